@@ -1,0 +1,71 @@
+#pragma once
+
+#include "cli_options.h"
+#include "run_host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace mirvex::cli {
+
+// The run log on a stream: every block is written as it comes. Clearing
+// cannot take back what was written; a run clears only before its first
+// line. Keeps the whole text too when it is to be saved after the run.
+class StreamLog : public RunLog {
+public:
+    StreamLog(std::FILE* out, bool keepText) : out_(out), keepText_(keepText) {}
+    bool AtLineStart() const override { return atLineStart_; }
+    void AppendText(const std::string& text) override;
+    void ClearLog() override;
+    // Writes out what is buffered if it has waited long enough.
+    void FlushNowAndThen();
+    const std::string& Text() const { return text_; }
+
+private:
+    std::FILE* out_;
+    bool keepText_;
+    bool atLineStart_ = true;
+    std::string text_;
+    std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
+};
+
+// The command-line front end as the engine's host: fixed settings from the
+// command line, the log on standard output, Stop on an interrupt (Ctrl+C).
+class CliHost : public RunHost {
+public:
+    CliHost(const CliOptions& options, std::FILE* out);
+
+    std::string Path1() override { return options_.path1; }
+    std::string Path2() override { return options_.path2; }
+    int RunScope() override { return options_.runScope; }
+    bool TwoWay() override { return options_.twoWay; }
+    bool IncludeSubfolders() override { return options_.includeSubfolders; }
+    bool AutoCreateFolders() override { return options_.autoCreateFolders; }
+    int ComparisonMethod() override { return options_.comparisonMethod; }
+    int SyncMethod() override { return options_.syncMethod; }
+    bool AutoSync() override { return options_.autoSync; }
+    DateTextSettings RegionalSettings() override { return regional_; }
+    RunLog& Log() override { return log_; }
+    bool StopRequested() override;
+    void SetStopRequested(bool requested) override;
+    void Yield() override { log_.FlushNowAndThen(); }
+    void SetRunEnabled(bool) override {}
+    void CopyFinished(bool tookPlace) override;
+
+    int FailedCopies() const { return failedCopies_; }
+    const StreamLog& Stream() const { return log_; }
+
+    // Routes Ctrl+C to the stop flag, so that a walk ends cleanly between
+    // two entries; a second Ctrl+C ends the program at once.
+    static void CatchInterrupts();
+
+private:
+    CliOptions options_;
+    StreamLog log_;
+    DateTextSettings regional_;
+    bool stopRequested_ = false;
+    int failedCopies_ = 0;
+};
+
+} // namespace mirvex::cli

@@ -1,0 +1,128 @@
+#include "cli_options.h"
+
+#include "file_system.h"
+
+#include <string_view>
+#include <vector>
+
+namespace mirvex::cli {
+
+namespace {
+
+ParsedCommandLine UsageError(std::string message) {
+    ParsedCommandLine parsed;
+    parsed.action = CliAction::UsageError;
+    parsed.error = std::move(message);
+    return parsed;
+}
+
+// Matches "--name=a|b" and gives the index of the chosen value.
+std::optional<int> Choice(std::string_view value, std::string_view first, std::string_view second) {
+    if (value == first)
+        return 0;
+    if (value == second)
+        return 1;
+    return std::nullopt;
+}
+
+} // namespace
+
+const char* UsageText() {
+    return "Usage: mirvex-cli [OPTIONS] PATH1 PATH2\n"
+           "Compare two files or two folders and bring them into step.\n"
+           "\n"
+           "  --scope=file|folder   compare the two files, or the folders of the two\n"
+           "                        paths (default folder; a folder path ends in '/')\n"
+           "  --by=date|size        compare by last-write date or by size (default size)\n"
+           "  --wins=older|newer    the older or smaller file wins, or the newer or\n"
+           "                        larger one (default newer)\n"
+           "  --no-sync             report only, copy nothing\n"
+           "  --no-subfolders       do not walk sub-folders\n"
+           "  --no-create           do not create sub-folders missing on the other side\n"
+           "  --one-way             do not walk back from PATH2 to PATH1\n"
+           "  --save-log=FILE       also write the whole log to FILE as a Rich Text\n"
+           "                        Format document\n"
+           "  --help                show this text\n"
+           "  --version             show the version\n"
+           "\n"
+           "The run log goes to standard output.\n"
+           "Exit status: 0 done, 3 done but a copy failed, 1 an error ended the run,\n"
+           "2 bad arguments.\n";
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+    ParsedCommandLine parsed;
+    CliOptions& o = parsed.options;
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+            if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
+                return UsageError("unknown option: " + std::string(arg));
+            paths.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const auto eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        const std::string_view value =
+            eq == std::string_view::npos ? std::string_view() : arg.substr(eq + 1);
+        const bool hasValue = eq != std::string_view::npos;
+
+        auto badValue = [&] { return UsageError("bad value in " + std::string(arg)); };
+        if (name == "--help" && !hasValue) {
+            parsed.action = CliAction::Help;
+            return parsed;
+        }
+        if (name == "--version" && !hasValue) {
+            parsed.action = CliAction::Version;
+            return parsed;
+        }
+        if (name == "--scope" || name == "--by" || name == "--wins") {
+            const auto choice = name == "--scope" ? Choice(value, "file", "folder")
+                                : name == "--by"  ? Choice(value, "date", "size")
+                                                  : Choice(value, "older", "newer");
+            if (!hasValue || !choice)
+                return badValue();
+            (name == "--scope" ? o.runScope : name == "--by" ? o.comparisonMethod : o.syncMethod) =
+                *choice;
+        } else if (name == "--save-log") {
+            if (value.empty())
+                return badValue();
+            o.saveLogPath = std::string(value);
+        } else if (!hasValue && name == "--no-sync") {
+            o.autoSync = false;
+        } else if (!hasValue && name == "--no-subfolders") {
+            o.includeSubfolders = false;
+        } else if (!hasValue && name == "--no-create") {
+            o.autoCreateFolders = false;
+        } else if (!hasValue && name == "--one-way") {
+            o.twoWay = false;
+        } else {
+            return UsageError("unknown option: " + std::string(arg));
+        }
+    }
+
+    if (paths.size() != 2)
+        return UsageError("expected two paths, PATH1 and PATH2, got " +
+                          std::to_string(paths.size()));
+    o.path1 = paths[0];
+    o.path2 = paths[1];
+
+    // Without the trailing '/', a folder path would name its parent folder.
+    if (o.runScope == 1) {
+        for (const std::string& path : paths) {
+            if (!path.empty() && path.back() != '/' && platform::IsFolder(path))
+                return UsageError("'" + path + "' is a folder: write it as '" + path +
+                                  "/' (without the '/' its parent folder is compared)");
+        }
+    }
+    return parsed;
+}
+
+} // namespace mirvex::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace mirvex::cli {
+
+// The settings of one command-line run, at the window's fresh-start defaults.
+struct CliOptions {
+    int runScope = 1;
+    int comparisonMethod = 1;
+    int syncMethod = 1;
+    bool autoSync = true;
+    bool includeSubfolders = true;
+    bool autoCreateFolders = true;
+    bool twoWay = true;
+    std::optional<std::string> saveLogPath;
+    std::string path1;
+    std::string path2;
+};
+
+enum class CliAction { Run, Help, Version, UsageError };
+
+struct ParsedCommandLine {
+    CliAction action = CliAction::Run;
+    CliOptions options;
+    std::string error; // for UsageError: what is wrong, naming the argument
+};
+
+// Reads the arguments (without the program name). Checks the paths too: in
+// folder scope, a path that names an existing folder must end in '/'.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+const char* UsageText();
+
+} // namespace mirvex::cli

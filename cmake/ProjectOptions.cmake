@@ -1,0 +1,23 @@
+# One interface target carries the language level, the warnings and the Qt
+# strictness defines; every target of the project links it.
+add_library(mirvex_options INTERFACE)
+target_compile_features(mirvex_options INTERFACE cxx_std_20)
+target_compile_options(mirvex_options INTERFACE
+    -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wpedantic)
+target_compile_definitions(mirvex_options INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_NO_URL_CAST_FROM_STRING
+    _FILE_OFFSET_BITS=64)
+
+option(MIRVEX_WERROR "Treat warnings as errors" OFF)
+if(MIRVEX_WERROR)
+    target_compile_options(mirvex_options INTERFACE -Werror)
+endif()
+
+option(MIRVEX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(MIRVEX_SANITIZE)
+    set(_mirvex_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(mirvex_options INTERFACE ${_mirvex_san})
+    target_link_options(mirvex_options INTERFACE ${_mirvex_san})
+endif()

@@ -1,0 +1,11 @@
+#include "error_text.h"
+
+namespace mirvex {
+
+std::string ErrorReportText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) <= '.')
+        return message;
+    return message + ".";
+}
+
+} // namespace mirvex

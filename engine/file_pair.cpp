@@ -1,0 +1,156 @@
+#include "file_pair.h"
+
+#include "date_text.h"
+#include "file_facts.h"
+#include "path_parts.h"
+#include "report_texts.h"
+#include "run_host.h"
+#include "run_log.h"
+
+namespace mirvex {
+
+namespace {
+
+void AddLine(std::string& report, const char* text) {
+    report.append(text);
+    report.push_back(kLineBreak);
+}
+
+void AddLine(std::string& report, const char* label, const std::string& value) {
+    report.append(label);
+    report.append(value);
+    report.push_back(kLineBreak);
+}
+
+void AddSizeLine(std::string& report, const char* label, std::int64_t size) {
+    report.append(label);
+    report.append(std::to_string(size));
+    report.append(texts::kBytes);
+    report.push_back(kLineBreak);
+}
+
+const char* CauseText(CopyFailure failure) {
+    switch (failure) {
+    case CopyFailure::None:
+        break;
+    case CopyFailure::SourceNotOpened:
+        return texts::kSourceNotOpened;
+    case CopyFailure::SourceReadFailed:
+        return texts::kSourceReadFailed;
+    case CopyFailure::DestinationNotAFile:
+        return texts::kDestinationNotAFile;
+    case CopyFailure::DestinationReadOnly:
+        return texts::kDestinationReadOnly;
+    case CopyFailure::DestinationNotCreated:
+        return texts::kDestinationNotCreated;
+    case CopyFailure::WriteFailed:
+        return texts::kWriteFailed;
+    case CopyFailure::DateNotSet:
+        return texts::kDateNotSet;
+    case CopyFailure::ReplaceFailed:
+        return texts::kReplaceFailed;
+    }
+    return "";
+}
+
+void AddCopyOutcome(std::string& report, const CopyOutcome& outcome) {
+    if (outcome.TookPlace()) {
+        AddLine(report, texts::kSyncDone);
+        return;
+    }
+    report.append(texts::kSyncFailed);
+    report.append(CauseText(outcome.failure));
+    if (!outcome.detail.empty()) {
+        report.append("（");
+        report.append(outcome.detail);
+        report.append("）");
+    }
+    report.push_back(kLineBreak);
+}
+
+} // namespace
+
+Verdict CompareDates(const std::optional<TDateTime>& date1, const std::optional<TDateTime>& date2) {
+    if (date1 && date2) {
+        if (*date1 > *date2)
+            return Verdict::File1Greater;
+        if (*date1 < *date2)
+            return Verdict::File1Less;
+        return Verdict::Same;
+    }
+    if (date1)
+        return Verdict::File1Greater;
+    if (date2)
+        return Verdict::File1Less;
+    return Verdict::Same;
+}
+
+Verdict CompareSizes(std::int64_t size1, std::int64_t size2) {
+    if (size1 > size2)
+        return Verdict::File1Greater;
+    if (size1 < size2)
+        return Verdict::File1Less;
+    return Verdict::Same;
+}
+
+CopyDirection DecideCopy(Verdict verdict, int syncMethod, bool autoSync) {
+    if (!autoSync || verdict == Verdict::Same || (syncMethod != 0 && syncMethod != 1))
+        return CopyDirection::None;
+    const bool file1Wins = (verdict == Verdict::File1Greater) == (syncMethod == 1);
+    return file1Wins ? CopyDirection::File1OverFile2 : CopyDirection::File2OverFile1;
+}
+
+void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2) {
+    const int method = host.ComparisonMethod();
+    const int syncMethod = host.SyncMethod();
+    const bool autoSync = host.AutoSync();
+
+    std::string report;
+    if (NamePart(path1) != NamePart(path2))
+        AddLine(report, texts::kNamesDiffer);
+
+    const bool byDate = method == 0;
+    const FileFacts facts1 = byDate ? FileFactsOf(path1) : FileFacts{FileSizeOf(path1), {}};
+    const FileFacts facts2 = byDate ? FileFactsOf(path2) : FileFacts{FileSizeOf(path2), {}};
+
+    AddLine(report, texts::kFile1Name, path1);
+    AddLine(report, texts::kFile2Name, path2);
+    AddSizeLine(report, texts::kFile1SizeIs, facts1.size);
+    AddSizeLine(report, texts::kFile2SizeIs, facts2.size);
+
+    std::optional<Verdict> verdict;
+    if (byDate) {
+        const DateTextSettings regional = host.RegionalSettings();
+        auto dateText = [&](const std::optional<TDateTime>& date) {
+            return date ? FormatDateText(*date, regional) : std::string(texts::kDateUnreadable);
+        };
+        AddLine(report, texts::kFile1Date, dateText(facts1.date));
+        AddLine(report, texts::kFile2Date, dateText(facts2.date));
+        verdict = CompareDates(facts1.date, facts2.date);
+        AddLine(report, *verdict == Verdict::File1Greater ? texts::kFile1Later
+                        : *verdict == Verdict::File1Less  ? texts::kFile1Earlier
+                                                          : texts::kSameTime);
+    } else if (method == 1) {
+        verdict = CompareSizes(facts1.size, facts2.size);
+        if (*verdict != Verdict::Same)
+            report.append(texts::kSizesDiffer); // the verdict stands on the same line
+        AddLine(report, *verdict == Verdict::File1Greater ? texts::kFile1Larger
+                        : *verdict == Verdict::File1Less  ? texts::kFile1Smaller
+                                                          : texts::kSameSize);
+    }
+
+    if (verdict) {
+        const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync);
+        if (direction != CopyDirection::None) {
+            const CopyOutcome outcome = direction == CopyDirection::File1OverFile2
+                                            ? CopyFileContent(path2, path1)
+                                            : CopyFileContent(path1, path2);
+            host.CopyFinished(outcome.TookPlace());
+            AddCopyOutcome(report, outcome);
+        }
+    }
+
+    AppendBlock(host.Log(), report);
+}
+
+} // namespace mirvex

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "date_time.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mirvex {
+
+class RunHost;
+
+// How file 1 stands against file 2: later or larger, earlier or smaller, or
+// the same.
+enum class Verdict { File1Greater, File1Less, Same };
+
+// A file without a date counts as earlier than any dated file; two files
+// without a date count as the same time.
+Verdict CompareDates(const std::optional<TDateTime>& date1, const std::optional<TDateTime>& date2);
+Verdict CompareSizes(std::int64_t size1, std::int64_t size2);
+
+enum class CopyDirection { None, File1OverFile2, File2OverFile1 };
+
+// Which file is copied over the other. syncMethod 0: the older or smaller
+// file wins; 1: the newer or larger. Any other value, the same verdict, or
+// autoSync off: no copy.
+CopyDirection DecideCopy(Verdict verdict, int syncMethod, bool autoSync);
+
+// Compares the files at path1 and path2 by date or by size as the host's
+// settings say at this moment, copies the winner over the other when
+// automatic synchronisation is on, and appends the pair's report to the log
+// as one block.
+void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2);
+
+} // namespace mirvex

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace mirvex {
+
+// Where the folder part of a path ends: one past its last separator, or 0
+// when the path has none. On POSIX the only separator is '/'.
+std::size_t FolderPartLength(const std::string& path);
+
+// The text up to and including the last separator; empty when there is none.
+std::string FolderPart(const std::string& path);
+
+// The text after the last separator; the whole path when there is none, and
+// empty when the path ends in one.
+std::string NamePart(const std::string& path);
+
+} // namespace mirvex

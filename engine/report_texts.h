@@ -1,0 +1,44 @@
+#pragma once
+
+// The texts of the run log, exactly as the user sees them.
+
+namespace mirvex::texts {
+
+inline constexpr const char* kRunStart = "开始比较并执行规定的动作......";
+inline constexpr const char* kRunEnd = "比较和执行规定的动作结束！";
+
+inline constexpr const char* kNamesDiffer = "待比较的文件名不同！";
+inline constexpr const char* kFile1Name = "文件1名称：";
+inline constexpr const char* kFile2Name = "文件2名称：";
+inline constexpr const char* kFile1SizeIs = "文件1的大小为：";
+inline constexpr const char* kFile2SizeIs = "文件2的大小为：";
+inline constexpr const char* kBytes = "字节(Bytes).";
+inline constexpr const char* kFile1Date = "文件1日期时间：";
+inline constexpr const char* kFile2Date = "文件2日期时间：";
+inline constexpr const char* kDateUnreadable = "无法读取";
+inline constexpr const char* kFile1Later = "文件1的时间迟于文件2的时间。";
+inline constexpr const char* kFile1Earlier = "文件1的时间早于文件2的时间";
+inline constexpr const char* kSameTime = "文件1的时间与文件2的时间相同";
+inline constexpr const char* kSizesDiffer = "两个文件大小不同！";
+inline constexpr const char* kFile1Larger = "文件1的大小大于文件2的大小。";
+inline constexpr const char* kFile1Smaller = "文件1的大小小于文件2的大小。";
+inline constexpr const char* kSameSize = "文件1的与文件2的大小相同。";
+inline constexpr const char* kSyncDone = "文件同步完成！";
+inline constexpr const char* kSyncFailed = "文件同步失败！";
+
+// Causes written after kSyncFailed.
+inline constexpr const char* kSourceNotOpened = "无法打开源文件";
+inline constexpr const char* kSourceReadFailed = "读取源文件出错";
+inline constexpr const char* kDestinationNotAFile = "目标不是普通文件";
+inline constexpr const char* kDestinationReadOnly = "目标文件是只读的";
+inline constexpr const char* kDestinationNotCreated = "无法在目标文件夹中写入文件";
+inline constexpr const char* kWriteFailed = "写入目标文件出错";
+inline constexpr const char* kDateNotSet = "无法设置目标文件的日期时间";
+inline constexpr const char* kReplaceFailed = "无法替换目标文件";
+
+inline constexpr const char* kWalkNote = "注意：比较以第1个文件夹存在的文件名为基准！";
+inline constexpr const char* kFolder1Is = "第1个比较目录名：";
+inline constexpr const char* kFolder2Is = "第2个比较目录名：";
+inline constexpr const char* kEntryFound = "找到文件名:";
+
+} // namespace mirvex::texts

@@ -1,0 +1,46 @@
+#include "run_command.h"
+
+#include "file_pair.h"
+#include "folder_walk.h"
+#include "report_texts.h"
+#include "run_host.h"
+#include "run_log.h"
+
+#include <string>
+
+namespace mirvex {
+
+void RunCommand(RunHost& host) {
+    const std::string path1 = host.Path1();
+    const std::string path2 = host.Path2();
+    host.SetStopRequested(false);
+    host.SetRunEnabled(false);
+    try {
+        host.Log().ClearLog();
+        AppendBlock(host.Log(), texts::kRunStart);
+        switch (host.RunScope()) {
+        case 0:
+            CompareFilePair(host, path1, path2);
+            break;
+        case 1:
+            CompareFolder(host, path1, path2);
+            if (host.TwoWay())
+                CompareFolder(host, path2, path1);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        host.SetRunEnabled(true);
+        throw;
+    }
+    host.SetRunEnabled(true);
+    AppendBlock(host.Log(), texts::kRunEnd);
+}
+
+void StopCommand(RunHost& host) {
+    host.SetStopRequested(true);
+    host.SetRunEnabled(true);
+}
+
+} // namespace mirvex

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "date_text.h"
+
+#include <string>
+
+namespace mirvex {
+
+// The results pane as the engine sees it: a growing text. The placement of
+// each block is decided by AppendBlock (run_log.h), never by the host.
+class RunLog {
+public:
+    virtual ~RunLog() = default;
+    // True when the log is empty or its text ends in a line break.
+    virtual bool AtLineStart() const = 0;
+    // Adds text at the very end, as it stands.
+    virtual void AppendText(const std::string& text) = 0;
+    // Removes all text.
+    virtual void ClearLog() = 0;
+};
+
+// Everything the engine needs from the program that runs it: the window, the
+// command-line front end or a test. Each setting is read at the moment the
+// engine needs it, so a change made between two reads applies from the next
+// read on.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+
+    // The two paths as the user gave them; read once at the start of a run.
+    virtual std::string Path1() = 0;
+    virtual std::string Path2() = 0;
+
+    // Run settings: radio groups give the index of their selected item, check
+    // boxes whether they are ticked.
+    virtual int RunScope() = 0;          // 0 the file pair, 1 the folders
+    virtual bool TwoWay() = 0;           // second pass from side 2 to side 1
+    virtual bool IncludeSubfolders() = 0;
+    virtual bool AutoCreateFolders() = 0;
+    virtual int ComparisonMethod() = 0;  // 0 by last-write date, 1 by size
+    virtual int SyncMethod() = 0;        // 0 older/smaller wins, 1 newer/larger wins
+    virtual bool AutoSync() = 0;
+
+    // The user's regional settings as they stand now, for date texts.
+    virtual DateTextSettings RegionalSettings() = 0;
+
+    virtual RunLog& Log() = 0;
+
+    virtual bool StopRequested() = 0;
+    virtual void SetStopRequested(bool requested) = 0;
+
+    // Lets the front end handle whatever input is pending, without waiting.
+    virtual void Yield() = 0;
+
+    // The Run command's availability (the window's Run button).
+    virtual void SetRunEnabled(bool enabled) = 0;
+
+    // Told after every copy the engine asked for, whether it took place.
+    virtual void CopyFinished(bool tookPlace) { (void)tookPlace; }
+};
+
+} // namespace mirvex

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace mirvex {
+
+class RunLog;
+
+// The line break of the log. Blocks join their lines with it.
+inline constexpr char kLineBreak = '\n';
+
+// Appends one block to the log, whole, by the log's placement rule:
+//  1. when the log is empty or ends in a line break, the block and one line
+//     break after it;
+//  2. otherwise (the user typed at the end of the pane) one line break and
+//     the block after it, with no line break behind.
+void AppendBlock(RunLog& log, const std::string& block);
+
+// The text that AppendBlock adds, given where the log stands.
+std::string PlacedBlock(bool logAtLineStart, const std::string& block);
+
+// True when `text` is empty or ends in a line break.
+bool EndsAtLineStart(const std::string& text);
+
+} // namespace mirvex

@@ -1,0 +1,95 @@
+#pragma once
+
+// What the engine needs from the operating system's file services. Each call
+// opens and closes its own handles; nothing is kept between calls. Paths are
+// byte strings in the file system's own encoding.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvex::platform {
+
+// What opening a file for reading tells about it.
+struct OpenedFileFacts {
+    std::int64_t size = 0;
+    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
+    std::int32_t lastWriteNanoseconds = 0;
+};
+
+// Opens `path` for reading, learns its facts and closes it. Only a regular
+// file (after following symbolic links) opens: a missing path, a folder, a
+// FIFO, a socket, a device or a file without read permission gives nothing.
+// Never blocks on a FIFO.
+std::optional<OpenedFileFacts> OpenAndMeasure(const std::string& path);
+
+// The offset of local time from UTC in force now, in seconds.
+std::int64_t LocalUtcOffsetNow();
+
+enum class CopyFailure {
+    None,
+    SourceNotOpened,       // missing, not a regular file, or unreadable
+    SourceReadFailed,      // read error part-way
+    DestinationNotAFile,   // a folder or other non-regular file, or a dangling link
+    DestinationReadOnly,   // write access granted to no one, or denied to us
+    DestinationNotCreated, // its folder is missing or refuses a new file
+    WriteFailed,           // a full disk, a device error
+    DateNotSet,            // the last-write time could not be carried over
+    ReplaceFailed,         // the finished copy could not be moved into place
+};
+
+struct CopyOutcome {
+    CopyFailure failure = CopyFailure::None;
+    std::string detail; // the system's own words for the cause, if any
+    bool TookPlace() const { return failure == CopyFailure::None; }
+};
+
+// Makes `destination` a copy of `source`: content and exact last-write time.
+// The content goes to a temporary file beside the destination, which is
+// renamed into place only once complete, so on any failure the destination
+// is exactly as it was and no temporary file remains. An existing
+// destination keeps its permission bits (and, when run as root, its owner); a
+// new one takes the source's. A destination that is read-only (no write bit
+// for anyone, whoever runs the copy) is not replaced. A copy of a file onto
+// itself leaves it as it was.
+CopyOutcome CopyReplacing(const std::string& destination, const std::string& source);
+
+// Identity of a folder, to recognise the same folder reached by two paths.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+
+// Facts about a folder named by `path` (symbolic links followed).
+struct FolderFacts {
+    FolderId id;
+    std::string realPath; // absolute, without links, "." or ".."
+};
+std::optional<FolderFacts> InspectFolder(const std::string& path);
+
+// The identity alone, without resolving the path (cheaper).
+std::optional<FolderId> IdentifyFolder(const std::string& path);
+
+// One entry of a folder listing.
+struct ListedEntry {
+    std::string name;
+    // What the listing itself says of the entry: a folder, a regular file, or
+    // unknown (a symbolic link, or a file system that does not say).
+    enum class Kind { Folder, File, Unknown } kind = Kind::Unknown;
+    bool symbolicLink = false;
+};
+
+// Lists the folder `folder` (a path ending in '/'): "." and ".." first, then
+// every other entry in byte order of its name. Nothing is left out. Empty
+// when the folder cannot be listed.
+std::optional<std::vector<ListedEntry>> ListFolder(const std::string& folder);
+
+// Whether `path` names a folder once symbolic links are followed.
+bool IsFolder(const std::string& path);
+
+// Creates one folder with the usual mode; whether it worked is not reported.
+void CreateFolder(const std::string& path);
+
+} // namespace mirvex::platform
