@@ -1,0 +1,125 @@
+#include "date_text.h"
+#include "date_time.h"
+#include "file_facts.h"
+#include "temp_tree.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+namespace mirvex {
+namespace {
+
+TEST(DateValue, CountsDaysFrom30December1899) {
+    EXPECT_EQ(DaysFromCivil(1899, 12, 30), 0);
+    EXPECT_EQ(DaysFromCivil(1900, 3, 1), 61);
+    EXPECT_EQ(DaysFromCivil(2015, 6, 1), 42156);
+    EXPECT_EQ(DaysFromCivil(1970, 1, 1), 25569);
+    EXPECT_EQ(DaysFromCivil(1899, 12, 29), -1);
+    // 1 June 2015 13:45:30.
+    const std::int64_t local = (42156 - 25569) * 86400LL + 13 * 3600 + 45 * 60 + 30;
+    EXPECT_DOUBLE_EQ(DateTimeFromLocalSeconds(local), 42156.0 + 49530.0 / 86400.0);
+}
+
+TEST(DateValue, BrokenDownPartsSurviveTheRoundTripForAnyYear) {
+    for (const std::int64_t local :
+         {std::int64_t{0}, std::int64_t{-1}, test::UtcSeconds(1600, 2, 29, 23, 59, 58),
+          test::UtcSeconds(2000, 2, 29, 12, 0, 0), test::UtcSeconds(2107, 12, 31, 23, 59, 58),
+          test::UtcSeconds(2400, 1, 1, 0, 0, 2), test::UtcSeconds(9999, 12, 31, 1, 2, 4)}) {
+        SCOPED_TRACE(local);
+        const CivilDateTime direct = CivilFromLocalSeconds(local);
+        EXPECT_EQ(CivilFromDateTime(DateTimeFromLocalSeconds(local)), direct);
+    }
+    const CivilDateTime leap = CivilFromLocalSeconds(test::UtcSeconds(2000, 2, 29, 7, 8, 9));
+    EXPECT_EQ(leap.year, 2000);
+    EXPECT_EQ(leap.month, 2);
+    EXPECT_EQ(leap.day, 29);
+    EXPECT_EQ(leap.hour, 7);
+    EXPECT_EQ(leap.second, 9);
+    EXPECT_EQ(leap.dayOfWeek, 2); // a Tuesday
+}
+
+TEST(LocalFileDate, RoundsDownToAnEvenSecondAndAddsTheOffset) {
+    const std::int64_t even = test::UtcSeconds(2014, 5, 3, 9, 5, 8);
+    EXPECT_EQ(LocalFileDate(even + 1, 0), LocalFileDate(even, 0));
+    EXPECT_LT(LocalFileDate(even - 1, 0), LocalFileDate(even, 0));
+    EXPECT_EQ(LocalFileDate(even, 8 * 3600), DateTimeFromLocalSeconds(even + 8 * 3600));
+    // Before 1970 as well: -1 rounds down to -2.
+    EXPECT_EQ(LocalFileDate(-1, 0), DateTimeFromLocalSeconds(-2));
+}
+
+TEST(FileDateOf, GivesADateForAnyYearAndNothingForAFileThatDoesNotOpen) {
+    test::TempTree tree;
+    const auto old = tree.Write("1970", "x", test::UtcSeconds(1970, 1, 1, 0, 0, 1));
+    const auto late = tree.Write("2150", "x", test::UtcSeconds(2150, 7, 1, 12, 0, 0));
+    ASSERT_TRUE(FileDateOf(old).has_value());
+    EXPECT_EQ(*FileDateOf(old), 25569.0); // 1 second rounds down to midnight
+    ASSERT_TRUE(FileDateOf(late).has_value());
+    EXPECT_EQ(CivilFromDateTime(*FileDateOf(late)).year, 2150);
+    EXPECT_FALSE(FileDateOf(tree.Path("missing")).has_value());
+    EXPECT_FALSE(FileDateOf(tree.Root()).has_value());
+}
+
+struct DateTextCase {
+    const char* name;
+    DateTextSettings settings;
+    CivilDateTime when;
+    const char* text;
+};
+
+DateTextSettings With(const char* pattern, const char* dateSeparator, bool twelveHour = false,
+                      bool leadingZero = false, const char* am = "AM", const char* pm = "PM",
+                      bool designatorFirst = false, const char* timeSeparator = ":") {
+    DateTextSettings s;
+    s.shortDatePattern = pattern;
+    s.dateSeparator = dateSeparator;
+    s.twelveHourClock = twelveHour;
+    s.leadingZeroHour = leadingZero;
+    s.amDesignator = am;
+    s.pmDesignator = pm;
+    s.designatorBeforeTime = designatorFirst;
+    s.timeSeparator = timeSeparator;
+    return s;
+}
+
+CivilDateTime At(int y, int mo, int d, int h, int mi, int s) {
+    return CivilFromLocalSeconds(test::UtcSeconds(y, mo, d, h, mi, s));
+}
+
+class DateText : public ::testing::TestWithParam<DateTextCase> {};
+
+TEST_P(DateText, FollowsTheRegionalSettings) {
+    EXPECT_EQ(FormatDateText(GetParam().when, GetParam().settings), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DateText,
+    ::testing::Values(
+        DateTextCase{"Plain", With("yyyy/M/d", "-"), At(2014, 5, 3, 9, 5, 8), "2014-5-3 9:05:08"},
+        DateTextCase{"MidnightHasNoTime", With("yyyy/M/d", "-"), At(2014, 5, 3, 0, 0, 0),
+                     "2014-5-3"},
+        DateTextCase{"OneSecondPastMidnight", With("yyyy/M/d", "-"), At(2014, 5, 3, 0, 0, 1),
+                     "2014-5-3 0:00:01"},
+        DateTextCase{"Chinese", With("yyyy/M/d", "/", false, true), At(2014, 5, 3, 9, 5, 8),
+                     "2014/5/3 09:05:08"},
+        DateTextCase{"GermanLiteralDots", With("dd.MM.yy", "/", false, true),
+                     At(2014, 5, 3, 19, 5, 8), "03.05.14 19:05:08"},
+        DateTextCase{"TwelveHourDesignatorAfter", With("M/d/yy", "/", true),
+                     At(2014, 5, 3, 13, 5, 8), "5/3/14 1:05:08 PM"},
+        DateTextCase{"TwelveHourMidnightHourIsTwelve", With("M/d/yy", "/", true),
+                     At(2014, 5, 3, 0, 30, 0), "5/3/14 12:30:00 AM"},
+        DateTextCase{"TwelveHourNoonIsAfternoon", With("M/d/yy", "/", true),
+                     At(2014, 5, 3, 12, 0, 0), "5/3/14 12:00:00 PM"},
+        DateTextCase{"DesignatorBefore", With("yyyy/M/d", "/", true, false, "上午", "下午", true),
+                     At(2014, 5, 3, 15, 5, 8), "2014/5/3 下午 3:05:08"},
+        DateTextCase{"OtherTimeSeparator", With("yyyy/M/d", "-", false, true, "", "", false, "."),
+                     At(2014, 5, 3, 9, 5, 8), "2014-5-3 09.05.08"},
+        DateTextCase{"NamesAndQuotes", With("d MMM yyyy 'o''clock' dddd", "/"),
+                     At(2014, 5, 3, 0, 0, 0), "3 May 2014 o'clock Saturday"},
+        DateTextCase{"LongMonthAndShortDay", With("ddd, MMMM dd", "/"), At(2014, 5, 3, 0, 0, 0),
+                     "Sat, May 03"},
+        DateTextCase{"EarlyYearsArePadded", With("yyyy/MM/dd", "-"), At(1601, 1, 9, 0, 0, 0),
+                     "1601-01-09"}),
+    [](const ::testing::TestParamInfo<DateTextCase>& row) { return row.param.name; });
+
+} // namespace
+} // namespace mirvex

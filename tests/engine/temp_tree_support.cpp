@@ -1,0 +1,109 @@
+#include "temp_tree.h"
+
+#include "date_time.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace mirvex::test {
+
+TempTree::TempTree() {
+    std::string pattern = (fs::temp_directory_path() / "mirvex-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    root_ = pattern + "/";
+}
+
+TempTree::~TempTree() {
+    std::error_code ignored;
+    // Make read-only folders removable again first.
+    for (auto it = fs::recursive_directory_iterator(root_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(root_, ignored);
+}
+
+std::string TempTree::Write(const std::string& relative, const std::string& content,
+                            std::int64_t lastWrite, std::int32_t nanoseconds) const {
+    const std::string path = root_ + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << content;
+        if (!out)
+            throw std::runtime_error("cannot write " + path);
+    }
+    if (lastWrite != -1) {
+        const struct timespec times[2] = {{lastWrite, nanoseconds}, {lastWrite, nanoseconds}};
+        if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+            throw std::runtime_error("cannot date " + path);
+    }
+    return path;
+}
+
+std::string TempTree::MakeFolder(const std::string& relative) const {
+    fs::create_directories(root_ + relative);
+    return root_ + relative + (relative.empty() || relative.back() == '/' ? "" : "/");
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::int64_t LastWriteNs(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+unsigned PermissionBits(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+std::string ListNames(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const auto& name : names)
+        joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+}
+
+std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second) {
+    return (DaysFromCivil(year, month, day) - 25569) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+} // namespace mirvex::test

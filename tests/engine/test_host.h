@@ -1,0 +1,75 @@
+#pragma once
+
+#include "run_host.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mirvex::test {
+
+// The results pane as a string.
+class StringLog : public RunLog {
+public:
+    bool AtLineStart() const override { return text.empty() || text.back() == '\n'; }
+    void AppendText(const std::string& added) override;
+    void ClearLog() override { text.clear(); }
+
+    std::string text;
+    // Makes AppendText throw once the text would grow beyond this size.
+    std::size_t failBeyond = std::string::npos;
+};
+
+// A host whose settings a test sets, and may change between two reads, and
+// which records when the engine read what.
+class TestHost : public RunHost {
+public:
+    std::string path1, path2;
+    int runScope = 1;
+    bool twoWay = true;
+    bool includeSubfolders = true;
+    bool autoCreateFolders = true;
+    int comparisonMethod = 1;
+    int syncMethod = 1;
+    bool autoSync = true;
+    DateTextSettings regional;
+    StringLog log;
+    bool stopRequested = false;
+    bool runEnabled = true;
+    int yields = 0;
+    int copiesDone = 0;
+    int copiesFailed = 0;
+    // Called at every yield, with its number (1 for the first).
+    std::function<void(TestHost&, int)> onYield;
+    // What the engine asked for, in order: setting names, "yield".
+    std::vector<std::string> events;
+
+    std::string Path1() override { return path1; }
+    std::string Path2() override { return path2; }
+    int RunScope() override { return Note("RunScope", runScope); }
+    bool TwoWay() override { return Note("TwoWay", twoWay); }
+    bool IncludeSubfolders() override { return Note("IncludeSubfolders", includeSubfolders); }
+    bool AutoCreateFolders() override { return Note("AutoCreateFolders", autoCreateFolders); }
+    int ComparisonMethod() override { return Note("ComparisonMethod", comparisonMethod); }
+    int SyncMethod() override { return Note("SyncMethod", syncMethod); }
+    bool AutoSync() override { return Note("AutoSync", autoSync); }
+    DateTextSettings RegionalSettings() override { return regional; }
+    RunLog& Log() override { return log; }
+    bool StopRequested() override { return stopRequested; }
+    void SetStopRequested(bool requested) override { stopRequested = requested; }
+    void Yield() override;
+    void SetRunEnabled(bool enabled) override { runEnabled = enabled; }
+    void CopyFinished(bool tookPlace) override { ++(tookPlace ? copiesDone : copiesFailed); }
+
+private:
+    template <typename T> T Note(const char* name, T value) {
+        events.emplace_back(name);
+        return value;
+    }
+};
+
+// Settings that make date texts easy to read: 2014-5-3 9:05:08.
+DateTextSettings PlainDateSettings();
+
+} // namespace mirvex::test
