@@ -1,0 +1,236 @@
+#include "file_facts.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvex {
+namespace {
+
+using test::Exists;
+using test::LastWriteNs;
+using test::ListNames;
+using test::ReadFile;
+using test::TempTree;
+
+TEST(FileSizeOf, RegularFilesOnly) {
+    TempTree tree;
+    EXPECT_EQ(FileSizeOf(tree.Write("ten", "0123456789")), 10);
+    EXPECT_EQ(FileSizeOf(tree.Write("empty", "")), 0);
+    EXPECT_EQ(FileSizeOf(tree.Path("missing")), -1);
+    EXPECT_EQ(FileSizeOf(tree.MakeFolder("folder")), -1);
+    ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(FileSizeOf(tree.Path("fifo")), -1); // and it must not block
+    ASSERT_EQ(::symlink("ten", tree.Path("link").c_str()), 0);
+    EXPECT_EQ(FileSizeOf(tree.Path("link")), 10);
+}
+
+TEST(FileSizeOf, ReportsSizesBeyond32Bits) {
+    TempTree tree;
+    const std::string path = tree.Write("big", "");
+    const off_t threeGiB = off_t{3} << 30;
+    ASSERT_EQ(::truncate(path.c_str(), threeGiB), 0); // sparse: costs no disk space
+    EXPECT_EQ(FileSizeOf(path), threeGiB);
+}
+
+TEST(CopyFileContent, CreatesAMissingDestinationWithTheSourcesBytesTimeAndMode) {
+    TempTree tree;
+    const auto source = tree.Write("src", "content", test::UtcSeconds(2014, 5, 3, 9, 5, 9), 123456789);
+    ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+    const auto destination = tree.Path("dst");
+
+    const CopyOutcome outcome = CopyFileContent(destination, source);
+    EXPECT_TRUE(outcome.TookPlace()) << outcome.detail;
+    EXPECT_EQ(ReadFile(destination), "content");
+    EXPECT_EQ(LastWriteNs(destination), LastWriteNs(source)); // full precision
+    EXPECT_EQ(test::PermissionBits(destination), 0640u);
+    EXPECT_EQ(FileDateOf(destination), FileDateOf(source));
+    EXPECT_EQ(ListNames(tree.Root()), "dst src"); // no temporary file left
+}
+
+TEST(CopyFileContent, ReplacesAnExistingDestinationKeepingItsMode) {
+    TempTree tree;
+    const auto source = tree.Write("src", "new", test::UtcSeconds(2020, 1, 1));
+    const auto destination = tree.Write("dst", "old content, longer");
+    ASSERT_EQ(::chmod(destination.c_str(), 0600), 0);
+
+    EXPECT_TRUE(CopyFileContent(destination, source).TookPlace());
+    EXPECT_EQ(ReadFile(destination), "new");
+    EXPECT_EQ(test::PermissionBits(destination), 0600u);
+    EXPECT_EQ(LastWriteNs(destination), LastWriteNs(source));
+}
+
+TEST(CopyFileContent, EmptySourceGivesAnEmptyDestinationWithItsDate) {
+    TempTree tree;
+    const auto source = tree.Write("src", "", test::UtcSeconds(2001, 2, 3));
+    const auto destination = tree.Write("dst", "something");
+    EXPECT_TRUE(CopyFileContent(destination, source).TookPlace());
+    EXPECT_EQ(FileSizeOf(destination), 0);
+    EXPECT_EQ(LastWriteNs(destination), LastWriteNs(source));
+}
+
+TEST(CopyFileContent, ThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+    TempTree tree;
+    const auto source = tree.Write("src", "new");
+    tree.Write("real", "old");
+    ASSERT_EQ(::symlink("real", tree.Path("link").c_str()), 0);
+    EXPECT_TRUE(CopyFileContent(tree.Path("link"), source).TookPlace());
+    EXPECT_EQ(ReadFile(tree.Path("real")), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat(tree.Path("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(CopyFileContent, OntoItselfLeavesTheFileAsItWas) {
+    TempTree tree;
+    const auto file = tree.Write("same", "content", test::UtcSeconds(2010, 1, 1));
+    const auto before = LastWriteNs(file);
+    EXPECT_TRUE(CopyFileContent(file, file).TookPlace());
+    EXPECT_EQ(ReadFile(file), "content");
+    EXPECT_EQ(LastWriteNs(file), before);
+    EXPECT_EQ(ListNames(tree.Root()), "same");
+}
+
+// Each failure leaves the destination exactly as it was and no temporary
+// file behind, and says why.
+struct FailureCase {
+    const char* name;
+    // Prepares the tree; returns {destination, source}.
+    std::pair<std::string, std::string> (*prepare)(const TempTree&);
+    CopyFailure failure;
+};
+
+std::pair<std::string, std::string> MissingSource(const TempTree& t) {
+    return {t.Write("dst", "keep me", 1000000000), t.Path("missing")};
+}
+std::pair<std::string, std::string> FolderSource(const TempTree& t) {
+    return {t.Write("dst", "keep me", 1000000000), t.MakeFolder("folder")};
+}
+std::pair<std::string, std::string> FifoSource(const TempTree& t) {
+    ::mkfifo(t.Path("fifo").c_str(), 0600);
+    return {t.Write("dst", "keep me", 1000000000), t.Path("fifo")};
+}
+std::pair<std::string, std::string> FolderDestination(const TempTree& t) {
+    t.Write("dst/inside", "keep me", 1000000000);
+    return {t.Path("dst"), t.Write("src", "new")};
+}
+std::pair<std::string, std::string> ReadOnlyDestination(const TempTree& t) {
+    const auto destination = t.Write("dst", "keep me", 1000000000);
+    ::chmod(destination.c_str(), 0444);
+    return {destination, t.Write("src", "new")};
+}
+std::pair<std::string, std::string> DestinationInMissingFolder(const TempTree& t) {
+    return {t.Path("nowhere/dst"), t.Write("src", "new")};
+}
+std::pair<std::string, std::string> DestinationBelowAFile(const TempTree& t) {
+    t.Write("file", "keep me", 1000000000);
+    return {t.Path("file/dst"), t.Write("src", "new")};
+}
+std::pair<std::string, std::string> DanglingLinkDestination(const TempTree& t) {
+    ::symlink("nowhere", t.Path("dst").c_str());
+    return {t.Path("dst"), t.Write("src", "new")};
+}
+
+class CopyFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(CopyFailures, LeaveTheDestinationUntouched) {
+    TempTree tree;
+    const auto [destination, source] = GetParam().prepare(tree);
+    const bool existed = Exists(destination);
+    const std::string bytes = ReadFile(destination);
+    const auto date = LastWriteNs(destination);
+    const std::string names = ListNames(tree.Root());
+
+    const CopyOutcome outcome = CopyFileContent(destination, source);
+    EXPECT_FALSE(outcome.TookPlace());
+    EXPECT_EQ(outcome.failure, GetParam().failure);
+    EXPECT_EQ(Exists(destination), existed);
+    EXPECT_EQ(ReadFile(destination), bytes);
+    EXPECT_EQ(LastWriteNs(destination), date);
+    EXPECT_EQ(ListNames(tree.Root()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyFailures,
+    ::testing::Values(
+        FailureCase{"MissingSource", MissingSource, CopyFailure::SourceNotOpened},
+        FailureCase{"FolderSource", FolderSource, CopyFailure::SourceNotOpened},
+        FailureCase{"FifoSource", FifoSource, CopyFailure::SourceNotOpened},
+        FailureCase{"FolderDestination", FolderDestination, CopyFailure::DestinationNotAFile},
+        // Refused even when the copy runs as root.
+        FailureCase{"ReadOnlyDestination", ReadOnlyDestination, CopyFailure::DestinationReadOnly},
+        FailureCase{"DestinationInMissingFolder", DestinationInMissingFolder,
+                    CopyFailure::DestinationNotCreated},
+        FailureCase{"DestinationBelowAFile", DestinationBelowAFile,
+                    CopyFailure::DestinationNotCreated},
+        FailureCase{"DanglingLinkDestination", DanglingLinkDestination,
+                    CopyFailure::DestinationNotAFile}),
+    [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+
+// A write that fails part-way, as on a full disk: the file size limit makes
+// the kernel refuse the bytes beyond it.
+TEST(CopyFileContent, AWriteThatFailsPartWayLeavesTheDestinationAsItWas) {
+    TempTree tree;
+    const auto source = tree.Write("src", std::string(256 * 1024, 'n'));
+    const auto destination = tree.Write("dst", "old", 1000000000);
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const CopyOutcome outcome = CopyFileContent(destination, source);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(outcome.failure, CopyFailure::WriteFailed);
+    EXPECT_FALSE(outcome.detail.empty());
+    EXPECT_EQ(ReadFile(destination), "old");
+    EXPECT_EQ(LastWriteNs(destination), 1000000000LL * 1000000000LL);
+    EXPECT_EQ(ListNames(tree.Root()), "dst src");
+}
+
+TEST(CopyFileContent, StreamsAFileLargerThanItsBuffer) {
+    TempTree tree;
+    std::string content;
+    for (int i = 0; content.size() < (3u << 20) + 17; ++i)
+        content += std::to_string(i) + ",";
+    const auto source = tree.Write("src", content);
+    EXPECT_TRUE(CopyFileContent(tree.Path("dst"), source).TookPlace());
+    EXPECT_EQ(ReadFile(tree.Path("dst")), content);
+}
+
+// Between two file systems the kernel may refuse to copy by itself; the copy
+// then moves the bytes through its own buffer.
+TEST(CopyFileContent, CopiesAcrossFileSystems) {
+    TempTree tree;
+    struct stat shm {}, tmp {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(tree.Root().c_str(), &tmp) != 0 ||
+        shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    char folder[] = "/dev/shm/mirvex-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string source = std::string(folder) + "/src";
+    const std::string content((2u << 20) + 5, 'x');
+    FILE* out = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(content.data(), 1, content.size(), out);
+    std::fclose(out);
+
+    const CopyOutcome outcome = CopyFileContent(tree.Path("dst"), source);
+    EXPECT_TRUE(outcome.TookPlace()) << outcome.detail;
+    EXPECT_EQ(ReadFile(tree.Path("dst")), content);
+    EXPECT_EQ(LastWriteNs(tree.Path("dst")), LastWriteNs(source));
+    ::unlink(source.c_str());
+    ::rmdir(folder);
+}
+
+} // namespace
+} // namespace mirvex
