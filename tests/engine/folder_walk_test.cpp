@@ -1,0 +1,309 @@
+#include "folder_walk.h"
+#include "run_command.h"
+#include "temp_tree.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvex {
+namespace {
+
+using test::Exists;
+using test::ListNames;
+using test::ReadFile;
+using test::TempTree;
+using test::TestHost;
+
+const std::string kStart = "开始比较并执行规定的动作......\n";
+const std::string kEnd = "比较和执行规定的动作结束！\n";
+
+std::string Header(const std::string& folder1, const std::string& folder2) {
+    return "注意：比较以第1个文件夹存在的文件名为基准！\n第1个比较目录名：" + folder1 +
+           "\n第2个比较目录名：" + folder2 + "\n\n";
+}
+
+std::string Entry(const std::string& name) { return "找到文件名:" + name + "\n\n"; }
+
+std::string Sizes(const std::string& p1, const std::string& p2, int s1, int s2) {
+    return "文件1名称：" + p1 + "\n文件2名称：" + p2 + "\n文件1的大小为：" + std::to_string(s1) +
+           "字节(Bytes).\n文件2的大小为：" + std::to_string(s2) + "字节(Bytes).\n";
+}
+
+// A by-size pair report, with the copy's line when one is made.
+std::string Pair(const std::string& p1, const std::string& p2, int s1, int s2) {
+    std::string r = Sizes(p1, p2, s1, s2);
+    if (s1 == s2)
+        return r + "文件1的与文件2的大小相同。\n\n";
+    r += s1 > s2 ? "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                 : "两个文件大小不同！文件1的大小小于文件2的大小。\n";
+    return r + "文件同步完成！\n\n";
+}
+
+class FolderWalk : public ::testing::Test {
+protected:
+    FolderWalk() {
+        a = tree.MakeFolder("A");
+        b = tree.MakeFolder("B");
+        host.path1 = a;
+        host.path2 = b;
+        host.regional = test::PlainDateSettings();
+    }
+    TempTree tree;
+    TestHost host;
+    std::string a, b;
+};
+
+TEST_F(FolderWalk, TwoLevelTwoWayRunGivesTheExactLog) {
+    tree.Write("A/a.txt", "aa");
+    tree.Write("A/Z.txt", "z");
+    tree.Write("A/sub/b.txt", "b");
+    tree.Write("B/a.txt", "a");
+
+    RunCommand(host);
+
+    const std::string expected =
+        kStart +
+        // First pass: "." and ".." first, then byte order ('Z' before 'a').
+        Header(a, b) + Entry(".") + Entry("..") + Entry("Z.txt") +
+        Pair(a + "Z.txt", b + "Z.txt", 1, -1) + Entry("a.txt") +
+        Pair(a + "a.txt", b + "a.txt", 2, 1) + Entry("sub") + Header(a + "sub/", b + "sub/") +
+        Entry(".") + Entry("..") + Entry("b.txt") +
+        Pair(a + "sub/b.txt", b + "sub/b.txt", 1, -1) +
+        // Second pass, from side 2.
+        Header(b, a) + Entry(".") + Entry("..") + Entry("Z.txt") +
+        Pair(b + "Z.txt", a + "Z.txt", 1, 1) + Entry("a.txt") +
+        Pair(b + "a.txt", a + "a.txt", 2, 2) + Entry("sub") + Header(b + "sub/", a + "sub/") +
+        Entry(".") + Entry("..") + Entry("b.txt") +
+        Pair(b + "sub/b.txt", a + "sub/b.txt", 1, 1) + kEnd;
+    EXPECT_EQ(host.log.text, expected);
+    EXPECT_EQ(ReadFile(b + "sub/b.txt"), "b");
+    EXPECT_EQ(ReadFile(b + "a.txt"), "aa");
+    // Folder settings are read at the start of every folder, before its header.
+    EXPECT_EQ(std::vector<std::string>(host.events.begin(), host.events.begin() + 3),
+              (std::vector<std::string>{"RunScope", "IncludeSubfolders", "AutoCreateFolders"}));
+}
+
+TEST_F(FolderWalk, TwoWayBringsFilesAndSubfoldersToBothSides) {
+    tree.Write("A/only-a", "1");
+    tree.Write("A/left/deep/x", "x");
+    tree.Write("B/only-b", "22");
+    tree.Write("B/right/y", "y");
+    RunCommand(host);
+    EXPECT_EQ(ListNames(a), "left only-a only-b right");
+    EXPECT_EQ(ListNames(b), "left only-a only-b right");
+    EXPECT_EQ(ReadFile(b + "left/deep/x"), "x");
+    EXPECT_EQ(ReadFile(a + "right/y"), "y");
+    EXPECT_EQ(ReadFile(a + "only-b"), "22");
+    EXPECT_EQ(host.copiesDone, 4);
+}
+
+TEST_F(FolderWalk, OneWayLeavesFilesOnlyOnSide2Unseen) {
+    host.twoWay = false;
+    tree.Write("B/only-b", "2");
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, kStart + Header(a, b) + Entry(".") + Entry("..") + kEnd);
+    EXPECT_FALSE(Exists(a + "only-b"));
+}
+
+TEST_F(FolderWalk, SubfoldersOffGiveEntryLinesOnly) {
+    host.twoWay = false;
+    host.includeSubfolders = false;
+    tree.Write("A/sub/x", "x");
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("sub") + kEnd);
+    EXPECT_FALSE(Exists(b + "sub"));
+}
+
+TEST_F(FolderWalk, AutoCreateOffWalksTheSubfolderAndEachCopyFails) {
+    host.twoWay = false;
+    host.autoCreateFolders = false;
+    tree.Write("A/sub/x", "x");
+    RunCommand(host);
+    EXPECT_FALSE(Exists(b + "sub"));
+    EXPECT_NE(host.log.text.find(Sizes(a + "sub/x", b + "sub/x", 1, -1) +
+                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n文件同步失败！"),
+              std::string::npos);
+    EXPECT_EQ(host.copiesFailed, 1);
+}
+
+TEST_F(FolderWalk, Folder1MissingGivesTheHeaderOnlyAndTheRunGoesOn) {
+    host.path1 = tree.Path("none/");
+    tree.Write("B/f", "f");
+    RunCommand(host);
+    // The first pass writes its header only; the second lists B but cannot
+    // create the missing side's files.
+    const std::string opening = kStart + Header(host.path1, b) + Header(b, host.path1) +
+                                Entry(".") + Entry("..") + Entry("f");
+    EXPECT_EQ(host.log.text.substr(0, opening.size()), opening);
+    EXPECT_FALSE(Exists(host.path1));
+    EXPECT_EQ(host.log.text.substr(host.log.text.size() - kEnd.size()), kEnd);
+}
+
+TEST_F(FolderWalk, Folder2MissingIsNotCreatedAndEveryCopyFails) {
+    host.twoWay = false;
+    host.path2 = tree.Path("none/");
+    tree.Write("A/f", "f");
+    tree.Write("A/sub/g", "g");
+    RunCommand(host);
+    EXPECT_FALSE(Exists(host.path2));
+    EXPECT_EQ(host.copiesFailed, 2);
+    for (const char* name : {"f", "sub", "g"})
+        EXPECT_NE(host.log.text.find(Entry(name)), std::string::npos) << name;
+}
+
+TEST_F(FolderWalk, APathWithoutTrailingSlashListsItsParent) {
+    host.twoWay = false;
+    host.autoSync = false;
+    host.includeSubfolders = false;
+    host.path1 = tree.Root() + "A"; // names the folder holding A
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, kStart + Header(tree.Root(), b) + Entry(".") + Entry("..") +
+                                 Entry("A") + Entry("B") + kEnd);
+}
+
+TEST_F(FolderWalk, AnEmptyFolderPartIsNotTheCurrentFolder) {
+    tree.Write("A/f", "f");
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(a.c_str()), 0); // a run here must not touch A's files
+    for (const auto& [p1, p2] : {std::pair<std::string, std::string>{"", b},
+                                 {b, ""}, {"f", b}, {b, "f"}}) {
+        host.log.text.clear();
+        host.path1 = p1;
+        host.path2 = p2;
+        host.twoWay = false;
+        RunCommand(host);
+        EXPECT_EQ(host.log.text, kStart + Header(p1 == b ? b : "", p2 == b ? b : "") + kEnd);
+    }
+    ASSERT_EQ(::chdir(saved), 0);
+    EXPECT_EQ(ListNames(b), "");
+}
+
+TEST_F(FolderWalk, HiddenFilesAndFoldersAreComparedAndWalked) {
+    host.twoWay = false;
+    tree.Write("A/.hidden", "h");
+    tree.Write("A/.dir/x", "x");
+    RunCommand(host);
+    EXPECT_EQ(ReadFile(b + ".hidden"), "h");
+    EXPECT_EQ(ReadFile(b + ".dir/x"), "x");
+}
+
+TEST_F(FolderWalk, ALinkBackUpTheTreeIsNeitherWalkedNorCreated) {
+    host.twoWay = false;
+    tree.Write("A/sub/f", "f");
+    ASSERT_EQ(::symlink("..", (a + "sub/up").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (a + "self").c_str()), 0);
+    RunCommand(host);
+    EXPECT_NE(host.log.text.find(Entry("up")), std::string::npos);
+    EXPECT_NE(host.log.text.find(Entry("self")), std::string::npos);
+    EXPECT_EQ(host.log.text.find(Header(a + "sub/up/", b + "sub/up/")), std::string::npos);
+    EXPECT_EQ(ListNames(b), "sub");
+    EXPECT_EQ(ListNames(b + "sub"), "f");
+}
+
+TEST_F(FolderWalk, ALinkToAFolderIsWalkedAndALinkToAFileCompared) {
+    host.twoWay = false;
+    tree.Write("elsewhere/inner", "i");
+    tree.Write("file", "ff");
+    ASSERT_EQ(::symlink((tree.Root() + "elsewhere").c_str(), (a + "dirlink").c_str()), 0);
+    ASSERT_EQ(::symlink((tree.Root() + "file").c_str(), (a + "filelink").c_str()), 0);
+    RunCommand(host);
+    EXPECT_EQ(ReadFile(b + "dirlink/inner"), "i");
+    EXPECT_EQ(ReadFile(b + "filelink"), "ff");
+}
+
+TEST_F(FolderWalk, ARunNeverWalksIntoItsOwnCopies) {
+    // Side 2 lies inside side 1.
+    tree.Write("A/f", "f");
+    tree.Write("A/sub/g", "g");
+    const std::string backup = tree.MakeFolder("A/backup");
+    host.path2 = backup;
+    RunCommand(host);
+    EXPECT_NE(host.log.text.find(Entry("backup")), std::string::npos);
+    EXPECT_EQ(host.log.text.find(Header(a + "backup/", backup + "backup/")), std::string::npos);
+    EXPECT_EQ(ListNames(backup), "f sub");
+    EXPECT_EQ(ReadFile(backup + "sub/g"), "g");
+    // The second pass walks the copies back against side 1, and nothing more.
+    EXPECT_NE(host.log.text.find(Header(backup, a)), std::string::npos);
+    EXPECT_EQ(ListNames(a), "backup f sub");
+}
+
+TEST_F(FolderWalk, AFifoIsAFileThatDoesNotOpen) {
+    ASSERT_EQ(::mkfifo((a + "pipe").c_str(), 0600), 0);
+    RunCommand(host); // must not hang
+    EXPECT_NE(host.log.text.find(Entry("pipe") + Pair(a + "pipe", b + "pipe", -1, -1)),
+              std::string::npos);
+    EXPECT_FALSE(Exists(b + "pipe"));
+}
+
+TEST_F(FolderWalk, StopEndsThePassAtTheNextPollAndTheSecondPassHandlesOneEntry) {
+    tree.Write("A/1", "1");
+    tree.Write("A/2", "2");
+    tree.Write("A/3", "3");
+    // Stop during the yield after the third entry of the first pass: "1".
+    host.onYield = [](TestHost& h, int n) {
+        if (n == 3)
+            h.stopRequested = true;
+    };
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("1") +
+                                 Pair(a + "1", b + "1", 1, -1) + Header(b, a) + Entry(".") +
+                                 kEnd);
+}
+
+TEST_F(FolderWalk, StopDeepInsideUnwindsEveryLevelWithoutAnotherEntry) {
+    host.twoWay = false;
+    tree.Write("A/s/t/x", "x");
+    tree.Write("A/s/t/y", "y");
+    tree.Write("A/s/z", "z");
+    tree.Write("A/z", "z");
+    // Stop at the yield after "x", the first file of the deepest level.
+    host.onYield = [&](TestHost& h, int) {
+        if (h.log.text.find(Entry("x")) != std::string::npos)
+            h.stopRequested = true;
+    };
+    RunCommand(host);
+    const std::string& log = host.log.text;
+    EXPECT_EQ(log.substr(log.size() - kEnd.size() - Pair(a + "s/t/x", b + "s/t/x", 1, -1).size()),
+              Pair(a + "s/t/x", b + "s/t/x", 1, -1) + kEnd);
+    EXPECT_EQ(log.find(Entry("y")), std::string::npos);
+    EXPECT_EQ(log.find(Entry("z")), std::string::npos);
+}
+
+TEST_F(FolderWalk, SettingsChangedBetweenEntriesApplyAtTheirNextRead) {
+    host.twoWay = false;
+    tree.Write("A/1", "1");
+    tree.Write("A/2", "2", test::UtcSeconds(2014, 5, 3, 9, 5, 8));
+    tree.Write("B/2", "22", test::UtcSeconds(2014, 5, 3, 9, 5, 8));
+    tree.Write("A/s/3", "3");
+    host.onYield = [](TestHost& h, int n) {
+        if (n == 3) { // after "1": compare by date from the next pair on
+            h.comparisonMethod = 0;
+            h.autoCreateFolders = false; // from the next folder entered on
+        }
+    };
+    RunCommand(host);
+    EXPECT_NE(host.log.text.find(Pair(a + "1", b + "1", 1, -1)), std::string::npos);
+    EXPECT_NE(host.log.text.find(Sizes(a + "2", b + "2", 1, 2) +
+                                 "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：2014-5-3 9:05:08\n"
+                                 "文件1的时间与文件2的时间相同\n\n"),
+              std::string::npos);
+    // The top folder read AutoCreateFolders before the change: s is created.
+    EXPECT_TRUE(Exists(b + "s"));
+}
+
+TEST_F(FolderWalk, ALongRunFillsTheLogFarBeyond64KCharacters) {
+    host.twoWay = false;
+    host.autoSync = false;
+    for (int i = 0; i < 1500; ++i)
+        tree.Write("A/file-" + std::to_string(i), "x");
+    RunCommand(host);
+    EXPECT_GT(host.log.text.size(), 300000u);
+    EXPECT_EQ(host.log.text.substr(host.log.text.size() - kEnd.size()), kEnd);
+}
+
+} // namespace
+} // namespace mirvex

@@ -1,0 +1,100 @@
+#include "run_command.h"
+#include "temp_tree.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace mirvex {
+namespace {
+
+using test::TempTree;
+using test::TestHost;
+
+const std::string kStart = "开始比较并执行规定的动作......\n";
+const std::string kEnd = "比较和执行规定的动作结束！\n";
+
+TEST(RunCommand, FileScopeGivesStartLineReportEmptyLineAndClosingLine) {
+    TempTree tree;
+    TestHost host;
+    host.runScope = 0;
+    host.twoWay = true; // plays no part in file scope
+    host.path1 = tree.Write("a", "12");
+    host.path2 = tree.Write("b", "1");
+    host.log.text = "就绪\n\n";
+    host.stopRequested = true;
+
+    RunCommand(host);
+
+    EXPECT_EQ(host.log.text, kStart + "待比较的文件名不同！\n文件1名称：" + host.path1 +
+                                 "\n文件2名称：" + host.path2 +
+                                 "\n文件1的大小为：2字节(Bytes).\n文件2的大小为：1字节(Bytes).\n"
+                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                 "文件同步完成！\n\n" +
+                                 kEnd);
+    EXPECT_EQ(test::ReadFile(host.path2), "12");
+    EXPECT_FALSE(host.stopRequested);
+    EXPECT_TRUE(host.runEnabled);
+    // Exactly one comparison; TwoWay is never read in file scope.
+    EXPECT_EQ(host.events, (std::vector<std::string>{"RunScope", "ComparisonMethod", "SyncMethod",
+                                                     "AutoSync"}));
+}
+
+TEST(RunCommand, PathsAreTakenOnceAtTheStart) {
+    TempTree tree;
+    struct ChangingHost : TestHost {
+        int reads = 0;
+        std::string Path1() override { return ++reads == 1 ? path1 : "changed"; }
+    } host;
+    host.runScope = 0;
+    host.autoSync = false;
+    host.path1 = tree.Write("a", "");
+    host.path2 = tree.Write("b", "");
+    RunCommand(host);
+    EXPECT_EQ(host.reads, 1);
+    EXPECT_EQ(host.log.text.find("changed"), std::string::npos);
+}
+
+TEST(RunCommand, AnUnknownScopeRunsNothingButStillCloses) {
+    TestHost host;
+    host.runScope = 5;
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, kStart + kEnd);
+}
+
+TEST(RunCommand, AnErrorEndsTheRunAndRunIsEnabledAgain) {
+    TempTree tree;
+    TestHost host;
+    host.runScope = 0;
+    host.path1 = tree.Write("a", "1");
+    host.path2 = tree.Write("b", "1");
+    host.log.failBeyond = kStart.size() + 10; // the pair's report does not fit
+    EXPECT_THROW(RunCommand(host), std::runtime_error);
+    EXPECT_TRUE(host.runEnabled);
+    EXPECT_EQ(host.log.text, kStart); // no closing line
+}
+
+TEST(RunCommand, RunIsDisabledWhileTheWalkRuns) {
+    TempTree tree;
+    TestHost host;
+    host.twoWay = false;
+    host.path1 = tree.MakeFolder("a");
+    host.path2 = tree.MakeFolder("b");
+    std::vector<bool> seen;
+    host.onYield = [&](TestHost& h, int) { seen.push_back(h.runEnabled); };
+    RunCommand(host);
+    EXPECT_EQ(seen, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(host.runEnabled);
+}
+
+TEST(StopCommand, SetsTheFlagAndEnablesRun) {
+    TestHost host;
+    host.runEnabled = false;
+    StopCommand(host);
+    EXPECT_TRUE(host.stopRequested);
+    EXPECT_TRUE(host.runEnabled);
+}
+
+} // namespace
+} // namespace mirvex
