@@ -1,0 +1,325 @@
+#!/usr/bin/env bash
+# Measures mirvex-cli against rsync and cp on the same data, side by side, and
+# prints the figures and the ratios mirvex/peer.
+#
+#   bench/run_bench.sh [--quick] [--out DIR] [--repeats N] [--warm]
+#
+#   --quick      10,000 files only, and smaller copies (200 x 1 MiB, 128 MiB)
+#   --out DIR    scratch folder for the build, the trees and the logs
+#                (default bench/out, which git ignores)
+#   --repeats N  timed runs of every command (default 3); the table gives the
+#                best wall time and the median, and the highest peak RSS seen
+#   --warm       keep the page cache: do not drop it before each timed run
+#
+# Every timed run starts after `sync` and, unless --warm is given or the
+# system refuses, after dropping the page cache (cold). Wall time is taken
+# around the command with a nanosecond clock; peak RSS comes from GNU time
+# (%M). mirvex-cli's whole run log is written to a file under DIR/logs and
+# stays in the timing; so does rsync's and cp's (empty) output.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+quick=0
+out="$here/out"
+repeats=3
+cache=cold
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --quick) quick=1 ;;
+    --out) out="$2"; shift ;;
+    --out=*) out="${1#--out=}" ;;
+    --repeats) repeats="$2"; shift ;;
+    --repeats=*) repeats="${1#--repeats=}" ;;
+    --warm) cache=warm ;;
+    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run_bench.sh: unknown argument: $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+[[ "$repeats" =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --repeats needs a number" >&2; exit 2; }
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+say() { printf '==> %s\n' "$*" >&2; }
+
+# --- Tools -------------------------------------------------------------------
+need=()
+command -v rsync >/dev/null || need+=(rsync)
+[[ -x /usr/bin/time ]] || need+=(time)
+if [[ ${#need[@]} -gt 0 ]] || ! command -v cmake >/dev/null; then
+    say "installing ${need[*]:-build tools}"
+    "$root/tools/install-deps.sh" "${need[@]}"
+fi
+python=$(command -v python3)
+
+# --- Build -------------------------------------------------------------------
+build="$out/build"
+say "building mirvex-cli (Release) in $build"
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DMIRVEX_BUILD_TESTS=OFF -DMIRVEX_BUILD_GUI=OFF >/dev/null
+cmake --build "$build" --target mirvex-cli -j2 >/dev/null
+mirvex="$build/cli/mirvex-cli"
+[[ -x "$mirvex" ]] || { echo "run_bench.sh: no mirvex-cli in $build" >&2; exit 1; }
+
+# --- Cache -------------------------------------------------------------------
+if [[ $cache == cold ]]; then
+    if ! (sync && echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
+        say "the page cache cannot be dropped here: measuring warm"
+        cache=warm
+    fi
+fi
+
+# --- Trees -------------------------------------------------------------------
+trees="$out/trees"
+work="$out/work"
+logs="$out/logs"
+mkdir -p "$trees" "$logs"
+
+# make_tree NAME ARGS...: makes trees/NAME (and trees/NAME.2 with --side2)
+# once; later runs reuse it while the arguments and the generator are the same.
+make_tree() {
+    local name="$1"; shift
+    local stamp="$trees/$name.stamp"
+    local want
+    want="$(sha1sum <"$here/make_tree.py" | cut -d' ' -f1) $*"
+    if [[ -f "$stamp" && "$(cat "$stamp")" == "$want" ]]; then
+        return
+    fi
+    rm -rf "$trees/$name" "$trees/$name.2" "$stamp"
+    say "making tree $name: $*"
+    local side2=()
+    [[ " $* " == *" --differ "* ]] && side2=(--side2 "$trees/$name.2")
+    "$python" "$here/make_tree.py" "$trees/$name" "$@" "${side2[@]}" \
+        --manifest "$trees/$name.json" 2>/dev/null
+    echo "$want" >"$stamp"
+}
+
+if [[ $quick == 1 ]]; then
+    counts=(10000)
+    sync_files=10000
+    mib_files=200
+    big_mib=128
+else
+    counts=(10000 100000)
+    sync_files=100000
+    mib_files=1000
+    big_mib=1024
+fi
+
+for n in "${counts[@]}"; do
+    make_tree "same$n" --files "$n" --dirs $((n / 100)) --differ 0 # side 2 identical
+done
+make_tree "differ$sync_files" --files "$sync_files" --dirs $((sync_files / 100)) --differ 0.10
+make_tree "mib$mib_files" --files "$mib_files" --dirs 1 --size 1048576
+make_tree "big$big_mib" --files 1 --dirs 1 --size $((big_mib * 1048576))
+
+# --- Measuring ---------------------------------------------------------------
+results="$out/results.tsv"
+printf 'case\ttool\trun\twall_ns\trss_kib\tbytes\tfiles\n' >"$results"
+
+settle() {
+    sync
+    if [[ $cache == cold ]]; then
+        echo 3 >/proc/sys/vm/drop_caches
+    fi
+}
+
+# timed CASE TOOL RUN BYTES FILES CMD...: one timed run; the command's
+# standard output goes to a log file, and a failing command ends the bench.
+timed() {
+    local case="$1" tool="$2" run="$3" bytes="$4" files="$5"; shift 5
+    local log="$logs/$case.$tool.$run.log" tf="$logs/time.out"
+    settle
+    local t0 t1 status=0
+    t0=$(date +%s%N)
+    /usr/bin/time -f '%e %M' -o "$tf" "$@" >"$log" 2>"$log.err" || status=$?
+    t1=$(date +%s%N)
+    if [[ $status -ne 0 ]]; then
+        echo "run_bench.sh: $tool failed ($status) in $case: $*" >&2
+        cat "$log.err" >&2
+        exit 1
+    fi
+    local rss
+    rss=$(tail -n 1 "$tf" | cut -d' ' -f2)
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$case" "$tool" "$run" $((t1 - t0)) "$rss" \
+        "$bytes" "$files" >>"$results"
+}
+
+# check_copied SIDE1 SIDE2 WHAT: every file of SIDE1 must be in SIDE2 with the
+# same size.
+check_copied() {
+    "$python" - "$1" "$2" "$3" <<'EOF'
+import os, sys
+a, b, what = sys.argv[1:]
+files = bad = 0
+for top, _, names in os.walk(a):
+    for name in names:
+        files += 1
+        p = os.path.join(top, name)
+        q = os.path.join(b, os.path.relpath(p, a))
+        try:
+            if os.stat(q).st_size != os.stat(p).st_size:
+                bad += 1
+        except FileNotFoundError:
+            bad += 1
+if bad:
+    print("check: FAILED after %s: %d of %d files of side 1 missing or of another size in side 2"
+          % (what, bad, files))
+    sys.exit(1)
+print("check: after %s every file of side 1 (%d files) is in side 2 with the same size"
+      % (what, files))
+EOF
+}
+
+fresh_pair() { # fresh_pair NAME: work/A and work/B as untouched copies
+    rm -rf "$work"
+    mkdir -p "$work"
+    cp -a "$trees/$1" "$work/A"
+    if [[ -d "$trees/$1.2" ]]; then
+        cp -a "$trees/$1.2" "$work/B"
+    else
+        mkdir "$work/B"
+    fi
+}
+
+checks=()
+check() { # check SIDE1 SIDE2 WHAT: check_copied, keeping its line
+    local line
+    if ! line=$(check_copied "$@"); then
+        echo "$line" >&2
+        exit 1
+    fi
+    checks+=("$line")
+}
+
+# Compare only, identical trees. The trees are only read.
+for n in "${counts[@]}"; do
+    A="$trees/same$n/" B="$trees/same$n.2/"
+    say "compare only, $n identical files"
+    if [[ $cache == warm ]]; then # one untimed pass to fill the cache
+        "$mirvex" --by=size --no-sync --one-way "$A" "$B" >/dev/null
+        rsync -rt --dry-run "$A" "$B" >/dev/null
+    fi
+    for r in $(seq "$repeats"); do
+        timed "compare$n" mirvex-size "$r" 0 "$n" "$mirvex" --by=size --no-sync --one-way "$A" "$B"
+        timed "compare$n" mirvex-date "$r" 0 "$n" "$mirvex" --by=date --no-sync --one-way "$A" "$B"
+        timed "compare$n" rsync "$r" 0 "$n" rsync -rt --dry-run "$A" "$B"
+    done
+    # The log must hold one pair report per file.
+    pairs=$(grep -c '^文件1名称：' "$logs/compare$n.mirvex-size.1.log" || true)
+    [[ $pairs -eq $n ]] || { echo "run_bench.sh: compare log holds $pairs pairs, not $n" >&2; exit 1; }
+done
+
+# One-way sync, 10 % of the files different or missing.
+name="differ$sync_files"
+say "one-way sync, $sync_files files, 10 % different"
+for r in $(seq "$repeats"); do
+    fresh_pair "$name"
+    timed "sync$sync_files" mirvex "$r" 0 "$sync_files" "$mirvex" --one-way "$work/A/" "$work/B/"
+    check "$work/A" "$work/B" "mirvex-cli one-way sync (run $r)"
+    copied=$(grep -c '^文件同步完成！' "$logs/sync$sync_files.mirvex.$r.log" || true)
+    failed=$(grep -c '^文件同步失败！' "$logs/sync$sync_files.mirvex.$r.log" || true)
+    fresh_pair "$name"
+    timed "sync$sync_files" rsync "$r" 0 "$sync_files" rsync -rt "$work/A/" "$work/B/"
+    check "$work/A" "$work/B" "rsync -rt (run $r)"
+done
+checks+=("sync: mirvex-cli's log reports $copied copies done and $failed failed (last run)")
+
+# Copy throughput into an empty side 2.
+copy_case() { # copy_case CASE TREE BYTES FILES
+    local case="$1" tree="$2" bytes="$3" files="$4"
+    say "copy, $case"
+    for r in $(seq "$repeats"); do
+        fresh_pair "$tree"
+        timed "$case" mirvex "$r" "$bytes" "$files" "$mirvex" --one-way "$work/A/" "$work/B/"
+        check "$work/A" "$work/B" "mirvex-cli copy $case (run $r)"
+        fresh_pair "$tree"
+        timed "$case" cp "$r" "$bytes" "$files" cp -a "$work/A/." "$work/B/"
+        check "$work/A" "$work/B" "cp -a copy $case (run $r)"
+        fresh_pair "$tree"
+        timed "$case" rsync "$r" "$bytes" "$files" rsync -rt "$work/A/" "$work/B/"
+        check "$work/A" "$work/B" "rsync copy $case (run $r)"
+    done
+}
+copy_case "copy${mib_files}x1MiB" "mib$mib_files" $((mib_files * 1048576)) "$mib_files"
+copy_case "copy1x${big_mib}MiB" "big$big_mib" $((big_mib * 1048576)) 1
+rm -rf "$work"
+
+# --- Report ------------------------------------------------------------------
+for c in "${checks[@]}"; do
+    [[ $c == *"(run "[2-9]")"* ]] || echo "$c"
+done
+echo "(every timed sync and copy run was checked the same way; the lines above are the first runs')"
+"$python" - "$results" "$cache" "$repeats" "$big_mib" <<'EOF'
+import csv, statistics, sys
+path, cache, repeats, big_mib = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+rows = list(csv.DictReader(open(path), delimiter="\t"))
+runs = {}
+for r in rows:
+    key = (r["case"], r["tool"])
+    runs.setdefault(key, []).append((int(r["wall_ns"]) / 1e9, int(r["rss_kib"]),
+                                     int(r["bytes"]), int(r["files"])))
+
+def best(case, tool):
+    return min(w for w, _, _, _ in runs[(case, tool)])
+
+cases = []
+for case, tool in runs:
+    if case not in cases:
+        cases.append(case)
+
+labels = {
+    "mirvex-size": "mirvex-cli --by=size --no-sync --one-way",
+    "mirvex-date": "mirvex-cli --by=date --no-sync --one-way",
+    "mirvex": "mirvex-cli --one-way",
+    "rsync": "rsync -rt",
+    "cp": "cp -a",
+}
+
+print()
+print("Wall time: best of %d runs (median beside it); peak RSS: highest of the runs; "
+      "page cache: %s." % (repeats, "dropped before every run (cold)" if cache == "cold"
+                                     else "kept (warm)"))
+print()
+print("| case | command | best s | median s | MiB/s | peak RSS MiB | mirvex/rsync | mirvex/cp |")
+print("|---|---|---:|---:|---:|---:|---:|---:|")
+goals = []
+for case in cases:
+    tools = [t for (c, t) in runs if c == case]
+    for tool in tools:
+        rs = runs[(case, tool)]
+        walls = [w for w, _, _, _ in rs]
+        b, med = min(walls), statistics.median(walls)
+        rss = max(m for _, m, _, _ in rs) / 1024
+        nbytes = rs[0][2]
+        label = labels[tool]
+        if tool == "rsync" and case.startswith("compare"):
+            label = "rsync -rt --dry-run"
+        rate = "%.0f" % (nbytes / 1048576 / b) if nbytes else ""
+        vs_rsync = vs_cp = ""
+        if tool.startswith("mirvex"):
+            if (case, "rsync") in runs:
+                ratio = b / best(case, "rsync")
+                vs_rsync = "%.2f" % ratio
+                if not case.startswith("copy"):
+                    goals.append(("%s, %s: time / rsync <= 1.0" % (case, label), ratio <= 1.0,
+                                  "%.2f" % ratio))
+            if (case, "cp") in runs:
+                ratio = b / best(case, "cp")
+                vs_cp = "%.2f" % ratio
+                goals.append(("%s: time / cp <= 1.10" % case, ratio <= 1.10, "%.2f" % ratio))
+            if case == "copy1x%dMiB" % big_mib:
+                goals.append(("%s: peak RSS < 64 MiB" % case, rss < 64, "%.1f MiB" % rss))
+        print("| %s | %s | %.3f | %.3f | %s | %.1f | %s | %s |"
+              % (case, label, b, med, rate, rss, vs_rsync, vs_cp))
+
+print()
+print("Goals:")
+for text, ok, figure in goals:
+    print("  %-4s %s (%s)" % ("met" if ok else "MISS", text, figure))
+EOF
+echo "Raw figures: $results; logs: $logs"
