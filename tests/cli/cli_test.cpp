@@ -1,0 +1,223 @@
+#include "cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mirvex::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+ParsedCommandLine Parse(std::vector<const char*> args) {
+    return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(ParseCommandLine, DefaultsAreTheWindowsFreshStart) {
+    const ParsedCommandLine parsed = Parse({"a/", "b/"});
+    ASSERT_EQ(parsed.action, CliAction::Run);
+    const CliOptions& o = parsed.options;
+    EXPECT_EQ(o.runScope, 1);
+    EXPECT_EQ(o.comparisonMethod, 1);
+    EXPECT_EQ(o.syncMethod, 1);
+    EXPECT_TRUE(o.autoSync && o.includeSubfolders && o.autoCreateFolders && o.twoWay);
+    EXPECT_FALSE(o.saveLogPath.has_value());
+    EXPECT_EQ(o.path1, "a/");
+    EXPECT_EQ(o.path2, "b/");
+}
+
+TEST(ParseCommandLine, EveryOptionSetsItsSetting) {
+    const ParsedCommandLine parsed =
+        Parse({"--scope=file", "--by=date", "--wins=older", "--no-sync", "--no-subfolders",
+               "--no-create", "--one-way", "--save-log=out.rtf", "--", "-x", "y"});
+    ASSERT_EQ(parsed.action, CliAction::Run) << parsed.error;
+    const CliOptions& o = parsed.options;
+    EXPECT_EQ(o.runScope, 0);
+    EXPECT_EQ(o.comparisonMethod, 0);
+    EXPECT_EQ(o.syncMethod, 0);
+    EXPECT_FALSE(o.autoSync || o.includeSubfolders || o.autoCreateFolders || o.twoWay);
+    EXPECT_EQ(o.saveLogPath, "out.rtf");
+    EXPECT_EQ(o.path1, "-x"); // after "--" a dash starts a path
+}
+
+struct UsageCase {
+    std::vector<const char*> args;
+    const char* named; // what the message must name
+};
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, NameTheBadArgument) {
+    const ParsedCommandLine parsed = Parse(GetParam().args);
+    EXPECT_EQ(parsed.action, CliAction::UsageError);
+    EXPECT_NE(parsed.error.find(GetParam().named), std::string::npos) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsageErrors,
+    ::testing::Values(UsageCase{{"--by=weight", "a/", "b/"}, "--by=weight"},
+                      UsageCase{{"--scope", "a/", "b/"}, "--scope"},
+                      UsageCase{{"--frobnicate", "a/", "b/"}, "--frobnicate"},
+                      UsageCase{{"-v", "a/", "b/"}, "-v"},
+                      UsageCase{{"--no-sync=1", "a/", "b/"}, "--no-sync=1"},
+                      UsageCase{{"--save-log=", "a/", "b/"}, "--save-log="},
+                      UsageCase{{"a/"}, "two paths"},
+                      UsageCase{{"a/", "b/", "c/"}, "two paths"},
+                      UsageCase{{"/tmp", "b/"}, "'/tmp/'"})); // a folder without its '/'
+
+TEST(ParseCommandLine, AFolderWithoutSlashIsFineInFileScope) {
+    EXPECT_EQ(Parse({"--scope=file", "/tmp", "/tmp"}).action, CliAction::Run);
+}
+
+// The real program, end to end.
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CliRun : public ::testing::Test {
+protected:
+    CliRun() {
+        std::string pattern = (fs::temp_directory_path() / "mirvex-cli-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+        root += "/";
+    }
+    ~CliRun() override { fs::remove_all(root); }
+
+    void Write(const std::string& relative, const std::string& content, std::int64_t mtime = -1) {
+        fs::create_directories(fs::path(root + relative).parent_path());
+        std::ofstream(root + relative, std::ios::binary) << content;
+        if (mtime >= 0) {
+            const struct timespec t[2] = {{mtime, 0}, {mtime, 0}};
+            ::utimensat(AT_FDCWD, (root + relative).c_str(), t, 0);
+        }
+    }
+
+    Result Run(std::vector<std::string> args) {
+        const std::string out = root + ".out", err = root + ".err";
+        std::fflush(nullptr); // the child must not repeat what is buffered
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::freopen(out.c_str(), "w", stdout);
+            ::freopen(err.c_str(), "w", stderr);
+            ::setenv("TZ", "UTC", 1);
+            ::setenv("LC_ALL", "C", 1);
+            std::vector<char*> argv{const_cast<char*>(MIRVEX_CLI_PATH)};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(MIRVEX_CLI_PATH, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Result r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    std::string root;
+};
+
+TEST_F(CliRun, FileScopeRunPrintsTheWholeLog) {
+    Write("a.txt", "hello", 1399107908); // 2014-05-03 09:05:08 UTC
+    Write("b.txt", "hi", 1399111200);    // 2014-05-03 10:00:00 UTC
+    const Result r =
+        Run({"--scope=file", "--by=date", "--wins=older", root + "a.txt", root + "b.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "开始比较并执行规定的动作......\n"
+                     "待比较的文件名不同！\n"
+                     "文件1名称：" + root + "a.txt\n"
+                     "文件2名称：" + root + "b.txt\n"
+                     "文件1的大小为：5字节(Bytes).\n"
+                     "文件2的大小为：2字节(Bytes).\n"
+                     "文件1日期时间：3 May 2014 09:05:08\n"
+                     "文件2日期时间：3 May 2014 10:00:00\n"
+                     "文件1的时间早于文件2的时间\n"
+                     "文件同步完成！\n"
+                     "\n"
+                     "比较和执行规定的动作结束！\n");
+    EXPECT_EQ(Slurp(root + "b.txt"), "hello");
+}
+
+TEST_F(CliRun, FolderRunPrintsTheWholeLogAndSyncsBothWays) {
+    Write("A/x", "xx");
+    Write("B/y", "y");
+    const std::string a = root + "A/", b = root + "B/";
+    const Result r = Run({a, b});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto header = [](const std::string& f1, const std::string& f2) {
+        return "注意：比较以第1个文件夹存在的文件名为基准！\n第1个比较目录名：" + f1 +
+               "\n第2个比较目录名：" + f2 + "\n\n";
+    };
+    const auto entry = [](const std::string& name) { return "找到文件名:" + name + "\n\n"; };
+    const auto copied = [](const std::string& p1, const std::string& p2, const char* s1) {
+        return "文件1名称：" + p1 + "\n文件2名称：" + p2 + "\n文件1的大小为：" + s1 +
+               "字节(Bytes).\n文件2的大小为：-1字节(Bytes).\n"
+               "两个文件大小不同！文件1的大小大于文件2的大小。\n文件同步完成！\n\n";
+    };
+    EXPECT_EQ(r.out, "开始比较并执行规定的动作......\n" + header(a, b) + entry(".") + entry("..") +
+                         entry("x") + copied(a + "x", b + "x", "2") + header(b, a) + entry(".") +
+                         entry("..") + entry("x") +
+                         "文件1名称：" + b + "x\n文件2名称：" + a +
+                         "x\n文件1的大小为：2字节(Bytes).\n文件2的大小为：2字节(Bytes).\n"
+                         "文件1的与文件2的大小相同。\n\n" +
+                         entry("y") + copied(b + "y", a + "y", "1") +
+                         "比较和执行规定的动作结束！\n");
+    EXPECT_EQ(Slurp(b + "x"), "xx");
+    EXPECT_EQ(Slurp(a + "y"), "y");
+}
+
+TEST_F(CliRun, AFailedCopyGivesStatus3) {
+    Write("A/x", "xx");
+    const Result r = Run({"--one-way", root + "A/", root + "missing/"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("文件同步失败！"), std::string::npos);
+    EXPECT_NE(r.out.find("比较和执行规定的动作结束！\n"), std::string::npos);
+}
+
+TEST_F(CliRun, UsageErrorsGiveStatus2AndTouchNothing) {
+    Write("A/x", "xx");
+    fs::create_directories(root + "B");
+    const Result r = Run({root + "A", root + "B/"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(root + "A/"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root + "B/x"));
+    EXPECT_EQ(Run({"--bogus", "a", "b"}).status, 2);
+}
+
+TEST_F(CliRun, HelpAndVersion) {
+    const Result help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--scope=file|folder"), std::string::npos);
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "mirvex-cli 1.0.0.0\n");
+}
+
+} // namespace
+} // namespace mirvex::cli
