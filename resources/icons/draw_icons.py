@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Draws the program's pictures as small PNG files (and the Windows icon).
+
+The pictures are pixel art in a 16-colour palette; run this script again
+after changing a drawing. Only the Python standard library is used.
+"""
+import struct
+import zlib
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+
+# The classic 16-colour palette, plus transparency.
+T = None
+BLACK = (0, 0, 0)
+MAROON = (128, 0, 0)
+OLIVE = (128, 128, 0)
+NAVY = (0, 0, 128)
+GREY = (128, 128, 128)
+SILVER = (192, 192, 192)
+RED = (255, 0, 0)
+GREEN = (0, 128, 0)
+LIME = (0, 255, 0)
+YELLOW = (255, 255, 0)
+BLUE = (0, 0, 255)
+WHITE = (255, 255, 255)
+
+
+def png_bytes(pixels):
+    height = len(pixels)
+    width = len(pixels[0])
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)
+        for p in row:
+            raw.extend((0, 0, 0, 0) if p is None else (*p, 255))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def canvas(size):
+    return [[T] * size for _ in range(size)]
+
+
+def rect(img, x0, y0, x1, y1, colour):
+    """Fills the rectangle with corners (x0, y0) and (x1, y1), inclusive."""
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            img[y][x] = colour
+
+
+def frame(img, x0, y0, x1, y1, colour, width=1):
+    for i in range(width):
+        rect(img, x0 + i, y0 + i, x1 - i, y0 + i, colour)
+        rect(img, x0 + i, y1 - i, x1 - i, y1 - i, colour)
+        rect(img, x0 + i, y0 + i, x0 + i, y1 - i, colour)
+        rect(img, x1 - i, y0 + i, x1 - i, y1 - i, colour)
+
+
+def app_icon():
+    # A yellow square, overlapped at its lower right by a white square with a
+    # broad blue border.
+    img = canvas(32)
+    rect(img, 1, 1, 19, 19, YELLOW)
+    frame(img, 1, 1, 19, 19, OLIVE)
+    rect(img, 11, 11, 30, 30, WHITE)
+    frame(img, 11, 11, 30, 30, BLUE, width=4)
+    frame(img, 11, 11, 30, 30, NAVY)
+    return img
+
+
+def open_folder():
+    img = canvas(16)
+    # The back of the folder with its tab.
+    rect(img, 1, 3, 5, 3, OLIVE)
+    rect(img, 1, 4, 12, 13, OLIVE)
+    rect(img, 2, 5, 11, 12, YELLOW)
+    # The open front, slanting forward.
+    for i, y in enumerate(range(7, 14)):
+        rect(img, 3 - min(i, 2) + 1, y, 15 - i // 3, y, YELLOW)
+    rect(img, 3, 7, 15, 7, OLIVE)
+    rect(img, 1, 13, 13, 13, OLIVE)
+    for i, y in enumerate(range(7, 14)):
+        img[y][15 - i // 3] = OLIVE
+    return img
+
+
+def run_triangle():
+    img = canvas(16)
+    for x in range(4, 13):
+        half = (12 - x) * 7 // 8
+        rect(img, x, 8 - half - 0, x, 7 + half, GREEN)
+    for x in range(4, 13):
+        half = (12 - x) * 7 // 8
+        img[8 - half][x] = BLACK
+        img[7 + half][x] = BLACK
+    rect(img, 4, 1, 4, 14, BLACK)
+    return img
+
+
+def stop_square():
+    img = canvas(16)
+    rect(img, 3, 3, 12, 12, MAROON)
+    rect(img, 4, 4, 11, 11, RED)
+    return img
+
+
+def save_page():
+    img = canvas(16)
+    # The diskette at the lower right.
+    rect(img, 6, 6, 15, 15, NAVY)
+    rect(img, 8, 6, 13, 9, SILVER)
+    rect(img, 8, 12, 13, 15, WHITE)
+    rect(img, 11, 7, 12, 8, NAVY)
+    # The page at the upper left.
+    rect(img, 0, 0, 6, 8, WHITE)
+    frame(img, 0, 0, 6, 8, GREY)
+    rect(img, 2, 2, 4, 2, GREY)
+    rect(img, 2, 4, 4, 4, GREY)
+    # The red arrow from the page down into the diskette.
+    rect(img, 3, 9, 4, 11, RED)
+    rect(img, 3, 11, 7, 12, RED)
+    rect(img, 7, 10, 7, 14, RED)
+    rect(img, 8, 11, 8, 13, RED)
+    img[12][9] = RED
+    return img
+
+
+def brush():
+    img = canvas(16)
+    # The handle, slanting up to the right.
+    for i in range(7):
+        img[1 + i][14 - i] = MAROON
+        img[2 + i][14 - i] = OLIVE
+    # The ferrule.
+    rect(img, 6, 8, 8, 10, SILVER)
+    frame(img, 6, 8, 8, 10, GREY)
+    # The bristles, fanning out to the lower left.
+    for y in range(10, 16):
+        rect(img, max(0, 6 - (y - 10)), y, 7 - (y - 10) // 2, y, NAVY if y % 2 else BLUE)
+    return img
+
+
+def ico_bytes(png):
+    # One image, stored as PNG (readable by the resource compiler and by
+    # every Windows since Vista).
+    header = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(png), 6 + 16)
+    return header + entry + png
+
+
+def main():
+    pictures = {
+        "mirvex.png": app_icon(),
+        "folder_open.png": open_folder(),
+        "run.png": run_triangle(),
+        "stop.png": stop_square(),
+        "save.png": save_page(),
+        "clear.png": brush(),
+    }
+    for name, img in pictures.items():
+        (HERE / name).write_bytes(png_bytes(img))
+    (HERE.parent / "mirvex.ico").write_bytes(ico_bytes(png_bytes(pictures["mirvex.png"])))
+
+
+if __name__ == "__main__":
+    main()

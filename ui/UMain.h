@@ -1,0 +1,85 @@
+#pragma once
+
+#include "run_host.h"
+#include "ui_UMain.h"
+
+#include <QMainWindow>
+
+class QCloseEvent;
+class QFileDialog;
+class QGroupBox;
+class TAboutBox;
+
+// The main window: the path boxes, the options of a run, the command buttons
+// and the results pane. It is the engine's host: each setting is read from
+// its control at the moment the engine asks for it, and the results pane is
+// the run log.
+class TFrmMain : public QMainWindow, public Ui::TFrmMain, public mirvex::RunHost {
+    Q_OBJECT
+
+public:
+    explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // The file dialogs; they live as long as the window, so each remembers
+    // the file last chosen and the filter then selected.
+    QFileDialog* OpenDlg;
+    QFileDialog* SaveDlg;
+
+    // The About box the About command shows; it is created after the window.
+    void SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
+
+    // mirvex::RunHost
+    std::string Path1() override;
+    std::string Path2() override;
+    int RunScope() override;
+    bool TwoWay() override;
+    bool IncludeSubfolders() override;
+    bool AutoCreateFolders() override;
+    int ComparisonMethod() override;
+    int SyncMethod() override;
+    bool AutoSync() override;
+    mirvex::DateTextSettings RegionalSettings() override;
+    mirvex::RunLog& Log() override;
+    bool StopRequested() override { return stopRequested_; }
+    void SetStopRequested(bool requested) override { stopRequested_ = requested; }
+    void Yield() override;
+    void SetRunEnabled(bool enabled) override;
+
+public slots:
+    void MnuExitClick();
+    void BtnDir1Click();
+    void BtnDir2Click();
+    void MnuAboutClick();
+    void MnuWebClick();
+    void MnuContentClick();
+    void BtnSaveClick();
+    void BtnRunClick();
+    void BtnClearClick();
+    void BtnStopClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void EndOfRun();
+
+    bool stopRequested_ = false;
+    // A run command is on the stack (a folder walk may be handling input at
+    // one of its yields).
+    bool running_ = false;
+    // Run was clicked while a stopped run was still unwinding: the new run
+    // starts once the old one has returned.
+    bool runQueued_ = false;
+    // The window was asked to close during a run: it closes when the run
+    // has returned.
+    bool closeRequested_ = false;
+    TAboutBox* aboutBox_ = nullptr;
+};
+
+// The index of the selected item of a radio group (a group box holding radio
+// buttons), or -1 when none is selected.
+int RadioGroupIndex(const QGroupBox* group);
+
+// The filter entry that offers every file.
+QString AllFilesFilter();
