@@ -46,7 +46,9 @@ CliHost::CliHost(const CliOptions& options, std::FILE* out)
       // stand for the whole run.
       regional_(SystemDateTextSettings()) {}
 
-bool CliHost::StopRequested() { return stopRequested_ || gInterrupted != 0; }
+bool CliHost::StopRequested() {
+    return stopRequested_ || gInterrupted != 0;
+}
 
 void CliHost::SetStopRequested(bool requested) {
     stopRequested_ = requested;
@@ -59,6 +61,8 @@ void CliHost::CopyFinished(bool tookPlace) {
         ++failedCopies_;
 }
 
-void CliHost::CatchInterrupts() { std::signal(SIGINT, OnInterrupt); }
+void CliHost::CatchInterrupts() {
+    std::signal(SIGINT, OnInterrupt);
+}
 
 } // namespace mirvex::cli

@@ -89,8 +89,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                                                   : Choice(value, "older", "newer");
             if (!hasValue || !choice)
                 return badValue();
-            (name == "--scope" ? o.runScope : name == "--by" ? o.comparisonMethod : o.syncMethod) =
-                *choice;
+            (name == "--scope" ? o.runScope
+             : name == "--by"  ? o.comparisonMethod
+                               : o.syncMethod) = *choice;
         } else if (name == "--save-log") {
             if (value.empty())
                 return badValue();
@@ -113,6 +114,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                           std::to_string(paths.size()));
     o.path1 = paths[0];
     o.path2 = paths[1];
+
+    // The log is written after the run: a place where it cannot go is found
+    // out now, before anything is copied.
+    if (o.saveLogPath) {
+        const std::string& log = *o.saveLogPath;
+        const auto slash = log.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : log.substr(0, slash + 1);
+        if (platform::IsFolder(log) || !platform::IsFolder(folder))
+            return UsageError("--save-log=" + log + ": no such file can be created there");
+    }
 
     // Without the trailing '/', a folder path would name its parent folder.
     if (o.runScope == 1) {

@@ -3,6 +3,8 @@
 #include "cli_host.h"
 #include "cli_options.h"
 #include "error_text.h"
+#include "file_system.h"
+#include "rtf_document.h"
 #include "run_command.h"
 
 #include <cstdio>
@@ -16,6 +18,18 @@
 namespace {
 
 enum ExitStatus { kDone = 0, kRunError = 1, kUsage = 2, kCopyFailed = 3 };
+
+// Writes the whole log as the window's Save does; false (and a message) when
+// the file cannot be written.
+bool SaveLog(const mirvex::cli::CliHost& host, const std::string& path) {
+    const auto failure =
+        mirvex::platform::WriteWholeFile(path, mirvex::RtfDocumentOf(host.Stream().Text()));
+    if (!failure)
+        return true;
+    std::fprintf(stderr, "mirvex-cli: %s (%s)\n",
+                 mirvex::ErrorReportText("Cannot create file " + path).c_str(), failure->c_str());
+    return false;
+}
 
 } // namespace
 
@@ -40,16 +54,23 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     CliHost host(parsed.options, stdout);
     CliHost::CatchInterrupts();
+    int status = kDone;
     try {
         mirvex::RunCommand(host);
+        if (host.FailedCopies() > 0)
+            status = kCopyFailed;
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "mirvex-cli: %s\n", mirvex::ErrorReportText(error.what()).c_str());
-        return kRunError;
+        status = kRunError;
     }
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "mirvex-cli: the log could not be written.\n");
-        return kRunError;
+        status = kRunError;
     }
-    return host.FailedCopies() > 0 ? kCopyFailed : kDone;
+    // The log is saved after an error too: it tells how far the run got.
+    const auto& savePath = parsed.options.saveLogPath;
+    if (savePath && !SaveLog(host, *savePath))
+        status = kRunError;
+    return status;
 }

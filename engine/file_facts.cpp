@@ -12,8 +12,7 @@ FileFacts FileFactsOf(const std::string& path) {
     const auto opened = platform::OpenAndMeasure(path);
     if (!opened)
         return {};
-    return {opened->size,
-            LocalFileDate(opened->lastWriteSeconds, platform::LocalUtcOffsetNow())};
+    return {opened->size, LocalFileDate(opened->lastWriteSeconds, platform::LocalUtcOffsetNow())};
 }
 
 std::int64_t FileSizeOf(const std::string& path) {
@@ -21,7 +20,9 @@ std::int64_t FileSizeOf(const std::string& path) {
     return opened ? opened->size : -1;
 }
 
-std::optional<TDateTime> FileDateOf(const std::string& path) { return FileFactsOf(path).date; }
+std::optional<TDateTime> FileDateOf(const std::string& path) {
+    return FileFactsOf(path).date;
+}
 
 CopyOutcome CopyFileContent(const std::string& destination, const std::string& source) {
     return platform::CopyReplacing(destination, source);

@@ -82,8 +82,7 @@ void AppendHeader(RunLog& log, const std::string& folder1, const std::string& fo
     AppendBlock(log, header);
 }
 
-void Walk(RunHost& host, const std::string& path1, const std::string& path2,
-          WalkContext* context) {
+void Walk(RunHost& host, const std::string& path1, const std::string& path2, WalkContext* context) {
     const bool includeSubfolders = host.IncludeSubfolders();
     const std::string folder1 = FolderPart(path1);
     const std::string folder2 = FolderPart(path2);

@@ -14,7 +14,9 @@ struct PathChar {
     bool separator;
 };
 
-PathChar CharAt(const std::string& path, std::size_t at) { return {1, path[at] == '/'}; }
+PathChar CharAt(const std::string& path, std::size_t at) {
+    return {1, path[at] == '/'};
+}
 
 } // namespace
 
@@ -29,8 +31,12 @@ std::size_t FolderPartLength(const std::string& path) {
     return end;
 }
 
-std::string FolderPart(const std::string& path) { return path.substr(0, FolderPartLength(path)); }
+std::string FolderPart(const std::string& path) {
+    return path.substr(0, FolderPartLength(path));
+}
 
-std::string NamePart(const std::string& path) { return path.substr(FolderPartLength(path)); }
+std::string NamePart(const std::string& path) {
+    return path.substr(FolderPartLength(path));
+}
 
 } // namespace mirvex

@@ -33,12 +33,12 @@ public:
 
     // Run settings: radio groups give the index of their selected item, check
     // boxes whether they are ticked.
-    virtual int RunScope() = 0;          // 0 the file pair, 1 the folders
-    virtual bool TwoWay() = 0;           // second pass from side 2 to side 1
+    virtual int RunScope() = 0; // 0 the file pair, 1 the folders
+    virtual bool TwoWay() = 0;  // second pass from side 2 to side 1
     virtual bool IncludeSubfolders() = 0;
     virtual bool AutoCreateFolders() = 0;
-    virtual int ComparisonMethod() = 0;  // 0 by last-write date, 1 by size
-    virtual int SyncMethod() = 0;        // 0 older/smaller wins, 1 newer/larger wins
+    virtual int ComparisonMethod() = 0; // 0 by last-write date, 1 by size
+    virtual int SyncMethod() = 0;       // 0 older/smaller wins, 1 newer/larger wins
     virtual bool AutoSync() = 0;
 
     // The user's regional settings as they stand now, for date texts.

@@ -55,6 +55,13 @@ struct CopyOutcome {
 // itself leaves it as it was.
 CopyOutcome CopyReplacing(const std::string& destination, const std::string& source);
 
+// Writes `content` as the whole of the file at `path`, through a temporary
+// file beside it that is renamed into place once complete: on failure the
+// file is as it was and nothing is left behind. A new file gets the usual
+// mode; an existing one keeps its mode. Returns the system's words for the
+// cause on failure, nothing on success.
+std::optional<std::string> WriteWholeFile(const std::string& path, const std::string& content);
+
 // Identity of a folder, to recognise the same folder reached by two paths.
 struct FolderId {
     std::uint64_t device = 0;

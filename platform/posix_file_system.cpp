@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -40,7 +41,9 @@ private:
     int fd_;
 };
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
 
 // Opens for reading without ever blocking (a FIFO with no writer would block
 // a plain open) and without becoming a controlling terminal.
@@ -127,12 +130,28 @@ StreamResult StreamContent(int in, int out, int& error) {
     }
 }
 
-// A temporary name beside the destination, short enough for any name limit.
-std::string TemporaryTemplate(const std::string& target) {
-    std::string name = NamePartOf(target);
-    if (name.size() > 200)
-        name.resize(200);
-    return FolderPartOf(target) + "." + name + ".mirvex-XXXXXX";
+// Creates a new file beside `target` under a temporary name that no other
+// file has, with the usual mode (the process's umask applies). Gives the
+// descriptor and the name, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& target, std::string& name) {
+    std::string base = NamePartOf(target);
+    if (base.size() > 200)
+        base.resize(200); // stay within any name length limit
+    base = FolderPartOf(target) + "." + base + ".mirvex-";
+    static std::uint64_t counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::uint64_t unique = (static_cast<std::uint64_t>(::getpid()) << 32) ^
+                                     static_cast<std::uint64_t>(std::time(nullptr)) ^
+                                     (++counter * 0x9E3779B97F4A7C15ULL);
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(unique));
+        name = base + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -195,8 +214,8 @@ CopyOutcome CopyReplacing(const std::string& destination, const std::string& sou
         return Failed(CopyFailure::DestinationNotCreated, errno);
     }
 
-    std::string temporary = TemporaryTemplate(target);
-    Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
+    std::string temporary;
+    Fd out(CreateTemporaryBeside(target, temporary));
     if (!out.Valid())
         return Failed(CopyFailure::DestinationNotCreated, errno);
 
@@ -237,6 +256,38 @@ CopyOutcome CopyReplacing(const std::string& destination, const std::string& sou
         return Failed(CopyFailure::ReplaceFailed, renameError);
     }
     return CopyOutcome{};
+}
+
+std::optional<std::string> WriteWholeFile(const std::string& path, const std::string& content) {
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode))
+        return ErrnoText(EISDIR);
+    std::string temporary;
+    Fd out(CreateTemporaryBeside(path, temporary));
+    if (!out.Valid())
+        return ErrnoText(errno);
+    auto fail = [&](int error) {
+        out.Reset();
+        ::unlink(temporary.c_str());
+        return ErrnoText(error);
+    };
+    if (exists && ::fchmod(out.Get(), existing.st_mode & 07777) != 0)
+        return fail(errno);
+    int error = 0;
+    if (!WriteAll(out.Get(), content.data(), content.size(), error))
+        return fail(error);
+    if (::close(out.Release()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        return ErrnoText(error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+        return ErrnoText(error);
+    }
+    return std::nullopt;
 }
 
 std::optional<FolderId> IdentifyFolder(const std::string& path) {
@@ -302,6 +353,8 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void CreateFolder(const std::string& path) { (void)::mkdir(path.c_str(), 0777); }
+void CreateFolder(const std::string& path) {
+    (void)::mkdir(path.c_str(), 0777);
+}
 
 } // namespace mirvex::platform

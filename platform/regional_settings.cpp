@@ -8,7 +8,9 @@ namespace mirvex {
 
 namespace {
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
 
 // The time format with its quoted parts blanked out, so that only field
 // symbols and separators remain.
@@ -67,6 +69,8 @@ DateTextSettings DateTextSettingsOf(const QLocale& locale) {
     return s;
 }
 
-DateTextSettings SystemDateTextSettings() { return DateTextSettingsOf(QLocale::system()); }
+DateTextSettings SystemDateTextSettings() {
+    return DateTextSettingsOf(QLocale::system());
+}
 
 } // namespace mirvex

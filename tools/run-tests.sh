@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
+# LibreOffice reads saved logs back in the tests, as a word processor would.
+tools/install-deps.sh libreoffice-writer-nogui
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DMIRVEX_SANITIZE=ON -DMIRVEX_WERROR=ON
 cmake --build build-test

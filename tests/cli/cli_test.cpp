@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"-v", "a/", "b/"}, "-v"},
                       UsageCase{{"--no-sync=1", "a/", "b/"}, "--no-sync=1"},
                       UsageCase{{"--save-log=", "a/", "b/"}, "--save-log="},
-                      UsageCase{{"a/"}, "two paths"},
-                      UsageCase{{"a/", "b/", "c/"}, "two paths"},
+                      UsageCase{{"a/"}, "two paths"}, UsageCase{{"a/", "b/", "c/"}, "two paths"},
                       UsageCase{{"/tmp", "b/"}, "'/tmp/'"})); // a folder without its '/'
 
 TEST(ParseCommandLine, AFolderWithoutSlashIsFineInFileScope) {
@@ -150,16 +149,20 @@ TEST_F(CliRun, FileScopeRunPrintsTheWholeLog) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "开始比较并执行规定的动作......\n"
                      "待比较的文件名不同！\n"
-                     "文件1名称：" + root + "a.txt\n"
-                     "文件2名称：" + root + "b.txt\n"
-                     "文件1的大小为：5字节(Bytes).\n"
-                     "文件2的大小为：2字节(Bytes).\n"
-                     "文件1日期时间：3 May 2014 09:05:08\n"
-                     "文件2日期时间：3 May 2014 10:00:00\n"
-                     "文件1的时间早于文件2的时间\n"
-                     "文件同步完成！\n"
-                     "\n"
-                     "比较和执行规定的动作结束！\n");
+                     "文件1名称：" +
+                         root +
+                         "a.txt\n"
+                         "文件2名称：" +
+                         root +
+                         "b.txt\n"
+                         "文件1的大小为：5字节(Bytes).\n"
+                         "文件2的大小为：2字节(Bytes).\n"
+                         "文件1日期时间：3 May 2014 09:05:08\n"
+                         "文件2日期时间：3 May 2014 10:00:00\n"
+                         "文件1的时间早于文件2的时间\n"
+                         "文件同步完成！\n"
+                         "\n"
+                         "比较和执行规定的动作结束！\n");
     EXPECT_EQ(Slurp(root + "b.txt"), "hello");
 }
 
@@ -181,8 +184,7 @@ TEST_F(CliRun, FolderRunPrintsTheWholeLogAndSyncsBothWays) {
     };
     EXPECT_EQ(r.out, "开始比较并执行规定的动作......\n" + header(a, b) + entry(".") + entry("..") +
                          entry("x") + copied(a + "x", b + "x", "2") + header(b, a) + entry(".") +
-                         entry("..") + entry("x") +
-                         "文件1名称：" + b + "x\n文件2名称：" + a +
+                         entry("..") + entry("x") + "文件1名称：" + b + "x\n文件2名称：" + a +
                          "x\n文件1的大小为：2字节(Bytes).\n文件2的大小为：2字节(Bytes).\n"
                          "文件1的与文件2的大小相同。\n\n" +
                          entry("y") + copied(b + "y", a + "y", "1") +
@@ -208,6 +210,27 @@ TEST_F(CliRun, UsageErrorsGiveStatus2AndTouchNothing) {
     EXPECT_NE(r.err.find(root + "A/"), std::string::npos);
     EXPECT_FALSE(fs::exists(root + "B/x"));
     EXPECT_EQ(Run({"--bogus", "a", "b"}).status, 2);
+}
+
+TEST_F(CliRun, SaveLogWritesTheWholeLogAsRichText) {
+    Write("A/x", "xx");
+    fs::create_directories(root + "B");
+    const Result r = Run({"--one-way", "--save-log=" + root + "log.rtf", root + "A/", root + "B/"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string document = Slurp(root + "log.rtf");
+    EXPECT_EQ(document.substr(0, 6), "{\\rtf1");
+    // The start line, then the first line of the header, as paragraphs.
+    EXPECT_NE(document.find("\\'d7\\'f7......\\par\n\\u27880"), std::string::npos);
+    EXPECT_NE(document.find("\\par\n}\n"), std::string::npos); // ends with the closing line
+}
+
+TEST_F(CliRun, SaveLogToAPlaceThatCannotHoldItIsAUsageErrorBeforeTheRun) {
+    Write("A/x", "xx");
+    fs::create_directories(root + "B");
+    const Result r = Run({"--save-log=" + root + "none/log.rtf", root + "A/", root + "B/"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(fs::exists(root + "B/x"));
+    EXPECT_EQ(Run({"--save-log=" + root + "B", root + "A/", root + "B/"}).status, 2);
 }
 
 TEST_F(CliRun, HelpAndVersion) {

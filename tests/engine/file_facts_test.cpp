@@ -41,7 +41,8 @@ TEST(FileSizeOf, ReportsSizesBeyond32Bits) {
 
 TEST(CopyFileContent, CreatesAMissingDestinationWithTheSourcesBytesTimeAndMode) {
     TempTree tree;
-    const auto source = tree.Write("src", "content", test::UtcSeconds(2014, 5, 3, 9, 5, 9), 123456789);
+    const auto source =
+        tree.Write("src", "content", test::UtcSeconds(2014, 5, 3, 9, 5, 9), 123456789);
     ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
     const auto destination = tree.Path("dst");
 
@@ -211,7 +212,8 @@ TEST(CopyFileContent, StreamsAFileLargerThanItsBuffer) {
 // then moves the bytes through its own buffer.
 TEST(CopyFileContent, CopiesAcrossFileSystems) {
     TempTree tree;
-    struct stat shm {}, tmp {};
+    struct stat shm {
+    }, tmp{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(tree.Root().c_str(), &tmp) != 0 ||
         shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "no second file system at /dev/shm";

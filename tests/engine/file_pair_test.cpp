@@ -132,28 +132,25 @@ TEST_F(FilePair, ByDateOlderWinsCopiesFile2OverTheLaterFile1) {
     host.syncMethod = 0;
     const auto a = tree.Write("1/f", "later", kLate);
     const auto b = tree.Write("2/f", "early", kEarly);
-    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 5) +
-                                 "文件1日期时间：2014-5-3 10:00:00\n"
-                                 "文件2日期时间：2014-5-3 9:05:08\n"
-                                 "文件1的时间迟于文件2的时间。\n"
-                                 "文件同步完成！\n\n");
+    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 5) + "文件1日期时间：2014-5-3 10:00:00\n"
+                                                  "文件2日期时间：2014-5-3 9:05:08\n"
+                                                  "文件1的时间迟于文件2的时间。\n"
+                                                  "文件同步完成！\n\n");
     EXPECT_EQ(ReadFile(a), "early");
     // The copy carries the date: the same pair now has the same time.
-    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 5) +
-                                 "文件1日期时间：2014-5-3 9:05:08\n"
-                                 "文件2日期时间：2014-5-3 9:05:08\n"
-                                 "文件1的时间与文件2的时间相同\n\n");
+    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 5) + "文件1日期时间：2014-5-3 9:05:08\n"
+                                                  "文件2日期时间：2014-5-3 9:05:08\n"
+                                                  "文件1的时间与文件2的时间相同\n\n");
 }
 
 TEST_F(FilePair, ByDateNewerWinsCopiesTheLaterFile2OverFile1) {
     host.comparisonMethod = 0;
     const auto a = tree.Write("1/f", "early", kEarly);
     const auto b = tree.Write("2/f", "later!", kLate);
-    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 6) +
-                                 "文件1日期时间：2014-5-3 9:05:08\n"
-                                 "文件2日期时间：2014-5-3 10:00:00\n"
-                                 "文件1的时间早于文件2的时间\n"
-                                 "文件同步完成！\n\n");
+    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 6) + "文件1日期时间：2014-5-3 9:05:08\n"
+                                                  "文件2日期时间：2014-5-3 10:00:00\n"
+                                                  "文件1的时间早于文件2的时间\n"
+                                                  "文件同步完成！\n\n");
     EXPECT_EQ(ReadFile(a), "later!");
 }
 
@@ -162,10 +159,9 @@ TEST_F(FilePair, ByDateTimesWithinTwoSecondsAreTheSameAndMidnightShowsNoTime) {
     const std::int64_t midnight = test::UtcSeconds(2014, 5, 3);
     const auto a = tree.Write("1/f", "a", midnight);
     const auto b = tree.Write("2/f", "bb", midnight + 1);
-    EXPECT_EQ(Compare(a, b), Header(a, b, 1, 2) +
-                                 "文件1日期时间：2014-5-3\n"
-                                 "文件2日期时间：2014-5-3\n"
-                                 "文件1的时间与文件2的时间相同\n\n");
+    EXPECT_EQ(Compare(a, b), Header(a, b, 1, 2) + "文件1日期时间：2014-5-3\n"
+                                                  "文件2日期时间：2014-5-3\n"
+                                                  "文件1的时间与文件2的时间相同\n\n");
     EXPECT_EQ(ReadFile(a), "a");
 }
 
@@ -173,27 +169,25 @@ TEST_F(FilePair, ByDateAFileWithoutADateIsUnreadableAndEarlier) {
     host.comparisonMethod = 0;
     const auto a = tree.Write("1/f", "dated", kEarly);
     const auto b = tree.MakeFolder("2") + "f";
-    EXPECT_EQ(Compare(a, b), Header(a, b, 5, -1) +
-                                 "文件1日期时间：2014-5-3 9:05:08\n"
-                                 "文件2日期时间：无法读取\n"
-                                 "文件1的时间迟于文件2的时间。\n"
-                                 "文件同步完成！\n\n");
+    EXPECT_EQ(Compare(a, b), Header(a, b, 5, -1) + "文件1日期时间：2014-5-3 9:05:08\n"
+                                                   "文件2日期时间：无法读取\n"
+                                                   "文件1的时间迟于文件2的时间。\n"
+                                                   "文件同步完成！\n\n");
     EXPECT_EQ(ReadFile(b), "dated");
 
     const auto c = tree.Path("1/none");
     const auto d = tree.Path("2/none");
-    EXPECT_EQ(Compare(c, d), Header(c, d, -1, -1) +
-                                 "文件1日期时间：无法读取\n"
-                                 "文件2日期时间：无法读取\n"
-                                 "文件1的时间与文件2的时间相同\n\n");
+    EXPECT_EQ(Compare(c, d), Header(c, d, -1, -1) + "文件1日期时间：无法读取\n"
+                                                    "文件2日期时间：无法读取\n"
+                                                    "文件1的时间与文件2的时间相同\n\n");
 }
 
 TEST_F(FilePair, AutoSyncOffCopiesNothing) {
     host.autoSync = false;
     const auto a = tree.Write("1/f", "a");
     const auto b = tree.Write("2/f", "bb");
-    EXPECT_EQ(Compare(a, b), Header(a, b, 1, 2) +
-                                 "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
+    EXPECT_EQ(Compare(a, b),
+              Header(a, b, 1, 2) + "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
     EXPECT_EQ(ReadFile(a), "a");
 }
 
@@ -204,8 +198,8 @@ TEST_F(FilePair, UnknownMethodsGiveNoVerdictOrNoCopy) {
     EXPECT_EQ(Compare(a, b), Header(a, b, 1, 2) + "\n");
     host.comparisonMethod = 1;
     host.syncMethod = -1;
-    EXPECT_EQ(Compare(a, b), Header(a, b, 1, 2) +
-                                 "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
+    EXPECT_EQ(Compare(a, b),
+              Header(a, b, 1, 2) + "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
     EXPECT_EQ(ReadFile(a), "a");
 }
 
@@ -215,8 +209,8 @@ TEST_F(FilePair, NamePartsThatDifferOpenTheReport) {
     const auto upper = tree.Write("2/Name.txt", "x");
     const auto other = tree.Write("2/other", "x");
     const std::string note = "待比较的文件名不同！\n";
-    EXPECT_EQ(Compare(lower, upper), note + Header(lower, upper, 1, 1) +
-                                         "文件1的与文件2的大小相同。\n\n");
+    EXPECT_EQ(Compare(lower, upper),
+              note + Header(lower, upper, 1, 1) + "文件1的与文件2的大小相同。\n\n");
     EXPECT_EQ(Compare(lower, other).substr(0, note.size()), note);
     EXPECT_EQ(Compare(lower, tree.Path("2/name.txt")).find(note), std::string::npos);
     // Two folder paths: both name parts are empty, so no note.

@@ -25,7 +25,9 @@ std::string Header(const std::string& folder1, const std::string& folder2) {
            "\n第2个比较目录名：" + folder2 + "\n\n";
 }
 
-std::string Entry(const std::string& name) { return "找到文件名:" + name + "\n\n"; }
+std::string Entry(const std::string& name) {
+    return "找到文件名:" + name + "\n\n";
+}
 
 std::string Sizes(const std::string& p1, const std::string& p2, int s1, int s2) {
     return "文件1名称：" + p1 + "\n文件2名称：" + p2 + "\n文件1的大小为：" + std::to_string(s1) +
@@ -70,14 +72,13 @@ TEST_F(FolderWalk, TwoLevelTwoWayRunGivesTheExactLog) {
         Header(a, b) + Entry(".") + Entry("..") + Entry("Z.txt") +
         Pair(a + "Z.txt", b + "Z.txt", 1, -1) + Entry("a.txt") +
         Pair(a + "a.txt", b + "a.txt", 2, 1) + Entry("sub") + Header(a + "sub/", b + "sub/") +
-        Entry(".") + Entry("..") + Entry("b.txt") +
-        Pair(a + "sub/b.txt", b + "sub/b.txt", 1, -1) +
+        Entry(".") + Entry("..") + Entry("b.txt") + Pair(a + "sub/b.txt", b + "sub/b.txt", 1, -1) +
         // Second pass, from side 2.
         Header(b, a) + Entry(".") + Entry("..") + Entry("Z.txt") +
         Pair(b + "Z.txt", a + "Z.txt", 1, 1) + Entry("a.txt") +
         Pair(b + "a.txt", a + "a.txt", 2, 2) + Entry("sub") + Header(b + "sub/", a + "sub/") +
-        Entry(".") + Entry("..") + Entry("b.txt") +
-        Pair(b + "sub/b.txt", a + "sub/b.txt", 1, 1) + kEnd;
+        Entry(".") + Entry("..") + Entry("b.txt") + Pair(b + "sub/b.txt", a + "sub/b.txt", 1, 1) +
+        kEnd;
     EXPECT_EQ(host.log.text, expected);
     EXPECT_EQ(ReadFile(b + "sub/b.txt"), "b");
     EXPECT_EQ(ReadFile(b + "a.txt"), "aa");
@@ -113,7 +114,8 @@ TEST_F(FolderWalk, SubfoldersOffGiveEntryLinesOnly) {
     host.includeSubfolders = false;
     tree.Write("A/sub/x", "x");
     RunCommand(host);
-    EXPECT_EQ(host.log.text, kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("sub") + kEnd);
+    EXPECT_EQ(host.log.text,
+              kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("sub") + kEnd);
     EXPECT_FALSE(Exists(b + "sub"));
 }
 
@@ -169,8 +171,8 @@ TEST_F(FolderWalk, AnEmptyFolderPartIsNotTheCurrentFolder) {
     char saved[4096];
     ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
     ASSERT_EQ(::chdir(a.c_str()), 0); // a run here must not touch A's files
-    for (const auto& [p1, p2] : {std::pair<std::string, std::string>{"", b},
-                                 {b, ""}, {"f", b}, {b, "f"}}) {
+    for (const auto& [p1, p2] :
+         {std::pair<std::string, std::string>{"", b}, {b, ""}, {"f", b}, {b, "f"}}) {
         host.log.text.clear();
         host.path1 = p1;
         host.path2 = p2;
@@ -250,8 +252,7 @@ TEST_F(FolderWalk, StopEndsThePassAtTheNextPollAndTheSecondPassHandlesOneEntry) 
     };
     RunCommand(host);
     EXPECT_EQ(host.log.text, kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("1") +
-                                 Pair(a + "1", b + "1", 1, -1) + Header(b, a) + Entry(".") +
-                                 kEnd);
+                                 Pair(a + "1", b + "1", 1, -1) + Header(b, a) + Entry(".") + kEnd);
 }
 
 TEST_F(FolderWalk, StopDeepInsideUnwindsEveryLevelWithoutAnotherEntry) {
@@ -287,10 +288,11 @@ TEST_F(FolderWalk, SettingsChangedBetweenEntriesApplyAtTheirNextRead) {
     };
     RunCommand(host);
     EXPECT_NE(host.log.text.find(Pair(a + "1", b + "1", 1, -1)), std::string::npos);
-    EXPECT_NE(host.log.text.find(Sizes(a + "2", b + "2", 1, 2) +
-                                 "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：2014-5-3 9:05:08\n"
-                                 "文件1的时间与文件2的时间相同\n\n"),
-              std::string::npos);
+    EXPECT_NE(
+        host.log.text.find(Sizes(a + "2", b + "2", 1, 2) +
+                           "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：2014-5-3 9:05:08\n"
+                           "文件1的时间与文件2的时间相同\n\n"),
+        std::string::npos);
     // The top folder read AutoCreateFolders before the change: s is created.
     EXPECT_TRUE(Exists(b + "s"));
 }

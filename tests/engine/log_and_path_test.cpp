@@ -48,11 +48,10 @@ TEST_P(PathParts, SplitAtTheLastSlash) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PathParts,
-    ::testing::Values(PathCase{"/data/a.txt", "/data/", "a.txt"},
-                      PathCase{"/data/", "/data/", ""},
+    ::testing::Values(PathCase{"/data/a.txt", "/data/", "a.txt"}, PathCase{"/data/", "/data/", ""},
                       PathCase{"/data", "/", "data"}, // a folder without '/' names its parent
-                      PathCase{"a.txt", "", "a.txt"}, PathCase{"", "", ""},
-                      PathCase{"/", "/", ""}, PathCase{"rel/sub/", "rel/sub/", ""},
+                      PathCase{"a.txt", "", "a.txt"}, PathCase{"", "", ""}, PathCase{"/", "/", ""},
+                      PathCase{"rel/sub/", "rel/sub/", ""},
                       PathCase{"d\\e:f", "", "d\\e:f"}, // backslash and colon are name bytes
                       PathCase{"/数据/文件.txt", "/数据/", "文件.txt"},
                       PathCase{"/x/\xff\xfe/n", "/x/\xff\xfe/", "n"})); // bytes, not UTF-8
@@ -75,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"ends in a stop.", "ends in a stop."},
                       ErrorCase{"ends in !", "ends in !"}, ErrorCase{"blank ", "blank "},
                       ErrorCase{"dash-", "dash-"}, ErrorCase{"slash/", "slash/."},
-                      ErrorCase{"digit 0", "digit 0."},
-                      ErrorCase{"中文结尾", "中文结尾."}, ErrorCase{"", "."}));
+                      ErrorCase{"digit 0", "digit 0."}, ErrorCase{"中文结尾", "中文结尾."},
+                      ErrorCase{"", "."}));
 
 } // namespace
 } // namespace mirvex

@@ -1,0 +1,743 @@
+// The main window: a fresh start, the host interface, runs through the
+// window, Stop, errors, closing and the results pane's placement rule.
+
+#include "UAboutBox.h"
+#include "log_pane.h"
+#include "run_log.h"
+#include "ui_test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <stdexcept>
+
+using namespace uitest;
+
+namespace {
+
+QString Text(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->title();
+    return QStringLiteral("<no text>");
+}
+
+// An object that throws when it receives a user event.
+class Thrower : public QObject {
+public:
+    std::string message;
+    bool standardKind = true;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            if (standardKind)
+                throw std::runtime_error(message);
+            throw 42;
+        }
+        return QObject::event(event);
+    }
+};
+
+// A window whose engine meets an error at the second pair it compares.
+class FailingWindow : public ProbeWindow {
+public:
+    int pairs = 0;
+    bool AutoSync() override {
+        if (++pairs == 2)
+            throw std::runtime_error("Invalid argument to date encode");
+        return TFrmMain::AutoSync();
+    }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir temp_;
+    QString Path(const QString& relative) const { return temp_.path() + u'/' + relative; }
+    void Reset(const QString& relative) const { QDir(Path(relative)).removeRecursively(); }
+    void SetPaths(TFrmMain& window, const QString& side1, const QString& side2) const {
+        window.EditDir1->setText(Path(side1) + u'/');
+        window.EditDir2->setText(Path(side2) + u'/');
+    }
+    // Three files on side 1, none on side 2.
+    void MakeThreeFiles(const QString& side1, const QString& side2) const {
+        Reset(side1);
+        Reset(side2);
+        WriteFile(Path(side1 + QStringLiteral("/a.txt")), 1);
+        WriteFile(Path(side1 + QStringLiteral("/b.txt")), 2);
+        WriteFile(Path(side1 + QStringLiteral("/c.txt")), 3);
+        QDir().mkpath(Path(side2));
+    }
+
+private slots:
+    void init() { ShownBoxes().clear(); }
+    void cleanup() {
+        // No error may have reached the error box unless a test expected it.
+        QVERIFY2(ShownBoxes().empty(), qPrintable(ShownBoxes().front().text));
+    }
+
+    void freshStartTexts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const char* rows[][2] = {
+            {"EditDir1Label", "待分析的文件及文件夹1"},
+            {"EditDir2Label", "待分析的文件及文件夹2"},
+            {"BtnDir1", "打开文件夹"},
+            {"BtnDir2", "打开文件夹"},
+            {"GroupBox1", "文件夹分析及动作设置"},
+            {"GroupBox2", "文件夹分析及动作结果记录"},
+            {"GrpMethod", "比较方法"},
+            {"GrpMethodItem0", "按文件日期比较"},
+            {"GrpMethodItem1", "按文件大小比较"},
+            {"ChkBoxSubs", "分析时包含子目录"},
+            {"ChkBoxAutoA", "自动同步不同的文件"},
+            {"ChkBoxAutoCreate", "自动创建文件夹2中不存在的目录"},
+            {"ChkBoxAuto2", "双向同步（自动更新所有的文件）"},
+            {"RdGrpAMethod", "同步文件的方法"},
+            {"RdGrpAMethodItem0", "用较旧或者较少字节的文件替代其它文件"},
+            {"RdGrpAMethodItem1", "用较新或者较多字节的文件替代其它文件"},
+            {"RdFileCount", "操作选项"},
+            {"RdFileCountItem0", "比较并操作当前文件"},
+            {"RdFileCountItem1", "比较并操作当前文件夹"},
+            {"BtnClear", "清空记录"},
+            {"BtnRun", "执行操作"},
+            {"BtnStop", "停止操作"},
+            {"BtnSave", "保存记录"},
+            {"StatusPanel1", "就绪"},
+            {"StatusPanel2", "空闲"},
+            {"StatusPanel3", "版权所有 (C) Mirvex 开发者"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row[0]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1]);
+    }
+
+    void freshStartTexts() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        TFrmMain window;
+        auto* widget = window.findChild<QWidget*>(name);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(Text(widget), text);
+    }
+
+    void freshStartGeometry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        const struct {
+            const char* name;
+            QRect geometry;
+        } rows[] = {
+            {"PageControl1", {0, 0, 862, 435}},  {"StatusBar1", {0, 435, 862, 19}},
+            {"GroupBox1", {0, 0, 289, 409}},     {"GroupBox2", {296, 0, 553, 409}},
+            {"Memo", {2, 14, 549, 393}},         {"EditDir1", {8, 32, 177, 20}},
+            {"EditDir1Label", {8, 17, 126, 12}}, {"BtnDir1", {192, 24, 89, 25}},
+            {"EditDir2", {8, 72, 177, 20}},      {"EditDir2Label", {8, 57, 126, 12}},
+            {"BtnDir2", {192, 64, 89, 25}},      {"GrpMethod", {8, 96, 273, 65}},
+            {"ChkBoxSubs", {8, 168, 161, 17}},   {"ChkBoxAutoA", {8, 184, 137, 17}},
+            {"ChkBoxAutoCreate", {8, 200, 193, 17}}, {"BtnClear", {206, 208, 75, 25}},
+            {"ChkBoxAuto2", {8, 216, 193, 17}},  {"RdGrpAMethod", {8, 240, 273, 65}},
+            {"RdFileCount", {8, 312, 185, 81}},  {"BtnRun", {206, 312, 75, 25}},
+            {"BtnStop", {206, 344, 75, 25}},     {"BtnSave", {206, 376, 75, 25}},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.name) << QString::fromUtf8(row.name) << row.geometry;
+    }
+
+    void freshStartGeometry() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        TFrmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* widget = window.findChild<QWidget*>(name);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    void freshStartWindow() {
+        TFrmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QCOMPARE(window.objectName(), QStringLiteral("FrmMain"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("文件和文件夹同步工具"));
+        // Qt would append an application display name to every caption.
+        QCOMPARE(window.windowHandle()->title(), QStringLiteral("文件和文件夹同步工具"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+
+        // A fixed client area of 862 x 454 right below the menu bar.
+        const int menuHeight = window.menuBar()->height();
+        QVERIFY(menuHeight > 0);
+        QCOMPARE(window.centralWidget()->geometry(), QRect(0, menuHeight, 862, 454));
+        QCOMPARE(window.size(), QSize(862, menuHeight + 454));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowSystemMenuHint);
+
+        QCOMPARE(window.font().family(), QStringLiteral("宋体"));
+        QCOMPARE(window.font().pixelSize(), 12);
+        QCOMPARE(window.Memo->font().family(), QStringLiteral("宋体"));
+        QCOMPARE(window.Memo->font().pixelSize(), 12);
+
+        // The defaults: set for a two-way folder run by size, newer wins.
+        QVERIFY(window.EditDir1->text().isEmpty());
+        QVERIFY(window.EditDir2->text().isEmpty());
+        QCOMPARE(window.RunScope(), 1);
+        QCOMPARE(window.ComparisonMethod(), 1);
+        QCOMPARE(window.SyncMethod(), 1);
+        QVERIFY(window.TwoWay() && window.IncludeSubfolders() && window.AutoCreateFolders() &&
+                window.AutoSync());
+        QVERIFY(!window.StopRequested());
+        for (QWidget* widget : window.findChildren<QWidget*>())
+            QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
+
+        // The pane: "就绪" and an empty line, editable, wrapping, vertical bar only.
+        QCOMPARE(PaneText(window), QStringLiteral("就绪\n"));
+        QVERIFY(window.Memo->AtLineStart());
+        QVERIFY(!window.Memo->isReadOnly());
+        QCOMPARE(window.Memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(window.Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(window.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+        QCOMPARE(window.PageControl1->count(), 1);
+        QCOMPARE(window.PageControl1->currentWidget(), window.TabFiles);
+        QCOMPARE(window.PageControl1->tabText(0), QStringLiteral("文件及文件夹同步"));
+
+        QCOMPARE(window.StatusPanel1->width(), 50);
+        QCOMPARE(window.StatusPanel2->width(), 150);
+        QCOMPARE(window.StatusPanel3->geometry().right(), window.StatusBar1->width() - 1);
+
+        // Each picture button has its picture.
+        for (QPushButton* button : {window.BtnDir1, window.BtnDir2, window.BtnRun, window.BtnStop,
+                                    window.BtnSave, window.BtnClear})
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+        QVERIFY(!QApplication::windowIcon().isNull());
+    }
+
+    void freshStartMenu() {
+        TFrmMain window;
+        QCOMPARE(window.menuBar(), window.MainMnu);
+        auto texts = [](const QList<QAction*>& actions) {
+            QStringList list;
+            for (const QAction* action : actions)
+                list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            return list;
+        };
+        QCOMPARE(texts(window.MainMnu->actions()),
+                 (QStringList{QStringLiteral("文件(&Files)"), QStringLiteral("帮助(&Help)")}));
+        QCOMPARE(texts(window.MnuFiles->actions()), QStringList{QStringLiteral("退出本软件(&Exit)")});
+        QCOMPARE(texts(window.Help1->actions()),
+                 (QStringList{QStringLiteral("帮助主题(&Content)"),
+                              QStringLiteral("访问本软件网站(&Web)"), QStringLiteral("-"),
+                              QStringLiteral("关于本软件(&About)")}));
+        QCOMPARE(window.Help1->actions().at(2), window.N1);
+        for (QAction* action : window.findChildren<QAction*>()) {
+            QVERIFY(action->shortcut().isEmpty());
+            QVERIFY(!action->isCheckable());
+        }
+    }
+
+    void freshStartDialogs() {
+        TFrmMain window;
+        QCOMPARE(window.OpenDlg->nameFilters(), QStringList{QStringLiteral("所有文件(*.*)")});
+        QCOMPARE(window.SaveDlg->nameFilters(),
+                 (QStringList{QStringLiteral("中文文本记录文件(*.txt)"),
+                              QStringLiteral("所有文件(*.*)")}));
+        QCOMPARE(window.SaveDlg->selectedNameFilter(), QStringLiteral("中文文本记录文件(*.txt)"));
+        QCOMPARE(window.SaveDlg->defaultSuffix(), QStringLiteral("txt"));
+        QVERIFY(window.OpenDlg->defaultSuffix().isEmpty());
+        QVERIFY(window.SaveDlg->testOption(QFileDialog::DontConfirmOverwrite));
+        for (QFileDialog* dialog : {window.OpenDlg, window.SaveDlg}) {
+            QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+        }
+        QCOMPARE(window.OpenDlg->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(window.SaveDlg->acceptMode(), QFileDialog::AcceptSave);
+    }
+
+    // "所有文件(*.*)" lists names without a dot too; "*.txt" does not.
+    void allFilesFilterListsNamesWithoutDot() {
+        Reset(QStringLiteral("filter"));
+        WriteFile(Path(QStringLiteral("filter/log.txt")), 1);
+        WriteFile(Path(QStringLiteral("filter/README")), 1);
+        TFrmMain window;
+        QFileDialog* dialog = window.SaveDlg;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
+        dialog->setDirectory(Path(QStringLiteral("filter")));
+        auto shown = [&] {
+            const QModelIndex folder = model->index(Path(QStringLiteral("filter")));
+            QStringList names;
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                names << model->index(row, 0, folder).data().toString();
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(shown(), QStringList{QStringLiteral("log.txt")});
+
+        // The user picks the all-files entry in the dialog's type box.
+        auto* typeBox = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(typeBox != nullptr);
+        typeBox->setCurrentIndex(1);
+        emit typeBox->activated(1);
+        emit typeBox->textActivated(typeBox->itemText(1));
+        QTRY_COMPARE(shown(), (QStringList{QStringLiteral("README"), QStringLiteral("log.txt")}));
+
+        // The open dialog has only that entry, from the start.
+        auto* openModel = window.OpenDlg->findChild<QFileSystemModel*>();
+        QVERIFY(openModel != nullptr);
+        QCOMPARE(openModel->nameFilters(), QStringList{QStringLiteral("*")});
+    }
+
+    void tabOrder() {
+        TFrmMain window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.EditDir1->setFocus();
+        QStringList order{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 15; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            // A radio group takes the focus as one control.
+            order << (qobject_cast<QRadioButton*>(focus) ? focus->parentWidget()->objectName()
+                                                         : focus->objectName());
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("EditDir1"), QStringLiteral("BtnDir1"),
+                                     QStringLiteral("EditDir2"), QStringLiteral("BtnDir2"),
+                                     QStringLiteral("GrpMethod"), QStringLiteral("ChkBoxSubs"),
+                                     QStringLiteral("ChkBoxAutoA"), QStringLiteral("RdGrpAMethod"),
+                                     QStringLiteral("BtnRun"), QStringLiteral("BtnSave"),
+                                     QStringLiteral("RdFileCount"), QStringLiteral("BtnStop"),
+                                     QStringLiteral("BtnClear"), QStringLiteral("ChkBoxAutoCreate"),
+                                     QStringLiteral("ChkBoxAuto2"), QStringLiteral("Memo")}));
+    }
+
+    // Each setting comes from its own control, read when asked: a change
+    // between two reads shows in the second.
+    void hostReadsTheControls_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("control");
+        for (const char* row : {"RunScope:RdFileCountItem0", "ComparisonMethod:GrpMethodItem0",
+                                "SyncMethod:RdGrpAMethodItem0", "TwoWay:ChkBoxAuto2",
+                                "IncludeSubfolders:ChkBoxSubs",
+                                "AutoCreateFolders:ChkBoxAutoCreate", "AutoSync:ChkBoxAutoA"}) {
+            const QStringList parts = QString::fromUtf8(row).split(u':');
+            QTest::newRow(row) << parts[0] << parts[1];
+        }
+    }
+
+    void hostReadsTheControls() {
+        QFETCH(QString, setting);
+        QFETCH(QString, control);
+        TFrmMain window;
+        const auto read = [&]() -> QVariantList {
+            return {window.RunScope(),          window.ComparisonMethod(),  window.SyncMethod(),
+                    window.TwoWay(),            window.IncludeSubfolders(), window.AutoCreateFolders(),
+                    window.AutoSync()};
+        };
+        const QStringList names{QStringLiteral("RunScope"),         QStringLiteral("ComparisonMethod"),
+                                QStringLiteral("SyncMethod"),       QStringLiteral("TwoWay"),
+                                QStringLiteral("IncludeSubfolders"), QStringLiteral("AutoCreateFolders"),
+                                QStringLiteral("AutoSync")};
+        const QVariantList before = read();
+        // Click the control as a person would: the item 0 of a radio group,
+        // or the check box (which unticks it).
+        auto* button = window.findChild<QAbstractButton*>(control);
+        QVERIFY(button != nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+        const QVariantList after = read();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const bool changed = names[i] == setting;
+            if (changed) {
+                QCOMPARE(after[i].toInt(), 0);
+                QCOMPARE(before[i].toInt(), 1);
+            } else {
+                QCOMPARE(after[i], before[i]);
+            }
+        }
+        // The paths are the boxes' texts exactly, blanks included.
+        window.EditDir1->setText(QStringLiteral(" /数据/a b "));
+        QCOMPARE(window.Path1(), std::string(" /数据/a b "));
+        window.EditDir2->setText(QStringLiteral("x"));
+        QCOMPARE(window.Path2(), std::string("x"));
+    }
+
+    // A file-pair run through the Run button: one comparison even with
+    // two-way on, and the pane holds exactly the start line, the report, an
+    // empty line and the closing line.
+    void fileRun() {
+        Reset(QStringLiteral("pair"));
+        const QString file1 = Path(QStringLiteral("pair/1/x.txt"));
+        const QString file2 = Path(QStringLiteral("pair/2/x.txt"));
+        WriteFile(file1, 3);
+        WriteFile(file2, 5);
+        ProbeWindow window;
+        window.show();
+        window.RdFileCountItem0->setChecked(true);
+        window.EditDir1->setText(file1);
+        window.EditDir2->setText(file2);
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(PaneText(window),
+                 StartLine() + SizeReport(file1, file2, 3, 5, true) + ClosingLine());
+        QCOMPARE(QFileInfo(file1).size(), 5);
+        QCOMPARE(window.yields, 0);
+        QVERIFY(window.BtnRun->isEnabled());
+    }
+
+    // A folder run through the window leaves the same log, and the same
+    // trees, as the command line over the same folders.
+    void folderRunMatchesCommandLine() {
+        const auto build = [this] {
+            Reset(QStringLiteral("left"));
+            Reset(QStringLiteral("right"));
+            WriteFile(Path(QStringLiteral("left/a.txt")), 3);
+            WriteFile(Path(QStringLiteral("left/b.txt")), 10);
+            WriteFile(Path(QStringLiteral("left/sub/c.txt")), 4);
+            WriteFile(Path(QStringLiteral("left/sub/deeper/d.txt")), 1);
+            QDir().mkpath(Path(QStringLiteral("left/empty")));
+            WriteFile(Path(QStringLiteral("right/a.txt")), 3);
+            WriteFile(Path(QStringLiteral("right/b.txt")), 2);
+            WriteFile(Path(QStringLiteral("right/only2.txt")), 5);
+            WriteFile(Path(QStringLiteral("right/sub/c.txt")), 7);
+        };
+        build();
+        ProbeWindow window;
+        window.show();
+        SetPaths(window, QStringLiteral("left"), QStringLiteral("right"));
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        const QString paneText = PaneText(window);
+        const QStringList windowTrees = TreeListing(Path(QStringLiteral("left"))) +
+                                        TreeListing(Path(QStringLiteral("right")));
+        QVERIFY(window.yields > 10);
+
+        build();
+        QProcess cli;
+        cli.start(QStringLiteral(MIRVEX_CLI_PATH),
+                  {Path(QStringLiteral("left/")), Path(QStringLiteral("right/"))});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(paneText, QString::fromUtf8(cli.readAllStandardOutput()));
+        QCOMPARE(windowTrees, TreeListing(Path(QStringLiteral("left"))) +
+                                  TreeListing(Path(QStringLiteral("right"))));
+        QVERIFY(paneText.endsWith(ClosingLine()));
+    }
+
+    // Stop clicked during the first pass is handled at that yield: the walk
+    // ends after the entry in hand, the second pass writes its header and
+    // its first entry, and the closing line follows.
+    void stopAtYield() {
+        MakeThreeFiles(QStringLiteral("s1"), QStringLiteral("s2"));
+        ProbeWindow window;
+        window.show();
+        SetPaths(window, QStringLiteral("s1"), QStringLiteral("s2"));
+        bool runEnabledAfterStop = false;
+        window.onYield = [&](int yield) {
+            if (yield == 3) // after a.txt
+                PostClick(window.BtnStop);
+            if (yield == 4)
+                runEnabledAfterStop = window.BtnRun->isEnabled();
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        const QString s1 = Path(QStringLiteral("s1/"));
+        const QString s2 = Path(QStringLiteral("s2/"));
+        QCOMPARE(PaneText(window), StartLine() + HeaderBlock(s1, s2) + EntryLine(QStringLiteral(".")) +
+                                       EntryLine(QStringLiteral("..")) +
+                                       EntryLine(QStringLiteral("a.txt")) +
+                                       SizeReport(s1 + QStringLiteral("a.txt"),
+                                                  s2 + QStringLiteral("a.txt"), 1, -1, true) +
+                                       HeaderBlock(s2, s1) + EntryLine(QStringLiteral(".")) +
+                                       ClosingLine());
+        QCOMPARE(TreeListing(s2), QStringList{QStringLiteral("a.txt:1")});
+        QVERIFY(runEnabledAfterStop);
+        QVERIFY(window.StopRequested());
+        QVERIFY(window.BtnRun->isEnabled());
+    }
+
+    // Options changed at a yield take effect at their next read: AutoSync at
+    // the next pair, TwoWay when the first pass ends.
+    void optionChangedAtYield() {
+        MakeThreeFiles(QStringLiteral("o1"), QStringLiteral("o2"));
+        ProbeWindow window;
+        window.show();
+        SetPaths(window, QStringLiteral("o1"), QStringLiteral("o2"));
+        window.onYield = [&](int yield) {
+            if (yield == 3) { // after a.txt, which was copied
+                PostClick(window.ChkBoxAutoA);
+                PostClick(window.ChkBoxAuto2);
+            }
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QVERIFY(!window.AutoSync());
+        QCOMPARE(TreeListing(Path(QStringLiteral("o2"))), QStringList{QStringLiteral("a.txt:1")});
+        const QString text = PaneText(window);
+        QCOMPARE(text.count(QStringLiteral("文件同步完成！")), 1);
+        QCOMPARE(text.count(QStringLiteral("注意：")), 1); // no second pass
+        QVERIFY(text.endsWith(SizeReport(Path(QStringLiteral("o1/c.txt")),
+                                         Path(QStringLiteral("o2/c.txt")), 3, -1, false) +
+                              ClosingLine()));
+    }
+
+    // An error ends the run: the standard error box shows it by the full-stop
+    // rule, the pane keeps what was written, and Run is enabled again.
+    void errorEndsRun() {
+        MakeThreeFiles(QStringLiteral("e1"), QStringLiteral("e2"));
+        FailingWindow window;
+        window.show();
+        SetPaths(window, QStringLiteral("e1"), QStringLiteral("e2"));
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(ShownBoxes().size(), size_t(1));
+        QCOMPARE(ShownBoxes()[0].caption, QStringLiteral("文件和文件夹同步工具Mirvex"));
+        QCOMPARE(ShownBoxes()[0].text, QStringLiteral("Invalid argument to date encode."));
+        ShownBoxes().clear();
+        QVERIFY(window.BtnRun->isEnabled());
+        QVERIFY(PaneText(window).endsWith(EntryLine(QStringLiteral("b.txt"))));
+        QVERIFY(!PaneText(window).contains(ClosingLine()));
+
+        // The next run starts afresh.
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QVERIFY(ShownBoxes().empty());
+        QVERIFY(PaneText(window).startsWith(StartLine() + HeaderBlock(Path(QStringLiteral("e1/")),
+                                                                      Path(QStringLiteral("e2/")))));
+        QVERIFY(PaneText(window).endsWith(ClosingLine()));
+    }
+
+    // The standard error box's text: the message, and a full stop unless it
+    // ends in a character at or below ".".
+    void errorBoxFullStopRule_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("standardKind");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* name, const char* message, const char* text,
+                            bool standard = true) {
+            QTest::newRow(name) << QString::fromUtf8(message) << standard
+                                << QString::fromUtf8(text);
+        };
+        row("letter", "Cannot create file /tmp/x", "Cannot create file /tmp/x.");
+        row("full stop", "Failed.", "Failed.");
+        row("exclamation mark", "Failed!", "Failed!");
+        row("blank", "Failed ", "Failed ");
+        row("comma", "a,", "a,");
+        row("hyphen", "a-", "a-");
+        row("slash, just above the full stop", "a/", "a/.");
+        row("digit", "error 5", "error 5.");
+        row("Chinese", "无法读取", "无法读取.");
+        row("full-width exclamation mark", "结束！", "结束！.");
+        row("empty message", "", "");
+        row("unknown kind of error", "", "", false);
+    }
+
+    void errorBoxFullStopRule() {
+        QFETCH(QString, message);
+        QFETCH(bool, standardKind);
+        QFETCH(QString, text);
+        Thrower thrower;
+        thrower.message = message.toStdString();
+        thrower.standardKind = standardKind;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCOMPARE(ShownBoxes().size(), size_t(1));
+        QCOMPARE(ShownBoxes()[0].caption, QStringLiteral("文件和文件夹同步工具Mirvex"));
+        QCOMPARE(ShownBoxes()[0].text, text);
+        ShownBoxes().clear();
+        // The application carries on with the next event.
+        QTimer::singleShot(0, &thrower, [] {});
+        QTest::qWait(1);
+    }
+
+    // Exit or the close box during a walk: the window stays open and usable,
+    // the walk runs on to its end, and the program ends once it returns.
+    void closeDuringRun_data() {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("Exit") << true;
+        QTest::newRow("close box") << false;
+    }
+
+    void closeDuringRun() {
+        QFETCH(bool, byMenu);
+        MakeThreeFiles(QStringLiteral("c1"), QStringLiteral("c2"));
+        ProbeWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SetPaths(window, QStringLiteral("c1"), QStringLiteral("c2"));
+        bool openAfterClose = false;
+        window.onYield = [&](int yield) {
+            if (yield == 1) {
+                if (byMenu)
+                    QMetaObject::invokeMethod(window.MnuExit, &QAction::trigger,
+                                              Qt::QueuedConnection);
+                else
+                    QMetaObject::invokeMethod(window.windowHandle(), &QWindow::close,
+                                              Qt::QueuedConnection);
+            }
+            if (yield == 2)
+                openAfterClose = window.isVisible() && window.BtnStop->isEnabled();
+        };
+        QTimer::singleShot(0, window.BtnRun, [&] { QTest::mouseClick(window.BtnRun, Qt::LeftButton); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(openAfterClose);
+        QVERIFY(!window.isVisible());
+        QVERIFY(PaneText(window).endsWith(ClosingLine()));
+        QCOMPARE(TreeListing(Path(QStringLiteral("c2"))),
+                 (QStringList{QStringLiteral("a.txt:1"), QStringLiteral("b.txt:2"),
+                              QStringLiteral("c.txt:3")}));
+    }
+
+    // Run clicked at a yield after Stop, while the stopped walk unwinds:
+    // the new run starts once the old one has returned, never inside it, so
+    // the old walk copies nothing more. Stop clicked again drops it.
+    void runClickDuringStoppedRun_data() {
+        QTest::addColumn<bool>("stopAgain");
+        QTest::newRow("new run follows") << false;
+        QTest::newRow("second Stop cancels it") << true;
+    }
+
+    void runClickDuringStoppedRun() {
+        QFETCH(bool, stopAgain);
+        MakeThreeFiles(QStringLiteral("n1"), QStringLiteral("n2"));
+        Reset(QStringLiteral("n3"));
+        Reset(QStringLiteral("n4"));
+        WriteFile(Path(QStringLiteral("n3/x.txt")), 2);
+        QDir().mkpath(Path(QStringLiteral("n4")));
+        ProbeWindow window;
+        window.show();
+        SetPaths(window, QStringLiteral("n1"), QStringLiteral("n2"));
+        int runsStarted = 0;
+        connect(window.Memo, &QPlainTextEdit::textChanged, &window, [&] {
+            if (PaneText(window) == StartLine())
+                ++runsStarted;
+        });
+        bool done = false;
+        window.onYield = [&](int yield) {
+            if (yield == 3 && !done) { // after a.txt of the first run
+                done = true;
+                PostClick(window.BtnStop);
+                QMetaObject::invokeMethod(
+                    &window, [&] { SetPaths(window, QStringLiteral("n3"), QStringLiteral("n4")); },
+                    Qt::QueuedConnection);
+                PostClick(window.BtnRun);
+                if (stopAgain)
+                    QMetaObject::invokeMethod(window.BtnStop, &QAbstractButton::click,
+                                              Qt::QueuedConnection);
+            }
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+
+        // The old walk went no further than a.txt.
+        QCOMPARE(TreeListing(Path(QStringLiteral("n2"))), QStringList{QStringLiteral("a.txt:1")});
+        QVERIFY(window.BtnRun->isEnabled());
+        if (stopAgain) {
+            QCOMPARE(runsStarted, 1);
+            QCOMPARE(TreeListing(Path(QStringLiteral("n4"))), QStringList{});
+            QVERIFY(PaneText(window).contains(Path(QStringLiteral("n1/a.txt"))));
+            return;
+        }
+        QCOMPARE(runsStarted, 2);
+        const QString n3 = Path(QStringLiteral("n3/"));
+        const QString n4 = Path(QStringLiteral("n4/"));
+        QCOMPARE(PaneText(window),
+                 StartLine() + HeaderBlock(n3, n4) + EntryLine(QStringLiteral(".")) +
+                     EntryLine(QStringLiteral("..")) + EntryLine(QStringLiteral("x.txt")) +
+                     SizeReport(n3 + QStringLiteral("x.txt"), n4 + QStringLiteral("x.txt"), 2, -1,
+                                true) +
+                     HeaderBlock(n4, n3) + EntryLine(QStringLiteral(".")) +
+                     EntryLine(QStringLiteral("..")) + EntryLine(QStringLiteral("x.txt")) +
+                     SizeReport(n4 + QStringLiteral("x.txt"), n3 + QStringLiteral("x.txt"), 2, 2,
+                                false) +
+                     ClosingLine());
+    }
+
+    // The placement rule: a block goes at the very end of the pane, whatever
+    // the caret; after text typed at the end without a line break it starts
+    // a new line and leaves none behind.
+    void placementRule_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("empty pane") << QString() << QString()
+                                    << QStringLiteral("块1\n块2\n第二行\n\n");
+        QTest::newRow("fresh pane") << QStringLiteral("就绪\n") << QString()
+                                    << QStringLiteral("就绪\n块1\n块2\n第二行\n\n");
+        QTest::newRow("typed at the end")
+            << QStringLiteral("就绪\n") << QStringLiteral("abc")
+            << QStringLiteral("就绪\nabc\n块1\n块2\n第二行\n");
+        QTest::newRow("typed line break")
+            << QStringLiteral("就绪\n") << QStringLiteral("abc\n")
+            << QStringLiteral("就绪\nabc\n块1\n块2\n第二行\n\n");
+    }
+
+    void placementRule() {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        TFrmMain window;
+        window.show();
+        window.Memo->setPlainText(before);
+        window.Memo->moveCursor(QTextCursor::End);
+        for (QChar c : typed) {
+            if (c == u'\n')
+                QTest::keyClick(window.Memo, Qt::Key_Return);
+            else
+                QTest::keyClicks(window.Memo, QString(c));
+        }
+        // The caret goes back to the top: the engine still appends at the end.
+        window.Memo->moveCursor(QTextCursor::Start);
+        mirvex::AppendBlock(window.Log(), "块1");
+        mirvex::AppendBlock(window.Log(), "块2\n第二行\n");
+        QCOMPARE(PaneText(window), after);
+    }
+
+    void clearAndAbout() {
+        TFrmMain window;
+        window.show();
+        QTest::mouseClick(window.BtnClear, Qt::LeftButton);
+        QCOMPARE(PaneText(window), QString());
+        QVERIFY(window.Memo->AtLineStart());
+
+        TAboutBox about;
+        window.SetAboutBox(&about);
+        bool shownModally = false;
+        QTimer::singleShot(0, &about, [&] {
+            shownModally = about.isVisible() && QApplication::activeModalWidget() == &about;
+            QTest::mouseClick(about.OKButton, Qt::LeftButton);
+        });
+        window.MnuAbout->trigger();
+        QVERIFY(shownModally);
+        QVERIFY(!about.isVisible());
+    }
+};
+
+int main(int argc, char** argv) {
+    MirvexApplication application(argc, argv);
+    application.SetTitle(ApplicationTitle());
+    RecordErrorBoxes(application);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

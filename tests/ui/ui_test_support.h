@@ -1,0 +1,63 @@
+#pragma once
+
+#include "UMain.h"
+#include "mirvex_application.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+
+namespace uitest {
+
+// The standard error boxes shown so far, as caption and text.
+struct ShownBox {
+    QString caption;
+    QString text;
+};
+std::vector<ShownBox>& ShownBoxes();
+
+// Puts the recorder in place of the real error box.
+void RecordErrorBoxes(MirvexApplication& application);
+
+// The main window with a hook at every yield of a run: the hook runs before
+// the window handles the input that is pending, so what it posts is handled
+// at that very yield.
+class ProbeWindow : public TFrmMain {
+public:
+    std::function<void(int)> onYield;
+    int yields = 0;
+
+    void Yield() override {
+        ++yields;
+        if (onYield)
+            onYield(yields);
+        TFrmMain::Yield();
+    }
+};
+
+// Posts a left click on a button, as a person's click would arrive.
+void PostClick(QAbstractButton* button);
+
+// Writes a file of `size` bytes (the folders on the way are created).
+void WriteFile(const QString& path, int size);
+
+// Every file and folder below `root`, each as "relative path:size" (folders
+// with size -), sorted.
+QStringList TreeListing(const QString& root);
+
+// The pane's whole text.
+QString PaneText(const TFrmMain& window);
+
+// Pieces of the log, as the run writes them.
+QString HeaderBlock(const QString& folder1, const QString& folder2);
+QString EntryLine(const QString& name);
+// The report of a pair compared by size; `copied` when a copy took place.
+QString SizeReport(const QString& path1, const QString& path2, qint64 size1, qint64 size2,
+                   bool copied);
+QString StartLine();
+QString ClosingLine();
+
+} // namespace uitest
