@@ -1,6 +1,7 @@
 #include "cli_options.h"
 
 #include "file_system.h"
+#include "path_parts.h"
 
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ ParsedCommandLine UsageError(std::string message) {
     return parsed;
 }
 
-// Matches "--name=a|b" and gives the index of the chosen value.
+// The index of `value` among the two choices of an option.
 std::optional<int> Choice(std::string_view value, std::string_view first, std::string_view second) {
     if (value == first)
         return 0;
@@ -84,14 +85,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             return parsed;
         }
         if (name == "--scope" || name == "--by" || name == "--wins") {
-            const auto choice = name == "--scope" ? Choice(value, "file", "folder")
-                                : name == "--by"  ? Choice(value, "date", "size")
-                                                  : Choice(value, "older", "newer");
+            int* setting = &o.syncMethod;
+            std::optional<int> choice = Choice(value, "older", "newer");
+            if (name == "--scope") {
+                setting = &o.runScope;
+                choice = Choice(value, "file", "folder");
+            } else if (name == "--by") {
+                setting = &o.comparisonMethod;
+                choice = Choice(value, "date", "size");
+            }
             if (!hasValue || !choice)
                 return badValue();
-            (name == "--scope" ? o.runScope
-             : name == "--by"  ? o.comparisonMethod
-                               : o.syncMethod) = *choice;
+            *setting = *choice;
         } else if (name == "--save-log") {
             if (value.empty())
                 return badValue();
@@ -119,8 +124,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     // out now, before anything is copied.
     if (o.saveLogPath) {
         const std::string& log = *o.saveLogPath;
-        const auto slash = log.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : log.substr(0, slash + 1);
+        const std::string folder = FolderPart(log).empty() ? "." : FolderPart(log);
         if (platform::IsFolder(log) || !platform::IsFolder(folder))
             return UsageError("--save-log=" + log + ": no such file can be created there");
     }

@@ -1,5 +1,7 @@
 #include "file_system.h"
 
+#include "path_parts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -57,16 +59,6 @@ int OpenForReading(const std::string& path) {
 
 CopyOutcome Failed(CopyFailure failure, int error) {
     return CopyOutcome{failure, error != 0 ? ErrnoText(error) : std::string()};
-}
-
-std::string FolderPartOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NamePartOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Writes the whole buffer, going on after short counts and interruptions.
@@ -134,10 +126,10 @@ StreamResult StreamContent(int in, int out, int& error) {
 // file has, with the usual mode (the process's umask applies). Gives the
 // descriptor and the name, or -1 with errno set.
 int CreateTemporaryBeside(const std::string& target, std::string& name) {
-    std::string base = NamePartOf(target);
+    std::string base = NamePart(target);
     if (base.size() > 200)
         base.resize(200); // stay within any name length limit
-    base = FolderPartOf(target) + "." + base + ".mirvex-";
+    base = FolderPart(target) + "." + base + ".mirvex-";
     static std::uint64_t counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::uint64_t unique = (static_cast<std::uint64_t>(::getpid()) << 32) ^
