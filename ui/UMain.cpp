@@ -2,6 +2,7 @@
 
 #include "UAboutBox.h"
 #include "log_pane.h"
+#include "mirvex_application.h"
 #include "regional_settings.h"
 #include "run_command.h"
 
@@ -12,6 +13,9 @@
 #include <QGuiApplication>
 #include <QRadioButton>
 #include <QScreen>
+
+#include <exception>
+#include <optional>
 
 namespace {
 
@@ -163,23 +167,26 @@ void TFrmMain::BtnRunClick() {
         return;
     }
     running_ = true;
+    // An error ends the run, and any run waiting behind it. It is shown here
+    // rather than left to unwind through Qt's event delivery, which is not
+    // built to pass exceptions.
+    std::optional<std::string> error;
     try {
         do {
             runQueued_ = false;
             mirvex::RunCommand(*this);
         } while (runQueued_ && !closeRequested_);
+    } catch (const std::exception& caught) {
+        error = caught.what();
     } catch (...) {
-        // The error ends this run and any run waiting behind it; it goes on
-        // to the standard error box.
-        runQueued_ = false;
-        EndOfRun();
-        throw;
+        error = std::string();
     }
-    EndOfRun();
-}
-
-void TFrmMain::EndOfRun() {
     running_ = false;
+    if (error) {
+        runQueued_ = false;
+        MirvexApplication::ShowStandardError(*error);
+    }
+    // Asked to close during the run: it has returned, so close now.
     if (closeRequested_)
         close();
 }

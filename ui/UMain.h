@@ -62,8 +62,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void EndOfRun();
-
     bool stopRequested_ = false;
     // A run command is on the stack (a folder walk may be handling input at
     // one of its yields).

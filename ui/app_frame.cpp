@@ -22,7 +22,7 @@ int RunApplication(int& argc, char** argv) {
     };
     try {
         application.emplace(argc, argv);
-        application->SetTitle(QStringLiteral("文件和文件夹同步工具Mirvex"));
+        application->SetTitle(ApplicationTitle());
         FrmMain = std::make_unique<TFrmMain>();
         AboutBox = std::make_unique<TAboutBox>();
         FrmMain->SetAboutBox(AboutBox.get());

@@ -51,6 +51,14 @@ void MirvexApplication::ShowException(const std::string& message) {
     ShowErrorBox(title_, ErrorBoxText(message));
 }
 
+void MirvexApplication::ShowStandardError(const std::string& message) {
+    if (MirvexApplication* application = Instance()) {
+        application->ShowException(message);
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle(), ErrorBoxText(message));
+}
+
 void MirvexApplication::ShowErrorBox(const QString& caption, const QString& text) {
     if (errorBox_) {
         errorBox_(caption, text);
@@ -59,6 +67,10 @@ void MirvexApplication::ShowErrorBox(const QString& caption, const QString& text
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+QString ApplicationTitle() {
+    return QStringLiteral("文件和文件夹同步工具Mirvex");
 }
 
 QString ErrorBoxText(const std::string& message) {

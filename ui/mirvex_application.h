@@ -34,12 +34,18 @@ public:
 
     void SetErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
 
+    // The same, from anywhere in the program.
+    static void ShowStandardError(const std::string& message);
+
 private:
     void ShowErrorBox(const QString& caption, const QString& text);
 
     QString title_;
     ErrorBox errorBox_;
 };
+
+// The program's title: "文件和文件夹同步工具Mirvex".
+QString ApplicationTitle();
 
 // The text of the standard error box for an error message.
 QString ErrorBoxText(const std::string& message);

@@ -18,7 +18,8 @@ class AboutBoxTest : public QObject {
 private:
     // Shows the box modally, lets `act` close it (or not), and gives the
     // result; a watchdog closes the box with the OK button if `act` did not.
-    static int ExecWith(TAboutBox& box, const std::function<void()>& act, bool* stillOpen = nullptr) {
+    static int ExecWith(TAboutBox& box, const std::function<void()>& act,
+                        bool* stillOpen = nullptr) {
         QTimer::singleShot(0, &box, [&box, act, stillOpen] {
             act();
             QCoreApplication::processEvents();
@@ -100,7 +101,8 @@ private slots:
     void escapeDoesNothing() {
         TAboutBox box;
         bool stillOpen = false;
-        const int got = ExecWith(box, [&] { QTest::keyClick(&box, Qt::Key_Escape); }, &stillOpen);
+        const int got = ExecWith(
+            box, [&] { QTest::keyClick(&box, Qt::Key_Escape); }, &stillOpen);
         QVERIFY(stillOpen);
         QCOMPARE(got, int(QDialog::Accepted)); // closed afterwards by its OK button
     }

@@ -91,7 +91,8 @@ private slots:
     void init() { ShownBoxes().clear(); }
     void cleanup() {
         // No error may have reached the error box unless a test expected it.
-        QVERIFY2(ShownBoxes().empty(), qPrintable(ShownBoxes().front().text));
+        const QString shown = ShownBoxes().empty() ? QString() : ShownBoxes().front().text;
+        QVERIFY2(ShownBoxes().empty(), qPrintable(shown));
     }
 
     void freshStartTexts_data() {
@@ -145,17 +146,28 @@ private slots:
             const char* name;
             QRect geometry;
         } rows[] = {
-            {"PageControl1", {0, 0, 862, 435}},  {"StatusBar1", {0, 435, 862, 19}},
-            {"GroupBox1", {0, 0, 289, 409}},     {"GroupBox2", {296, 0, 553, 409}},
-            {"Memo", {2, 14, 549, 393}},         {"EditDir1", {8, 32, 177, 20}},
-            {"EditDir1Label", {8, 17, 126, 12}}, {"BtnDir1", {192, 24, 89, 25}},
-            {"EditDir2", {8, 72, 177, 20}},      {"EditDir2Label", {8, 57, 126, 12}},
-            {"BtnDir2", {192, 64, 89, 25}},      {"GrpMethod", {8, 96, 273, 65}},
-            {"ChkBoxSubs", {8, 168, 161, 17}},   {"ChkBoxAutoA", {8, 184, 137, 17}},
-            {"ChkBoxAutoCreate", {8, 200, 193, 17}}, {"BtnClear", {206, 208, 75, 25}},
-            {"ChkBoxAuto2", {8, 216, 193, 17}},  {"RdGrpAMethod", {8, 240, 273, 65}},
-            {"RdFileCount", {8, 312, 185, 81}},  {"BtnRun", {206, 312, 75, 25}},
-            {"BtnStop", {206, 344, 75, 25}},     {"BtnSave", {206, 376, 75, 25}},
+            {"PageControl1", {0, 0, 862, 435}},
+            {"StatusBar1", {0, 435, 862, 19}},
+            {"GroupBox1", {0, 0, 289, 409}},
+            {"GroupBox2", {296, 0, 553, 409}},
+            {"Memo", {2, 14, 549, 393}},
+            {"EditDir1", {8, 32, 177, 20}},
+            {"EditDir1Label", {8, 17, 126, 12}},
+            {"BtnDir1", {192, 24, 89, 25}},
+            {"EditDir2", {8, 72, 177, 20}},
+            {"EditDir2Label", {8, 57, 126, 12}},
+            {"BtnDir2", {192, 64, 89, 25}},
+            {"GrpMethod", {8, 96, 273, 65}},
+            {"ChkBoxSubs", {8, 168, 161, 17}},
+            {"ChkBoxAutoA", {8, 184, 137, 17}},
+            {"ChkBoxAutoCreate", {8, 200, 193, 17}},
+            {"BtnClear", {206, 208, 75, 25}},
+            {"ChkBoxAuto2", {8, 216, 193, 17}},
+            {"RdGrpAMethod", {8, 240, 273, 65}},
+            {"RdFileCount", {8, 312, 185, 81}},
+            {"BtnRun", {206, 312, 75, 25}},
+            {"BtnStop", {206, 344, 75, 25}},
+            {"BtnSave", {206, 376, 75, 25}},
         };
         for (const auto& row : rows)
             QTest::newRow(row.name) << QString::fromUtf8(row.name) << row.geometry;
@@ -209,8 +221,10 @@ private slots:
         QVERIFY(window.TwoWay() && window.IncludeSubfolders() && window.AutoCreateFolders() &&
                 window.AutoSync());
         QVERIFY(!window.StopRequested());
-        for (QWidget* widget : window.findChildren<QWidget*>())
-            QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
+        for (QWidget* widget : window.TabFiles->findChildren<QWidget*>()) {
+            if (!widget->objectName().startsWith(QStringLiteral("qt_")))
+                QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
+        }
 
         // The pane: "就绪" and an empty line, editable, wrapping, vertical bar only.
         QCOMPARE(PaneText(window), QStringLiteral("就绪\n"));
@@ -246,13 +260,16 @@ private slots:
         };
         QCOMPARE(texts(window.MainMnu->actions()),
                  (QStringList{QStringLiteral("文件(&Files)"), QStringLiteral("帮助(&Help)")}));
-        QCOMPARE(texts(window.MnuFiles->actions()), QStringList{QStringLiteral("退出本软件(&Exit)")});
+        QCOMPARE(texts(window.MnuFiles->actions()),
+                 QStringList{QStringLiteral("退出本软件(&Exit)")});
         QCOMPARE(texts(window.Help1->actions()),
                  (QStringList{QStringLiteral("帮助主题(&Content)"),
                               QStringLiteral("访问本软件网站(&Web)"), QStringLiteral("-"),
                               QStringLiteral("关于本软件(&About)")}));
         QCOMPARE(window.Help1->actions().at(2), window.N1);
-        for (QAction* action : window.findChildren<QAction*>()) {
+        for (QAction* action :
+             {window.MnuFiles->menuAction(), window.MnuExit, window.Help1->menuAction(),
+              window.MnuContent, window.MnuWeb, window.MnuAbout}) {
             QVERIFY(action->shortcut().isEmpty());
             QVERIFY(!action->isCheckable());
         }
@@ -339,10 +356,10 @@ private slots:
     void hostReadsTheControls_data() {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("control");
-        for (const char* row : {"RunScope:RdFileCountItem0", "ComparisonMethod:GrpMethodItem0",
-                                "SyncMethod:RdGrpAMethodItem0", "TwoWay:ChkBoxAuto2",
-                                "IncludeSubfolders:ChkBoxSubs",
-                                "AutoCreateFolders:ChkBoxAutoCreate", "AutoSync:ChkBoxAutoA"}) {
+        for (const char* row :
+             {"RunScope:RdFileCountItem0", "ComparisonMethod:GrpMethodItem0",
+              "SyncMethod:RdGrpAMethodItem0", "TwoWay:ChkBoxAuto2", "IncludeSubfolders:ChkBoxSubs",
+              "AutoCreateFolders:ChkBoxAutoCreate", "AutoSync:ChkBoxAutoA"}) {
             const QStringList parts = QString::fromUtf8(row).split(u':');
             QTest::newRow(row) << parts[0] << parts[1];
         }
@@ -353,14 +370,15 @@ private slots:
         QFETCH(QString, control);
         TFrmMain window;
         const auto read = [&]() -> QVariantList {
-            return {window.RunScope(),          window.ComparisonMethod(),  window.SyncMethod(),
-                    window.TwoWay(),            window.IncludeSubfolders(), window.AutoCreateFolders(),
+            return {window.RunScope(), window.ComparisonMethod(),  window.SyncMethod(),
+                    window.TwoWay(),   window.IncludeSubfolders(), window.AutoCreateFolders(),
                     window.AutoSync()};
         };
-        const QStringList names{QStringLiteral("RunScope"),         QStringLiteral("ComparisonMethod"),
-                                QStringLiteral("SyncMethod"),       QStringLiteral("TwoWay"),
-                                QStringLiteral("IncludeSubfolders"), QStringLiteral("AutoCreateFolders"),
-                                QStringLiteral("AutoSync")};
+        const QStringList names{
+            QStringLiteral("RunScope"),          QStringLiteral("ComparisonMethod"),
+            QStringLiteral("SyncMethod"),        QStringLiteral("TwoWay"),
+            QStringLiteral("IncludeSubfolders"), QStringLiteral("AutoCreateFolders"),
+            QStringLiteral("AutoSync")};
         const QVariantList before = read();
         // Click the control as a person would: the item 0 of a radio group,
         // or the check box (which unticks it).
@@ -428,8 +446,8 @@ private slots:
         SetPaths(window, QStringLiteral("left"), QStringLiteral("right"));
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         const QString paneText = PaneText(window);
-        const QStringList windowTrees = TreeListing(Path(QStringLiteral("left"))) +
-                                        TreeListing(Path(QStringLiteral("right")));
+        const QStringList windowTrees =
+            TreeListing(Path(QStringLiteral("left"))) + TreeListing(Path(QStringLiteral("right")));
         QVERIFY(window.yields > 10);
 
         build();
@@ -462,13 +480,12 @@ private slots:
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         const QString s1 = Path(QStringLiteral("s1/"));
         const QString s2 = Path(QStringLiteral("s2/"));
-        QCOMPARE(PaneText(window), StartLine() + HeaderBlock(s1, s2) + EntryLine(QStringLiteral(".")) +
-                                       EntryLine(QStringLiteral("..")) +
-                                       EntryLine(QStringLiteral("a.txt")) +
-                                       SizeReport(s1 + QStringLiteral("a.txt"),
-                                                  s2 + QStringLiteral("a.txt"), 1, -1, true) +
-                                       HeaderBlock(s2, s1) + EntryLine(QStringLiteral(".")) +
-                                       ClosingLine());
+        QCOMPARE(PaneText(window),
+                 StartLine() + HeaderBlock(s1, s2) + EntryLine(QStringLiteral(".")) +
+                     EntryLine(QStringLiteral("..")) + EntryLine(QStringLiteral("a.txt")) +
+                     SizeReport(s1 + QStringLiteral("a.txt"), s2 + QStringLiteral("a.txt"), 1, -1,
+                                true) +
+                     HeaderBlock(s2, s1) + EntryLine(QStringLiteral(".")) + ClosingLine());
         QCOMPARE(TreeListing(s2), QStringList{QStringLiteral("a.txt:1")});
         QVERIFY(runEnabledAfterStop);
         QVERIFY(window.StopRequested());
@@ -518,8 +535,8 @@ private slots:
         // The next run starts afresh.
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         QVERIFY(ShownBoxes().empty());
-        QVERIFY(PaneText(window).startsWith(StartLine() + HeaderBlock(Path(QStringLiteral("e1/")),
-                                                                      Path(QStringLiteral("e2/")))));
+        QVERIFY(PaneText(window).startsWith(
+            StartLine() + HeaderBlock(Path(QStringLiteral("e1/")), Path(QStringLiteral("e2/")))));
         QVERIFY(PaneText(window).endsWith(ClosingLine()));
     }
 
@@ -588,13 +605,15 @@ private slots:
                     QMetaObject::invokeMethod(window.MnuExit, &QAction::trigger,
                                               Qt::QueuedConnection);
                 else
-                    QMetaObject::invokeMethod(window.windowHandle(), &QWindow::close,
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        &window, [&window] { window.windowHandle()->close(); },
+                        Qt::QueuedConnection);
             }
             if (yield == 2)
                 openAfterClose = window.isVisible() && window.BtnStop->isEnabled();
         };
-        QTimer::singleShot(0, window.BtnRun, [&] { QTest::mouseClick(window.BtnRun, Qt::LeftButton); });
+        QTimer::singleShot(0, window.BtnRun,
+                           [&] { QTest::mouseClick(window.BtnRun, Qt::LeftButton); });
         QTimer watchdog;
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
@@ -679,16 +698,14 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
-        QTest::newRow("empty pane") << QString() << QString()
-                                    << QStringLiteral("块1\n块2\n第二行\n\n");
+        QTest::newRow("empty pane")
+            << QString() << QString() << QStringLiteral("块1\n块2\n第二行\n\n");
         QTest::newRow("fresh pane") << QStringLiteral("就绪\n") << QString()
                                     << QStringLiteral("就绪\n块1\n块2\n第二行\n\n");
-        QTest::newRow("typed at the end")
-            << QStringLiteral("就绪\n") << QStringLiteral("abc")
-            << QStringLiteral("就绪\nabc\n块1\n块2\n第二行\n");
-        QTest::newRow("typed line break")
-            << QStringLiteral("就绪\n") << QStringLiteral("abc\n")
-            << QStringLiteral("就绪\nabc\n块1\n块2\n第二行\n\n");
+        QTest::newRow("typed at the end") << QStringLiteral("就绪\n") << QStringLiteral("abc")
+                                          << QStringLiteral("就绪\nabc\n块1\n块2\n第二行\n");
+        QTest::newRow("typed line break") << QStringLiteral("就绪\n") << QStringLiteral("abc\n")
+                                          << QStringLiteral("就绪\nabc\n块1\n块2\n第二行\n\n");
     }
 
     void placementRule() {

@@ -53,14 +53,18 @@ QStringList TreeListing(const QString& root) {
     return listing;
 }
 
-QString PaneText(const TFrmMain& window) { return window.Memo->toPlainText(); }
+QString PaneText(const TFrmMain& window) {
+    return window.Memo->toPlainText();
+}
 
 QString HeaderBlock(const QString& folder1, const QString& folder2) {
     return QStringLiteral("注意：比较以第1个文件夹存在的文件名为基准！\n第1个比较目录名：") +
            folder1 + QStringLiteral("\n第2个比较目录名：") + folder2 + QStringLiteral("\n\n");
 }
 
-QString EntryLine(const QString& name) { return QStringLiteral("找到文件名:") + name + u"\n\n"; }
+QString EntryLine(const QString& name) {
+    return QStringLiteral("找到文件名:") + name + QStringLiteral("\n\n");
+}
 
 QString SizeReport(const QString& path1, const QString& path2, qint64 size1, qint64 size2,
                    bool copied) {
@@ -79,7 +83,11 @@ QString SizeReport(const QString& path1, const QString& path2, qint64 size1, qin
     return report + u'\n';
 }
 
-QString StartLine() { return QStringLiteral("开始比较并执行规定的动作......\n"); }
-QString ClosingLine() { return QStringLiteral("比较和执行规定的动作结束！\n"); }
+QString StartLine() {
+    return QStringLiteral("开始比较并执行规定的动作......\n");
+}
+QString ClosingLine() {
+    return QStringLiteral("比较和执行规定的动作结束！\n");
+}
 
 } // namespace uitest
