@@ -175,17 +175,6 @@ print("check: after %s every file of side 1 (%d files) is in side 2 with the sam
 EOF
 }
 
-fresh_pair() { # fresh_pair NAME: work/A and work/B as untouched copies
-    rm -rf "$work"
-    mkdir -p "$work"
-    cp -a "$trees/$1" "$work/A"
-    if [[ -d "$trees/$1.2" ]]; then
-        cp -a "$trees/$1.2" "$work/B"
-    else
-        mkdir "$work/B"
-    fi
-}
-
 checks=()
 check() { # check SIDE1 SIDE2 WHAT: check_copied, keeping its line
     local line
@@ -194,6 +183,17 @@ check() { # check SIDE1 SIDE2 WHAT: check_copied, keeping its line
         exit 1
     fi
     checks+=("$line")
+}
+
+# rotated R ITEMS...: the items turned by R places, so that no tool always
+# runs first (or always right after another tool's writes).
+rotated() {
+    local r="$1"; shift
+    local items=("$@") n=$#
+    local i
+    for ((i = 0; i < n; i++)); do
+        echo "${items[$(((i + r) % n))]}"
+    done
 }
 
 # Compare only, identical trees. The trees are only read.
@@ -205,44 +205,65 @@ for n in "${counts[@]}"; do
         rsync -rt --dry-run "$A" "$B" >/dev/null
     fi
     for r in $(seq "$repeats"); do
-        timed "compare$n" mirvex-size "$r" 0 "$n" "$mirvex" --by=size --no-sync --one-way "$A" "$B"
-        timed "compare$n" mirvex-date "$r" 0 "$n" "$mirvex" --by=date --no-sync --one-way "$A" "$B"
-        timed "compare$n" rsync "$r" 0 "$n" rsync -rt --dry-run "$A" "$B"
+        for tool in $(rotated "$r" mirvex-size mirvex-date rsync); do
+            case $tool in
+            mirvex-size) timed "compare$n" "$tool" "$r" 0 "$n" \
+                "$mirvex" --by=size --no-sync --one-way "$A" "$B" ;;
+            mirvex-date) timed "compare$n" "$tool" "$r" 0 "$n" \
+                "$mirvex" --by=date --no-sync --one-way "$A" "$B" ;;
+            rsync) timed "compare$n" "$tool" "$r" 0 "$n" rsync -rt --dry-run "$A" "$B" ;;
+            esac
+        done
     done
     # The log must hold one pair report per file.
     pairs=$(grep -c '^文件1名称：' "$logs/compare$n.mirvex-size.1.log" || true)
     [[ $pairs -eq $n ]] || { echo "run_bench.sh: compare log holds $pairs pairs, not $n" >&2; exit 1; }
 done
 
-# One-way sync, 10 % of the files different or missing.
+# One-way sync, 10 % of the files different or missing: both sides change, so
+# every run starts from fresh copies (made before the clock starts).
 name="differ$sync_files"
 say "one-way sync, $sync_files files, 10 % different"
 for r in $(seq "$repeats"); do
-    fresh_pair "$name"
-    timed "sync$sync_files" mirvex "$r" 0 "$sync_files" "$mirvex" --one-way "$work/A/" "$work/B/"
-    check "$work/A" "$work/B" "mirvex-cli one-way sync (run $r)"
-    copied=$(grep -c '^文件同步完成！' "$logs/sync$sync_files.mirvex.$r.log" || true)
-    failed=$(grep -c '^文件同步失败！' "$logs/sync$sync_files.mirvex.$r.log" || true)
-    fresh_pair "$name"
-    timed "sync$sync_files" rsync "$r" 0 "$sync_files" rsync -rt "$work/A/" "$work/B/"
-    check "$work/A" "$work/B" "rsync -rt (run $r)"
+    for tool in $(rotated "$r" mirvex rsync); do
+        rm -rf "$work"
+        mkdir -p "$work"
+        cp -a "$trees/$name" "$work/A"
+        cp -a "$trees/$name.2" "$work/B"
+        case $tool in
+        mirvex)
+            timed "sync$sync_files" mirvex "$r" 0 "$sync_files" \
+                "$mirvex" --one-way "$work/A/" "$work/B/"
+            check "$work/A" "$work/B" "mirvex-cli one-way sync (run $r)"
+            copied=$(grep -c '^文件同步完成！' "$logs/sync$sync_files.mirvex.$r.log" || true)
+            failed=$(grep -c '^文件同步失败！' "$logs/sync$sync_files.mirvex.$r.log" || true)
+            ;;
+        rsync)
+            timed "sync$sync_files" rsync "$r" 0 "$sync_files" rsync -rt "$work/A/" "$work/B/"
+            check "$work/A" "$work/B" "rsync -rt (run $r)"
+            ;;
+        esac
+    done
 done
 checks+=("sync: mirvex-cli's log reports $copied copies done and $failed failed (last run)")
 
-# Copy throughput into an empty side 2.
+# Copy throughput into an empty side 2. Side 1 is only read (a missing file is
+# the smaller one, so side 1 always wins), so it stays in trees/.
 copy_case() { # copy_case CASE TREE BYTES FILES
-    local case="$1" tree="$2" bytes="$3" files="$4"
+    local case="$1" A="$trees/$2" bytes="$3" files="$4"
+    local B="$work/B"
     say "copy, $case"
     for r in $(seq "$repeats"); do
-        fresh_pair "$tree"
-        timed "$case" mirvex "$r" "$bytes" "$files" "$mirvex" --one-way "$work/A/" "$work/B/"
-        check "$work/A" "$work/B" "mirvex-cli copy $case (run $r)"
-        fresh_pair "$tree"
-        timed "$case" cp "$r" "$bytes" "$files" cp -a "$work/A/." "$work/B/"
-        check "$work/A" "$work/B" "cp -a copy $case (run $r)"
-        fresh_pair "$tree"
-        timed "$case" rsync "$r" "$bytes" "$files" rsync -rt "$work/A/" "$work/B/"
-        check "$work/A" "$work/B" "rsync copy $case (run $r)"
+        for tool in $(rotated "$r" mirvex cp rsync); do
+            rm -rf "$work"
+            mkdir -p "$B"
+            case $tool in
+            mirvex) timed "$case" mirvex "$r" "$bytes" "$files" "$mirvex" --one-way "$A/" "$B/" ;;
+            cp) timed "$case" cp "$r" "$bytes" "$files" cp -a "$A/." "$B/" ;;
+            rsync) timed "$case" rsync "$r" "$bytes" "$files" rsync -rt "$A/" "$B/" ;;
+            esac
+            check "$A" "$B" "$tool copy $case (run $r)"
+        done
     done
 }
 copy_case "copy${mib_files}x1MiB" "mib$mib_files" $((mib_files * 1048576)) "$mib_files"
@@ -289,7 +310,8 @@ print("| case | command | best s | median s | MiB/s | peak RSS MiB | mirvex/rsyn
 print("|---|---|---:|---:|---:|---:|---:|---:|")
 goals = []
 for case in cases:
-    tools = [t for (c, t) in runs if c == case]
+    order = ["mirvex-size", "mirvex-date", "mirvex", "cp", "rsync"]
+    tools = sorted((t for (c, t) in runs if c == case), key=order.index)
     for tool in tools:
         rs = runs[(case, tool)]
         walls = [w for w, _, _, _ in rs]
