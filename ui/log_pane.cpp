@@ -1,9 +1,36 @@
 #include "log_pane.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+namespace {
+
+// How long appended text may wait before it shows: short enough to look
+// immediate, long enough to gather a walk's lines into few insertions.
+constexpr int kFlushIntervalMs = 50;
+
+// Events through which the user reads or changes the text.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::ShortcutOverride:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
     // A log of a million lines would otherwise keep a million undo steps.
@@ -15,9 +42,15 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
     colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      colours.color(QPalette::Inactive, QPalette::Text));
     setPalette(colours);
+
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kFlushIntervalMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &LogPane::Flush);
 }
 
 bool LogPane::AtLineStart() const {
+    if (!pending_.isEmpty())
+        return pending_.back() == u'\n';
     // The last block is empty exactly when the text is empty or ends in a
     // line break (the length counts the block's own separator).
     return document()->lastBlock().length() <= 1;
@@ -26,17 +59,46 @@ bool LogPane::AtLineStart() const {
 void LogPane::AppendText(const std::string& text) {
     if (text.empty())
         return;
+    pending_ += QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (!flushTimer_.isActive())
+        flushTimer_.start();
+}
+
+void LogPane::ClearLog() {
+    pending_.clear();
+    flushTimer_.stop();
+    clear();
+}
+
+void LogPane::Flush() {
+    flushTimer_.stop();
+    if (pending_.isEmpty())
+        return;
     QScrollBar* bar = verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    end.insertText(pending_);
+    pending_.clear();
     // A reader at the bottom keeps seeing the newest lines; one who has
     // scrolled up to read is left where they are.
     if (following)
         bar->setValue(bar->maximum());
 }
 
-void LogPane::ClearLog() {
-    clear();
+QString LogPane::Text() {
+    Flush();
+    return toPlainText();
+}
+
+bool LogPane::event(QEvent* event) {
+    if (IsUserInput(event->type()))
+        Flush();
+    return QPlainTextEdit::event(event);
+}
+
+bool LogPane::viewportEvent(QEvent* event) {
+    if (IsUserInput(event->type()))
+        Flush();
+    return QPlainTextEdit::viewportEvent(event);
 }

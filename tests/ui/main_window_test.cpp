@@ -646,11 +646,6 @@ private slots:
         ProbeWindow window;
         window.show();
         SetPaths(window, QStringLiteral("n1"), QStringLiteral("n2"));
-        int runsStarted = 0;
-        connect(window.Memo, &QPlainTextEdit::textChanged, &window, [&] {
-            if (PaneText(window) == StartLine())
-                ++runsStarted;
-        });
         bool done = false;
         window.onYield = [&](int yield) {
             if (yield == 3 && !done) { // after a.txt of the first run
@@ -671,12 +666,12 @@ private slots:
         QCOMPARE(TreeListing(Path(QStringLiteral("n2"))), QStringList{QStringLiteral("a.txt:1")});
         QVERIFY(window.BtnRun->isEnabled());
         if (stopAgain) {
-            QCOMPARE(runsStarted, 1);
+            QCOMPARE(window.runsStarted, 1);
             QCOMPARE(TreeListing(Path(QStringLiteral("n4"))), QStringList{});
             QVERIFY(PaneText(window).contains(Path(QStringLiteral("n1/a.txt"))));
             return;
         }
-        QCOMPARE(runsStarted, 2);
+        QCOMPARE(window.runsStarted, 2);
         const QString n3 = Path(QStringLiteral("n3/"));
         const QString n4 = Path(QStringLiteral("n4/"));
         QCOMPARE(PaneText(window),
@@ -727,6 +722,19 @@ private slots:
         mirvex::AppendBlock(window.Log(), "块1");
         mirvex::AppendBlock(window.Log(), "块2\n第二行\n");
         QCOMPARE(PaneText(window), after);
+    }
+
+    // Text typed while appended blocks are still waiting to show lands
+    // after them, as it would if each block had shown at once.
+    void typingAfterPendingBlocks() {
+        TFrmMain window;
+        window.show();
+        window.Memo->ClearLog();
+        mirvex::AppendBlock(window.Log(), "块1");
+        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window.Memo, QStringLiteral("ab"));
+        mirvex::AppendBlock(window.Log(), "块2");
+        QCOMPARE(PaneText(window), QStringLiteral("块1\nab\n块2"));
     }
 
     void clearAndAbout() {

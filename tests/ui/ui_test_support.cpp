@@ -54,7 +54,7 @@ QStringList TreeListing(const QString& root) {
 }
 
 QString PaneText(const TFrmMain& window) {
-    return window.Memo->toPlainText();
+    return window.Memo->Text();
 }
 
 QString HeaderBlock(const QString& folder1, const QString& folder2) {

@@ -29,6 +29,13 @@ class ProbeWindow : public TFrmMain {
 public:
     std::function<void(int)> onYield;
     int yields = 0;
+    // A run reads path 1 once, at its start.
+    int runsStarted = 0;
+
+    std::string Path1() override {
+        ++runsStarted;
+        return TFrmMain::Path1();
+    }
 
     void Yield() override {
         ++yields;
