@@ -84,8 +84,10 @@ int Append(TimedWindow& window, long lines) {
     timer.start();
     for (long i = 0; i < lines; ++i)
         mirvex::AppendBlock(window.Log(), "找到文件名:file_" + std::to_string(i) + ".txt");
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    // Into the document, and shown.
+    window.Memo->Flush();
     QCoreApplication::processEvents();
+    const double seconds = timer.nsecsElapsed() / 1e9;
     const long after = ResidentKiB();
 
     // A walk's pace with the pane that full: one block, then one yield.

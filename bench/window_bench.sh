@@ -6,7 +6,7 @@
 #     the command-line benchmark, through the window and through mirvex-cli;
 #     the two logs must be the same. Prints both times and the ratio
 #     window / command line (goal: at most 2).
-#  2. 1,000,000 one-line blocks appended to the results pane: the time, the
+#  2. 1,000,000 one-line blocks appended to the results pane and shown: the time, the
 #     memory the pane then holds, and the yields of a walk going on with the
 #     pane that full.
 #
