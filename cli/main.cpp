@@ -22,12 +22,16 @@ enum ExitStatus { kDone = 0, kRunError = 1, kUsage = 2, kCopyFailed = 3 };
 // Writes the whole log as the window's Save does; false (and a message) when
 // the file cannot be written.
 bool SaveLog(const mirvex::cli::CliHost& host, const std::string& path) {
-    const auto failure =
+    using Failure = mirvex::platform::WriteOutcome::Failure;
+    const auto outcome =
         mirvex::platform::WriteWholeFile(path, mirvex::RtfDocumentOf(host.Stream().Text()));
-    if (!failure)
+    if (outcome.Written())
         return true;
-    std::fprintf(stderr, "mirvex-cli: %s (%s)\n",
-                 mirvex::ErrorReportText("Cannot create file " + path).c_str(), failure->c_str());
+    const std::string message = outcome.failure == Failure::NotCreated
+                                    ? "Cannot create file " + path
+                                    : std::string("Failed to Save Stream");
+    std::fprintf(stderr, "mirvex-cli: %s (%s)\n", mirvex::ErrorReportText(message).c_str(),
+                 outcome.detail.c_str());
     return false;
 }
 

@@ -3,7 +3,8 @@
 namespace mirvex {
 
 std::string ErrorReportText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) <= '.')
+    // An empty message has no last character to look at: it stays empty.
+    if (message.empty() || static_cast<unsigned char>(message.back()) <= '.')
         return message;
     return message + ".";
 }

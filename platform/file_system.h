@@ -58,9 +58,17 @@ CopyOutcome CopyReplacing(const std::string& destination, const std::string& sou
 // Writes `content` as the whole of the file at `path`, through a temporary
 // file beside it that is renamed into place once complete: on failure the
 // file is as it was and nothing is left behind. A new file gets the usual
-// mode; an existing one keeps its mode. Returns the system's words for the
-// cause on failure, nothing on success.
-std::optional<std::string> WriteWholeFile(const std::string& path, const std::string& content);
+// mode; an existing one keeps its mode.
+struct WriteOutcome {
+    enum class Failure {
+        None,
+        NotCreated, // no file can be made there (a missing or closed folder, a folder of that name)
+        NotWritten, // the content did not go in whole (a full disk), or could not replace the file
+    } failure = Failure::None;
+    std::string detail; // the system's own words for the cause
+    bool Written() const { return failure == Failure::None; }
+};
+WriteOutcome WriteWholeFile(const std::string& path, const std::string& content);
 
 // Identity of a folder, to recognise the same folder reached by two paths.
 struct FolderId {

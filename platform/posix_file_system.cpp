@@ -250,36 +250,31 @@ CopyOutcome CopyReplacing(const std::string& destination, const std::string& sou
     return CopyOutcome{};
 }
 
-std::optional<std::string> WriteWholeFile(const std::string& path, const std::string& content) {
+WriteOutcome WriteWholeFile(const std::string& path, const std::string& content) {
+    using Failure = WriteOutcome::Failure;
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return ErrnoText(EISDIR);
+        return {Failure::NotCreated, ErrnoText(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL)};
     std::string temporary;
     Fd out(CreateTemporaryBeside(path, temporary));
     if (!out.Valid())
-        return ErrnoText(errno);
-    auto fail = [&](int error) {
+        return {Failure::NotCreated, ErrnoText(errno)};
+    auto fail = [&](Failure failure, int error) {
         out.Reset();
         ::unlink(temporary.c_str());
-        return ErrnoText(error);
+        return WriteOutcome{failure, ErrnoText(error)};
     };
     if (exists && ::fchmod(out.Get(), existing.st_mode & 07777) != 0)
-        return fail(errno);
+        return fail(Failure::NotCreated, errno);
     int error = 0;
     if (!WriteAll(out.Get(), content.data(), content.size(), error))
-        return fail(error);
-    if (::close(out.Release()) != 0) {
-        error = errno;
-        ::unlink(temporary.c_str());
-        return ErrnoText(error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-        ::unlink(temporary.c_str());
-        return ErrnoText(error);
-    }
-    return std::nullopt;
+        return fail(Failure::NotWritten, error);
+    if (::close(out.Release()) != 0)
+        return fail(Failure::NotWritten, errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail(Failure::NotWritten, errno);
+    return {};
 }
 
 std::optional<FolderId> IdentifyFolder(const std::string& path) {

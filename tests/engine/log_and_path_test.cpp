@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"ends in !", "ends in !"}, ErrorCase{"blank ", "blank "},
                       ErrorCase{"dash-", "dash-"}, ErrorCase{"slash/", "slash/."},
                       ErrorCase{"digit 0", "digit 0."}, ErrorCase{"中文结尾", "中文结尾."},
-                      ErrorCase{"", "."}));
+                      ErrorCase{"", ""}));
 
 } // namespace
 } // namespace mirvex
