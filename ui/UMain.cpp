@@ -1,26 +1,104 @@
 #include "UMain.h"
 
 #include "UAboutBox.h"
+#include "file_system.h"
 #include "log_pane.h"
 #include "mirvex_application.h"
+#include "path_parts.h"
+#include "path_text.h"
 #include "regional_settings.h"
+#include "rtf_document.h"
 #include "run_command.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
-#include <QFile>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
 
 #include <exception>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-std::string FileSystemBytes(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+// Qt's own save dialog, when the user picks another file type, replaces the
+// extension of the name in the name box with the new entry's: "log.rtf"
+// would become "log.txt", and under the all-files entry "log.*". The name
+// the user typed is the one to save under, whatever the entry: it is noted
+// as the user starts to pick an entry and put back once the entry is chosen.
+class TypedNameKeeper : public QObject {
+public:
+    TypedNameKeeper(QFileDialog* dialog, QLineEdit* nameBox, QComboBox* typeBox)
+        : QObject(dialog), nameBox_(nameBox) {
+        // The entry is picked with the mouse or the keys, on the box itself
+        // or in its drop-down list.
+        typeBox->installEventFilter(this);
+        typeBox->view()->installEventFilter(this);
+        typeBox->view()->viewport()->installEventFilter(this);
+        connect(dialog, &QFileDialog::filterSelected, this, [this] {
+            if (noted_ && nameBox_->text() != typed_)
+                nameBox_->setText(typed_);
+            noted_ = false;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+            typed_ = nameBox_->text();
+            noted_ = true;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit* nameBox_;
+    QString typed_;
+    bool noted_ = false;
+};
+
+void KeepTypedNameOnTypeChange(QFileDialog* dialog) {
+    auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* typeBox = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (nameBox != nullptr && typeBox != nullptr)
+        new TypedNameKeeper(dialog, nameBox, typeBox);
+}
+
+// The pane's font size in half points, as a document states it: the pane's
+// text is sized in pixels, at 96 pixels to the inch (12 pixels are 9 points).
+int FontHalfPoints(const QFont& font) {
+    if (font.pixelSize() > 0)
+        return font.pixelSize() * 72 * 2 / 96;
+    return qRound(font.pointSizeF() * 2);
+}
+
+// A file that may not be written is not replaced by a saved log: it cannot
+// be created anew. The log is written to a new file that is then renamed
+// into place, which would replace even such a file, so it is looked at
+// first. Read-only means no write permission for the user, or no write bit
+// at all (which the superuser, who may write anything, respects too).
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+        return false;
+    return ::access(path.c_str(), W_OK) != 0 || (facts.st_mode & 0222) == 0;
 }
 
 // Qt's "*.*" wants a dot in the name; the all-files entry must also offer
@@ -90,6 +168,16 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
                              {QStringLiteral("中文文本记录文件(*.txt)"), AllFilesFilter()});
     SaveDlg->setDefaultSuffix(QStringLiteral("txt"));
     SaveDlg->setOption(QFileDialog::DontConfirmOverwrite);
+    KeepTypedNameOnTypeChange(SaveDlg);
+
+    ExecFileDialog = [](QFileDialog& dialog) { return dialog.exec(); };
+    WarningBox = [this](const QString& text, const QString& caption) {
+        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    };
+    OpenWithShell = [](const QUrl& target) { QDesktopServices::openUrl(target); };
+    ExecutablePath = [] { return QCoreApplication::applicationFilePath(); };
 
     connect(MnuExit, &QAction::triggered, this, &TFrmMain::MnuExitClick);
     connect(BtnDir1, &QPushButton::clicked, this, &TFrmMain::BtnDir1Click);
@@ -114,10 +202,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 TFrmMain::~TFrmMain() = default;
 
 std::string TFrmMain::Path1() {
-    return FileSystemBytes(EditDir1->text());
+    return PathBytes(EditDir1->text());
 }
 std::string TFrmMain::Path2() {
-    return FileSystemBytes(EditDir2->text());
+    return PathBytes(EditDir2->text());
 }
 int TFrmMain::RunScope() {
     return RadioGroupIndex(RdFileCount);
@@ -209,16 +297,75 @@ void TFrmMain::MnuExitClick() {
     close();
 }
 
-// Not built yet: browsing for the two paths.
-void TFrmMain::BtnDir1Click() {}
-void TFrmMain::BtnDir2Click() {}
+void TFrmMain::BtnDir1Click() {
+    BrowseInto(EditDir1);
+}
 
-// Not built yet: saving the log.
-void TFrmMain::BtnSaveClick() {}
+void TFrmMain::BtnDir2Click() {
+    BrowseInto(EditDir2);
+}
 
-// Not built yet: the help file and the product's web page.
-void TFrmMain::MnuContentClick() {}
-void TFrmMain::MnuWebClick() {}
+void TFrmMain::BrowseInto(QLineEdit* box) {
+    // One dialog serves both boxes: it offers the file last chosen through
+    // either of them.
+    if (!lastOpened_.isEmpty())
+        OpenDlg->selectFile(lastOpened_);
+    if (ExecFileDialog(*OpenDlg) != QDialog::Accepted)
+        return;
+    const QStringList chosen = OpenDlg->selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    lastOpened_ = chosen.first();
+    box->setText(RecoverChosenPath(chosen.first()));
+}
+
+void TFrmMain::BtnSaveClick() {
+    if (!lastSaved_.isEmpty())
+        SaveDlg->selectFile(lastSaved_);
+    if (ExecFileDialog(*SaveDlg) != QDialog::Accepted)
+        return;
+    // The dialog has added ".txt" to a name typed without an extension.
+    const QStringList chosen = SaveDlg->selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    lastSaved_ = chosen.first();
+    SaveLogTo(RecoverChosenPath(chosen.first()));
+}
+
+void TFrmMain::SaveLogTo(const QString& path) {
+    const std::string bytes = PathBytes(path);
+    using Failure = mirvex::platform::WriteOutcome::Failure;
+    Failure failure = Failure::NotCreated;
+    if (!IsReadOnlyFile(bytes)) {
+        // The whole pane, text waiting to show included, as it is now.
+        const std::string document =
+            mirvex::RtfDocumentOf(Memo->Text().toStdString(), FontHalfPoints(Memo->font()));
+        failure = mirvex::platform::WriteWholeFile(bytes, document).failure;
+    }
+    if (failure == Failure::NotCreated)
+        MirvexApplication::ShowStandardError("Cannot create file " + path.toStdString());
+    else if (failure == Failure::NotWritten)
+        MirvexApplication::ShowStandardError("Failed to Save Stream");
+}
+
+QString TFrmMain::HelpPath() const {
+    const std::string executable = PathBytes(ExecutablePath());
+    return PathText(mirvex::FolderPart(executable) + HelpFileName);
+}
+
+void TFrmMain::MnuContentClick() {
+    const QString help = HelpPath();
+    // A folder of that name is no help file.
+    if (QFileInfo(help).isFile()) {
+        OpenWithShell(QUrl::fromLocalFile(help));
+        return;
+    }
+    WarningBox(QStringLiteral("没找到以下文件：") + help, QStringLiteral("系统提示"));
+}
+
+void TFrmMain::MnuWebClick() {
+    OpenWithShell(QUrl(QString::fromLatin1(ProductWebPage)));
+}
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
     if (running_) {

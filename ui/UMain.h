@@ -4,11 +4,23 @@
 #include "ui_UMain.h"
 
 #include <QMainWindow>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
 
 class QCloseEvent;
+class QDialog;
 class QFileDialog;
 class QGroupBox;
+class QLineEdit;
 class TAboutBox;
+
+// The product's web page, which the Web command opens in the user's browser.
+inline constexpr char ProductWebPage[] = "https://mirvex.example.org/";
+
+// The help file, expected in the folder of the program's own executable.
+inline constexpr char HelpFileName[] = "mirvex.chm";
 
 // The main window: the path boxes, the options of a run, the command buttons
 // and the results pane. It is the engine's host: each setting is read from
@@ -28,6 +40,25 @@ public:
 
     // The About box the About command shows; it is created after the window.
     void SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
+
+    // What the commands ask of the desktop. Each starts as the real service;
+    // tests put their own in its place.
+    //
+    // Shows a file dialog modally and gives its result (QDialog::Accepted
+    // when a file was chosen).
+    std::function<int(QFileDialog& dialog)> ExecFileDialog;
+    // The warning box: the text, the caption, an exclamation-mark icon and
+    // an OK button, modal to the whole application.
+    std::function<void(const QString& text, const QString& caption)> WarningBox;
+    // Opens a document or a web address with the program associated with
+    // it; whether that worked is not reported.
+    std::function<void(const QUrl& target)> OpenWithShell;
+    // The full path of the running executable.
+    std::function<QString()> ExecutablePath;
+
+    // The help file's path: the folder part of the executable's path with
+    // the help file's name right after it.
+    QString HelpPath() const;
 
     // mirvex::RunHost
     std::string Path1() override;
@@ -62,6 +93,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Browsing for path 1 or path 2: the chosen file's path replaces the
+    // box's text; a cancelled dialog leaves it as it was.
+    void BrowseInto(QLineEdit* box);
+    // Writes the whole pane to `path` as one Rich Text Format document;
+    // a failure goes to the standard error box.
+    void SaveLogTo(const QString& path);
+
+    // The file last chosen through each dialog, offered again the next time.
+    QString lastOpened_;
+    QString lastSaved_;
     bool stopRequested_ = false;
     // A run command is on the stack (a folder walk may be handling input at
     // one of its yields).

@@ -74,7 +74,5 @@ QString ApplicationTitle() {
 }
 
 QString ErrorBoxText(const std::string& message) {
-    if (message.empty())
-        return QString();
     return QString::fromStdString(mirvex::ErrorReportText(message));
 }
