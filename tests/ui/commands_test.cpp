@@ -1,0 +1,678 @@
+// The main window's commands: browsing for the two paths, saving the log as
+// a Rich Text Format document, clearing it, the help file, the web page, and
+// each of them at a yield of a folder walk.
+
+#include "UMain.h"
+#include "log_pane.h"
+#include "path_text.h"
+#include "rtf_document.h"
+#include "ui_test_support.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+using namespace uitest;
+
+namespace {
+
+// Runs `act` on the file dialog as soon as it is shown modally. Whatever
+// `act` leaves open is cancelled, so a test that goes wrong fails instead of
+// waiting for a person.
+void WhenFileDialogShows(QObject* context, std::function<void(QFileDialog&)> act) {
+    auto* timer = new QTimer(context);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+}
+
+QLineEdit* NameBox(QFileDialog& dialog) {
+    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Types `name` into the dialog's name box, as a person would.
+void TypeName(QFileDialog& dialog, const QString& name) {
+    QLineEdit* box = NameBox(dialog);
+    // Typing goes to the focused box (the dialog then lets go of any file
+    // selected in its list, as it does for a person typing).
+    QApplication::setActiveWindow(&dialog);
+    box->setFocus();
+    if (!box->hasFocus())
+        qWarning("the name box has no focus");
+    // The first character replaces the whole name. (Emptying the box first
+    // would make Qt's dialog select its current folder in the list, which
+    // then wins over the typed name at the first click on Open or Save.)
+    box->selectAll();
+    // One key press per character, each carrying its text (Chinese too).
+    for (const QChar c : name) {
+        for (const auto action : {QTest::Press, QTest::Release})
+            QTest::sendKeyEvent(action, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Picks a file type with the arrow keys on the dialog's type box.
+void PickFileType(QFileDialog& dialog, int index) {
+    auto* typeBox = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    while (typeBox->currentIndex() != index)
+        QTest::keyClick(typeBox, index > typeBox->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// Clicks the dialog's Open or Save button. (Enter in the name box may go to
+// the name completer's list instead, depending on how fast it fills.)
+void ClickAccept(QFileDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    buttons
+        ->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                : QDialogButtonBox::Open)
+        ->click();
+}
+
+// Goes to `folder` (ending in '/'), types `name` there and clicks Open or
+// Save. (Qt's dialog does not take a whole path typed in its name box for a
+// file that exists elsewhere: see the report of the dialog's quirks.)
+std::function<void(QFileDialog&)> Choose(const QString& folder, const QString& name) {
+    return [folder, name](QFileDialog& dialog) {
+        dialog.setDirectory(QDir::cleanPath(folder));
+        TypeName(dialog, name);
+        ClickAccept(dialog);
+    };
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+// Creates a file whose name is given as bytes, which need not be UTF-8.
+void WriteRawFile(const std::string& path, int size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        qFatal("cannot create %s", path.c_str());
+    const std::string content(static_cast<std::size_t>(size), 'x');
+    if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+        qFatal("cannot write %s", path.c_str());
+    ::close(fd);
+}
+
+// The text a word processor reads from a saved log: LibreOffice converts it
+// to UTF-8 text. Nothing when LibreOffice is not installed.
+std::optional<QString> WordProcessorText(const QString& savedLog) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return std::nullopt;
+    QTemporaryDir work;
+    // Whatever name the log was saved under, it is read as rich text.
+    const QString rtf = work.filePath(QStringLiteral("log.rtf"));
+    QFile::copy(savedLog, rtf);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), work.path());
+    process.setProcessEnvironment(environment);
+    process.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"),
+                            work.path(), rtf});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return QStringLiteral("<LibreOffice failed>");
+    QString text = QString::fromUtf8(ReadAll(work.filePath(QStringLiteral("log.txt"))));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// The shell requests and warning boxes of one window, recorded.
+struct Desktop {
+    QList<QUrl> opened;
+    QStringList warnings; // caption, then text
+    void Attach(TFrmMain& window) {
+        window.OpenWithShell = [this](const QUrl& target) { opened << target; };
+        window.WarningBox = [this](const QString& text, const QString& caption) {
+            warnings << caption << text;
+        };
+    }
+};
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir temp_;
+    QString Path(const QString& relative) const { return temp_.path() + u'/' + relative; }
+    QString FreshFolder(const QString& relative) const {
+        QDir(Path(relative)).removeRecursively();
+        QDir().mkpath(Path(relative));
+        return Path(relative) + u'/';
+    }
+
+    // Saves the window's log through the save dialog under `name`.
+    void SaveAs(TFrmMain& window, const QString& folder, const QString& name) {
+        WhenFileDialogShows(&window, Choose(folder, name));
+        QTest::mouseClick(window.BtnSave, Qt::LeftButton);
+    }
+
+private slots:
+    void init() { ShownBoxes().clear(); }
+    void cleanup() {
+        const QString shown = ShownBoxes().empty() ? QString() : ShownBoxes().front().text;
+        QVERIFY2(ShownBoxes().empty(), qPrintable(shown));
+    }
+
+    // Cancelling the dialog leaves each box exactly as it was, typed text
+    // included; choosing replaces the whole text.
+    void browseCancelThenChoose() {
+        const QString folder = FreshFolder(QStringLiteral("browse"));
+        WriteFile(folder + QStringLiteral("数据.txt"), 1);
+        TFrmMain window;
+        window.show();
+        const QString typed = QStringLiteral(" 手写的 路径/x ");
+        for (QLineEdit* box : {window.EditDir1, window.EditDir2}) {
+            box->setText(typed);
+            WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+                dialog.setDirectory(QDir::cleanPath(folder));
+                TypeName(dialog, QStringLiteral("数据.txt"));
+                dialog.reject();
+            });
+            QTest::mouseClick(box == window.EditDir1 ? window.BtnDir1 : window.BtnDir2,
+                              Qt::LeftButton);
+            QCOMPARE(box->text(), typed);
+        }
+        WhenFileDialogShows(&window, Choose(folder, QStringLiteral("数据.txt")));
+        QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
+        QCOMPARE(window.EditDir2->text(), folder + QStringLiteral("数据.txt"));
+        QCOMPARE(window.EditDir1->text(), typed);
+    }
+
+    // One dialog serves both boxes and opens with the file last chosen
+    // through either; a file that does not exist may be chosen too.
+    void browseSharesLastFile() {
+        const QString folder = FreshFolder(QStringLiteral("shared"));
+        WriteFile(folder + QStringLiteral("one.txt"), 1);
+        TFrmMain window;
+        window.show();
+        WhenFileDialogShows(&window, Choose(folder, QStringLiteral("one.txt")));
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        QCOMPARE(window.EditDir1->text(), folder + QStringLiteral("one.txt"));
+
+        QString offeredName;
+        QString offeredFolder;
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+            offeredName = NameBox(dialog)->text();
+            offeredFolder = dialog.directory().absolutePath();
+            ClickAccept(dialog);
+        });
+        QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
+        QCOMPARE(offeredName, QStringLiteral("one.txt"));
+        QCOMPARE(offeredFolder + u'/', folder);
+        QCOMPARE(window.EditDir2->text(), folder + QStringLiteral("one.txt"));
+
+        // A file yet to be made, in a folder that exists.
+        WhenFileDialogShows(&window, Choose(folder, QStringLiteral("新文件")));
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        QCOMPARE(window.EditDir1->text(), folder + QStringLiteral("新文件"));
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+            offeredName = NameBox(dialog)->text();
+            dialog.reject();
+        });
+        QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
+        QCOMPARE(offeredName, QStringLiteral("新文件"));
+    }
+
+    // Names in the path boxes go to bytes and back unchanged, whether they
+    // are UTF-8 or not.
+    void pathTextRoundTrip_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("ASCII") << QByteArray("/tmp/a b/c.txt") << true;
+        QTest::newRow("Chinese") << QByteArray("/数据/文件.txt") << true;
+        QTest::newRow("outside the basic plane") << QByteArray("/x/😀") << true;
+        QTest::newRow("GBK bytes") << QByteArray("/x/\xce\xc4\xbc\xfe.txt") << false;
+        QTest::newRow("Latin-1 byte") << QByteArray("/x/caf\xe9") << false;
+        QTest::newRow("truncated at the end") << QByteArray("/x/a\xe6\x96") << false;
+        QTest::newRow("overlong slash") << QByteArray("/x/\xc0\xaf") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("/x/\xed\xb2\x80") << false;
+        QTest::newRow("beyond U+10FFFF") << QByteArray("/x/\xf4\x90\x80\x80") << false;
+        QTest::newRow("every high byte alone") << [] {
+            QByteArray all("/");
+            for (int b = 0x80; b <= 0xFF; ++b)
+                all += static_cast<char>(b);
+            return all;
+        }() << false;
+    }
+
+    void pathTextRoundTrip() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        const QString text = PathText(bytes.toStdString());
+        QCOMPARE(QByteArray::fromStdString(PathBytes(text)), bytes);
+        // Well-formed UTF-8 reads as Qt reads it; anything else never turns
+        // into text Qt would read from other bytes.
+        if (utf8)
+            QCOMPARE(text, QString::fromUtf8(bytes));
+        else
+            QVERIFY(text != QString::fromUtf8(bytes));
+    }
+
+    // Text with no byte escapes in it goes to UTF-8; a stray half of a
+    // surrogate pair that is no escape becomes U+FFFD, as Qt writes it.
+    void pathBytesOfPlainText() {
+        const QString text = QStringLiteral("/数据/a😀") + QChar(0xDC10) + QChar(0xD800);
+        QCOMPARE(QByteArray::fromStdString(PathBytes(text)),
+                 QByteArray("/数据/a😀\xef\xbf\xbd\xef\xbf\xbd"));
+    }
+
+    // A chosen path whose names Qt has read with U+FFFD gets back the
+    // bytes of the one entry that reads that way.
+    void recoverChosenPath() {
+        const QString base = FreshFolder(QStringLiteral("recover"));
+        const std::string root = QFile::encodeName(base).toStdString();
+        ::mkdir((root + "dir_\xff").c_str(), 0755);
+        WriteRawFile(root + "dir_\xff/file_\xce\xc4.txt", 1);
+        // Two names that Qt reads alike.
+        WriteRawFile(root + "twin_\xfe", 1);
+        WriteRawFile(root + "twin_\xfd", 1);
+        auto seen = [](const std::string& bytes) {
+            return QFile::decodeName(QByteArray::fromStdString(bytes));
+        };
+
+        QCOMPARE(RecoverChosenPath(seen(root + "dir_\xff/file_\xce\xc4.txt")),
+                 PathText(root + "dir_\xff/file_\xce\xc4.txt"));
+        // Ambiguous, or not there at all: the path stays as chosen.
+        QCOMPARE(RecoverChosenPath(seen(root + "twin_\xfe")), seen(root + "twin_\xfe"));
+        QCOMPARE(RecoverChosenPath(seen(root + "dir_\xff/gone_\xff")),
+                 PathText(root + "dir_\xff/") + seen("gone_\xff"));
+        // A path with nothing to recover is left alone.
+        QCOMPARE(RecoverChosenPath(base + QStringLiteral("普通.txt")),
+                 base + QStringLiteral("普通.txt"));
+    }
+
+    // A file whose name is not UTF-8, browsed in the dialog, reaches the
+    // engine under its own name: a file-pair run finds it and measures it.
+    void browseNameNotUtf8() {
+        const QString base = FreshFolder(QStringLiteral("raw"));
+        const std::string file1 = QFile::encodeName(base).toStdString() + "gbk_\xce\xc4.txt";
+        WriteRawFile(file1, 3);
+        WriteFile(base + QStringLiteral("other.txt"), 5);
+        TFrmMain window;
+        window.show();
+        WhenFileDialogShows(&window, Choose(base, QFile::decodeName("gbk_\xce\xc4.txt")));
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        QCOMPARE(QByteArray::fromStdString(window.Path1()), QByteArray::fromStdString(file1));
+
+        window.EditDir2->setText(base + QStringLiteral("other.txt"));
+        window.ChkBoxAutoA->setChecked(false);
+        window.findChild<QAbstractButton*>(QStringLiteral("RdFileCountItem0"))->click();
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QVERIFY2(PaneText(window).contains(QStringLiteral("文件1的大小为：3字节(Bytes).")),
+                 qPrintable(PaneText(window)));
+    }
+
+    // The name typed is the name saved under: ".txt" is added to a name
+    // without an extension, and a name with one keeps it, whichever file
+    // type is picked before or after typing. The content is the same rich
+    // text whatever the name.
+    void saveNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("typesPickedBefore");
+        QTest::addColumn<QList<int>>("typesPickedAfter");
+        QTest::addColumn<QString>("saved");
+        const QList<int> none;
+        QTest::newRow("no extension")
+            << QStringLiteral("log") << none << none << QStringLiteral("log.txt");
+        QTest::newRow("no extension, all files")
+            << QStringLiteral("log") << QList<int>{1} << none << QStringLiteral("log.txt");
+        QTest::newRow("rtf") << QStringLiteral("log.rtf") << none << none
+                             << QStringLiteral("log.rtf");
+        QTest::newRow("rtf, all files")
+            << QStringLiteral("log.rtf") << QList<int>{1} << none << QStringLiteral("log.rtf");
+        QTest::newRow("rtf, then all files")
+            << QStringLiteral("log.rtf") << none << QList<int>{1} << QStringLiteral("log.rtf");
+        QTest::newRow("rtf, then all files and back")
+            << QStringLiteral("log.rtf") << none << QList<int>{1, 0} << QStringLiteral("log.rtf");
+        QTest::newRow("txt, then all files")
+            << QStringLiteral("日志.txt") << none << QList<int>{1} << QStringLiteral("日志.txt");
+        QTest::newRow("no extension, then all files")
+            << QStringLiteral("log") << none << QList<int>{1} << QStringLiteral("log.txt");
+    }
+
+    void saveNames() {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, typesPickedBefore);
+        QFETCH(QList<int>, typesPickedAfter);
+        QFETCH(QString, saved);
+        const QString folder = FreshFolder(QStringLiteral("names"));
+        TFrmMain window;
+        window.show();
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+            for (int type : typesPickedBefore)
+                PickFileType(dialog, type);
+            dialog.setDirectory(QDir::cleanPath(folder));
+            TypeName(dialog, typed);
+            for (int type : typesPickedAfter)
+                PickFileType(dialog, type);
+            ClickAccept(dialog);
+        });
+        QTest::mouseClick(window.BtnSave, Qt::LeftButton);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{saved});
+        QCOMPARE(ReadAll(folder + saved),
+                 QByteArray::fromStdString(mirvex::RtfDocumentOf("就绪\n")));
+        QCOMPARE(PaneText(window), QStringLiteral("就绪\n"));
+    }
+
+    // Right after start-up the saved document holds "就绪" and an empty line;
+    // after Clear it is a valid document with no text. A word processor reads
+    // both.
+    void saveFreshAndCleared() {
+        const QString folder = FreshFolder(QStringLiteral("fresh"));
+        TFrmMain window;
+        window.show();
+        SaveAs(window, folder, QStringLiteral("fresh"));
+        QTest::mouseClick(window.BtnClear, Qt::LeftButton);
+        SaveAs(window, folder, QStringLiteral("cleared.rtf"));
+
+        const QByteArray fresh = ReadAll(folder + QStringLiteral("fresh.txt"));
+        const QByteArray cleared = ReadAll(folder + QStringLiteral("cleared.rtf"));
+        QVERIFY(fresh.startsWith("{\\rtf1\\ansi\\ansicpg936"));
+        QVERIFY(cleared.startsWith("{\\rtf1\\ansi\\ansicpg936"));
+        QVERIFY(cleared.trimmed().endsWith("}"));
+        // The pane's font: 宋体 (GB2312), 9 points.
+        QVERIFY(fresh.contains("\\fcharset134"));
+        QVERIFY(fresh.contains("\\fs18"));
+
+        const auto freshText = WordProcessorText(folder + QStringLiteral("fresh.txt"));
+        if (!freshText)
+            QSKIP("LibreOffice (soffice) is not installed");
+        QCOMPARE(*freshText, QStringLiteral("就绪\n"));
+        // No text: at most the paragraph mark of the one empty paragraph.
+        QCOMPARE(WordProcessorText(folder + QStringLiteral("cleared.rtf"))->trimmed(), QString());
+    }
+
+    // An existing file is replaced without a question, whatever it held.
+    void saveOverExistingFile() {
+        const QString folder = FreshFolder(QStringLiteral("existing"));
+        WriteFile(folder + QStringLiteral("log.txt"), 100000);
+        TFrmMain window;
+        window.show();
+        window.Memo->setPlainText(QStringLiteral("新的记录"));
+        SaveAs(window, folder, QStringLiteral("log.txt"));
+        QCOMPARE(ReadAll(folder + QStringLiteral("log.txt")),
+                 QByteArray::fromStdString(mirvex::RtfDocumentOf("新的记录")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
+    }
+
+    // A file that cannot be created gives "Cannot create file <path>." in the
+    // standard error box, and nothing is written; the pane stays as it was
+    // and saving again works.
+    void saveNotCreated_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << QStringLiteral("没有/log.txt");
+        QTest::newRow("read-only file") << QStringLiteral("readonly.txt");
+    }
+
+    void saveNotCreated() {
+        QFETCH(QString, name);
+        const QString folder = FreshFolder(QStringLiteral("fail"));
+        const QString readOnly = folder + QStringLiteral("readonly.txt");
+        WriteFile(readOnly, 7);
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const QStringList before = TreeListing(folder);
+        TFrmMain window;
+        window.show();
+        SaveAs(window, folder, name);
+        QCOMPARE(ShownBoxes().size(), size_t(1));
+        QCOMPARE(ShownBoxes()[0].caption, QStringLiteral("文件和文件夹同步工具Mirvex"));
+        QCOMPARE(ShownBoxes()[0].text,
+                 QStringLiteral("Cannot create file ") + folder + name + QStringLiteral("."));
+        ShownBoxes().clear();
+        QCOMPARE(TreeListing(folder), before);
+        QCOMPARE(ReadAll(readOnly), QByteArray(7, 'x'));
+        QCOMPARE(PaneText(window), QStringLiteral("就绪\n"));
+
+        SaveAs(window, folder, QStringLiteral("again"));
+        QVERIFY(ShownBoxes().empty());
+        QVERIFY(QFile::exists(folder + QStringLiteral("again.txt")));
+    }
+
+    // A real folder run, saved and read back by a word processor: every line
+    // of the pane in order, Chinese and RTF's special characters included.
+    void saveRealRunReadBack() {
+        const QString side1 = FreshFolder(QStringLiteral("run/甲{1}"));
+        const QString side2 = FreshFolder(QStringLiteral("run/乙\\2"));
+        WriteFile(side1 + QStringLiteral("报告.txt"), 10);
+        WriteFile(side1 + QStringLiteral("子目录/数据.bin"), 20);
+        WriteFile(side2 + QStringLiteral("报告.txt"), 4);
+        TFrmMain window;
+        window.show();
+        window.EditDir1->setText(side1);
+        window.EditDir2->setText(side2);
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        const QString pane = PaneText(window);
+        QVERIFY(pane.endsWith(ClosingLine()));
+        QVERIFY(pane.contains(QStringLiteral("找到文件名:子目录")));
+
+        SaveAs(window, Path(QStringLiteral("run/")), QStringLiteral("记录"));
+        const auto text = WordProcessorText(Path(QStringLiteral("run/记录.txt")));
+        if (!text)
+            QSKIP("LibreOffice (soffice) is not installed");
+        QCOMPARE(*text, pane);
+    }
+
+    // The help file beside the executable: opened with its program when it
+    // is a file, of any date; otherwise the warning names the exact path.
+    void helpContents_data() {
+        QTest::addColumn<QString>("present"); // "file", "old file", "folder" or ""
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("file") << QStringLiteral("file") << true;
+        QTest::newRow("file dated 1970") << QStringLiteral("old file") << true;
+        QTest::newRow("missing") << QString() << false;
+        QTest::newRow("folder of that name") << QStringLiteral("folder") << false;
+    }
+
+    void helpContents() {
+        QFETCH(QString, present);
+        QFETCH(bool, opened);
+        const QString folder = FreshFolder(QStringLiteral("程序/bin"));
+        const QString help = folder + QStringLiteral("mirvex.chm");
+        if (present == QStringLiteral("folder")) {
+            QDir().mkpath(help);
+        } else if (!present.isEmpty()) {
+            WriteFile(help, 10);
+            if (present == QStringLiteral("old file")) {
+                QFile file(help);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
+                                         QFileDevice::FileModificationTime));
+            }
+        }
+        TFrmMain window;
+        Desktop desktop;
+        desktop.Attach(window);
+        window.ExecutablePath = [&] { return folder + QStringLiteral("mirvex"); };
+        window.MnuContent->trigger();
+        if (opened) {
+            QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
+            QVERIFY(desktop.warnings.isEmpty());
+        } else {
+            QVERIFY(desktop.opened.isEmpty());
+            QCOMPARE(desktop.warnings, (QStringList{QStringLiteral("系统提示"),
+                                                    QStringLiteral("没找到以下文件：") + help}));
+        }
+    }
+
+    // The help path is the executable's folder part with "mirvex.chm" right
+    // after it.
+    void helpPath_data() {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("help");
+        QTest::newRow("folder") << QStringLiteral("/opt/tools/mirvex")
+                                << QStringLiteral("/opt/tools/mirvex.chm");
+        QTest::newRow("root") << QStringLiteral("/mirvex") << QStringLiteral("/mirvex.chm");
+        QTest::newRow("Chinese folder") << QStringLiteral("/home/用户/工具/mirvex")
+                                        << QStringLiteral("/home/用户/工具/mirvex.chm");
+        QTest::newRow("no folder part") << QStringLiteral("mirvex") << QStringLiteral("mirvex.chm");
+    }
+
+    void helpPath() {
+        QFETCH(QString, executable);
+        QFETCH(QString, help);
+        TFrmMain window;
+        window.ExecutablePath = [&] { return executable; };
+        QCOMPARE(window.HelpPath(), help);
+    }
+
+    // The real warning box: the exact text and caption, a warning icon and
+    // one OK button, modal to the whole application.
+    void helpMissingWarningBox() {
+        TFrmMain window;
+        window.show();
+        window.ExecutablePath = [&] { return Path(QStringLiteral("nowhere/mirvex")); };
+        QString text, caption;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        Qt::WindowModality modality = Qt::NonModal;
+        QTimer::singleShot(0, &window, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            text = box->text();
+            caption = box->windowTitle();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            modality = box->windowModality();
+            box->button(QMessageBox::Ok)->click();
+        });
+        window.MnuContent->trigger();
+        QCOMPARE(text,
+                 QStringLiteral("没找到以下文件：") + Path(QStringLiteral("nowhere/mirvex.chm")));
+        QCOMPARE(caption, QStringLiteral("系统提示"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(modality, Qt::ApplicationModal);
+    }
+
+    void webPage() {
+        TFrmMain window;
+        Desktop desktop;
+        desktop.Attach(window);
+        window.MnuWeb->trigger();
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("https://mirvex.example.org/"))});
+        QVERIFY(desktop.opened.front().isValid());
+        QVERIFY(desktop.warnings.isEmpty());
+    }
+
+    // During a folder walk every command acts at a yield: Save writes the
+    // log as it is then, and its dialog holds the walk while it is open;
+    // Clear empties the pane and the walk goes on appending into it;
+    // browsing changes the box but not the paths of the walk.
+    void commandsAtYields() {
+        const QString side1 = FreshFolder(QStringLiteral("walk1"));
+        const QString side2 = FreshFolder(QStringLiteral("walk2"));
+        WriteFile(side1 + QStringLiteral("a.txt"), 1);
+        WriteFile(side1 + QStringLiteral("b.txt"), 2);
+        WriteFile(side1 + QStringLiteral("c.txt"), 3);
+        const QString saved = Path(QStringLiteral("walk-log.rtf"));
+        const QString browsed = Path(QStringLiteral("elsewhere.txt"));
+        ProbeWindow window;
+        window.show();
+        window.EditDir1->setText(side1);
+        window.EditDir2->setText(side2);
+        window.ChkBoxAuto2->setChecked(false);
+        int yieldsWhileSaving = -1;
+        window.onYield = [&](int yield) {
+            if (yield == 3) { // after a.txt
+                WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+                    const int before = window.yields;
+                    QTest::qWait(100);
+                    yieldsWhileSaving = window.yields - before;
+                    dialog.setDirectory(temp_.path());
+                    TypeName(dialog, QStringLiteral("walk-log.rtf"));
+                    ClickAccept(dialog);
+                });
+                PostClick(window.BtnSave);
+            }
+            if (yield == 4) // after b.txt
+                PostClick(window.BtnClear);
+            if (yield == 5) { // after c.txt
+                WhenFileDialogShows(&window,
+                                    Choose(temp_.path() + u'/', QStringLiteral("elsewhere.txt")));
+                PostClick(window.BtnDir1);
+            }
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+
+        QCOMPARE(yieldsWhileSaving, 0);
+        const QString upToA = StartLine() + HeaderBlock(side1, side2) +
+                              EntryLine(QStringLiteral(".")) + EntryLine(QStringLiteral("..")) +
+                              EntryLine(QStringLiteral("a.txt")) +
+                              SizeReport(side1 + QStringLiteral("a.txt"),
+                                         side2 + QStringLiteral("a.txt"), 1, -1, true);
+        QCOMPARE(ReadAll(saved),
+                 QByteArray::fromStdString(mirvex::RtfDocumentOf(upToA.toStdString())));
+        QCOMPARE(PaneText(window), EntryLine(QStringLiteral("c.txt")) +
+                                       SizeReport(side1 + QStringLiteral("c.txt"),
+                                                  side2 + QStringLiteral("c.txt"), 3, -1, true) +
+                                       ClosingLine());
+        QCOMPARE(window.EditDir1->text(), browsed);
+        QCOMPARE(TreeListing(side2),
+                 (QStringList{QStringLiteral("a.txt:1"), QStringLiteral("b.txt:2"),
+                              QStringLiteral("c.txt:3")}));
+        QVERIFY(window.BtnRun->isEnabled());
+    }
+
+    // Clear leaves no text at all; the next run begins with its own start
+    // line.
+    void clearThenRun() {
+        const QString side1 = FreshFolder(QStringLiteral("clear1"));
+        const QString side2 = FreshFolder(QStringLiteral("clear2"));
+        TFrmMain window;
+        window.show();
+        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window.Memo, QStringLiteral("typed"));
+        QTest::mouseClick(window.BtnClear, Qt::LeftButton);
+        QCOMPARE(window.Memo->document()->characterCount(), 1); // the empty block alone
+        window.EditDir1->setText(side1);
+        window.EditDir2->setText(side2);
+        window.ChkBoxAuto2->setChecked(false);
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QVERIFY(PaneText(window).startsWith(StartLine() + HeaderBlock(side1, side2)));
+    }
+};
+
+int main(int argc, char** argv) {
+    MirvexApplication application(argc, argv);
+    application.SetTitle(ApplicationTitle());
+    RecordErrorBoxes(application);
+    CommandsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "commands_test.moc"
