@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -300,6 +301,13 @@ private slots:
         // Two names that Qt reads alike.
         WriteRawFile(root + "twin_\xfe", 1);
         WriteRawFile(root + "twin_\xfd", 1);
+        // Qt cannot name these to remove them: they go by their bytes.
+        const auto removeRaw = qScopeGuard([&] {
+            for (const std::string& file :
+                 {root + "dir_\xff/file_\xce\xc4.txt", root + "twin_\xfe", root + "twin_\xfd"})
+                ::unlink(file.c_str());
+            ::rmdir((root + "dir_\xff").c_str());
+        });
         auto seen = [](const std::string& bytes) {
             return QFile::decodeName(QByteArray::fromStdString(bytes));
         };
@@ -321,6 +329,7 @@ private slots:
         const QString base = FreshFolder(QStringLiteral("raw"));
         const std::string file1 = QFile::encodeName(base).toStdString() + "gbk_\xce\xc4.txt";
         WriteRawFile(file1, 3);
+        const auto removeRaw = qScopeGuard([&] { ::unlink(file1.c_str()); });
         WriteFile(base + QStringLiteral("other.txt"), 5);
         TFrmMain window;
         window.show();
@@ -444,6 +453,8 @@ private slots:
         const QString readOnly = folder + QStringLiteral("readonly.txt");
         WriteFile(readOnly, 7);
         QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const auto writableAgain = qScopeGuard(
+            [&] { QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner); });
         const QStringList before = TreeListing(folder);
         TFrmMain window;
         window.show();
