@@ -58,7 +58,8 @@ CopyOutcome CopyReplacing(const std::string& destination, const std::string& sou
 // Writes `content` as the whole of the file at `path`, through a temporary
 // file beside it that is renamed into place once complete: on failure the
 // file is as it was and nothing is left behind. A new file gets the usual
-// mode; an existing one keeps its mode.
+// mode; an existing one keeps its mode. A read-only file (no write bit for
+// anyone, or no write access for us) is not replaced.
 struct WriteOutcome {
     enum class Failure {
         None,

@@ -256,6 +256,11 @@ WriteOutcome WriteWholeFile(const std::string& path, const std::string& content)
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return {Failure::NotCreated, ErrnoText(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL)};
+    // A read-only file is not replaced, by the same rule as a copy's
+    // destination.
+    if (exists && ((existing.st_mode & 0222) == 0 ||
+                   ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
+        return {Failure::NotCreated, ErrnoText(EACCES)};
     std::string temporary;
     Fd out(CreateTemporaryBeside(path, temporary));
     if (!out.Valid())

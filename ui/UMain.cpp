@@ -26,9 +26,6 @@
 #include <exception>
 #include <optional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 // Qt's own save dialog, when the user picks another file type, replaces the
@@ -87,18 +84,6 @@ int FontHalfPoints(const QFont& font) {
     if (font.pixelSize() > 0)
         return font.pixelSize() * 72 * 2 / 96;
     return qRound(font.pointSizeF() * 2);
-}
-
-// A file that may not be written is not replaced by a saved log: it cannot
-// be created anew. The log is written to a new file that is then renamed
-// into place, which would replace even such a file, so it is looked at
-// first. Read-only means no write permission for the user, or no write bit
-// at all (which the superuser, who may write anything, respects too).
-bool IsReadOnlyFile(const std::string& path) {
-    struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
-        return false;
-    return ::access(path.c_str(), W_OK) != 0 || (facts.st_mode & 0222) == 0;
 }
 
 // Qt's "*.*" wants a dot in the name; the all-files entry must also offer
@@ -335,13 +320,10 @@ void TFrmMain::BtnSaveClick() {
 void TFrmMain::SaveLogTo(const QString& path) {
     const std::string bytes = PathBytes(path);
     using Failure = mirvex::platform::WriteOutcome::Failure;
-    Failure failure = Failure::NotCreated;
-    if (!IsReadOnlyFile(bytes)) {
-        // The whole pane, text waiting to show included, as it is now.
-        const std::string document =
-            mirvex::RtfDocumentOf(Memo->Text().toStdString(), FontHalfPoints(Memo->font()));
-        failure = mirvex::platform::WriteWholeFile(bytes, document).failure;
-    }
+    // The whole pane, text waiting to show included, as it is now.
+    const std::string document =
+        mirvex::RtfDocumentOf(Memo->Text().toStdString(), FontHalfPoints(Memo->font()));
+    const Failure failure = mirvex::platform::WriteWholeFile(bytes, document).failure;
     if (failure == Failure::NotCreated)
         MirvexApplication::ShowStandardError("Cannot create file " + path.toStdString());
     else if (failure == Failure::NotWritten)

@@ -37,6 +37,15 @@ TEST(WriteWholeFile, WhereNoFileCanBeMadeNothingIsWritten) {
     EXPECT_EQ(ListNames(tree.Path("folder")), "");
 }
 
+TEST(WriteWholeFile, AReadOnlyFileIsNotReplacedEvenByRoot) {
+    TempTree tree;
+    const auto path = tree.Write("log", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(WriteWholeFile(path, "new").failure, WriteOutcome::Failure::NotCreated);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ListNames(tree.Root()), "log");
+}
+
 TEST(WriteWholeFile, ContentThatDoesNotGoInWholeLeavesTheOldFile) {
     TempTree tree;
     tree.Write("log", "old");
