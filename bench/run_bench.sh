@@ -344,4 +344,6 @@ print("Goals:")
 for text, ok, figure in goals:
     print("  %-4s %s (%s)" % ("met" if ok else "MISS", text, figure))
 EOF
-echo "Raw figures: $results; logs: $logs"
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+git -C "$root" diff --quiet HEAD -- 2>/dev/null || commit="$commit with uncommitted changes"
+echo "mirvex-cli built from commit $commit; $(nproc) cores; raw figures: $results; logs: $logs"
