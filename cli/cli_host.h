@@ -45,7 +45,7 @@ public:
     int ComparisonMethod() override { return options_.comparisonMethod; }
     int SyncMethod() override { return options_.syncMethod; }
     bool AutoSync() override { return options_.autoSync; }
-    DateTextSettings RegionalSettings() override { return regional_; }
+    const DateTextSettings& RegionalSettings() override { return regional_; }
     RunLog& Log() override { return log_; }
     bool StopRequested() override;
     void SetStopRequested(bool requested) override;

@@ -9,14 +9,14 @@ TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds) 
 }
 
 FileFacts FileFactsOf(const std::string& path) {
-    const auto opened = platform::OpenAndMeasure(path);
+    const auto opened = platform::MeasureReadableFile(path);
     if (!opened)
         return {};
     return {opened->size, LocalFileDate(opened->lastWriteSeconds, platform::LocalUtcOffsetNow())};
 }
 
 std::int64_t FileSizeOf(const std::string& path) {
-    const auto opened = platform::OpenAndMeasure(path);
+    const auto opened = platform::MeasureReadableFile(path);
     return opened ? opened->size : -1;
 }
 

@@ -7,6 +7,8 @@
 #include "run_host.h"
 #include "run_log.h"
 
+#include <string_view>
+
 namespace mirvex {
 
 namespace {
@@ -106,7 +108,8 @@ void CompareFilePair(RunHost& host, const std::string& path1, const std::string&
     const bool autoSync = host.AutoSync();
 
     std::string report;
-    if (NamePart(path1) != NamePart(path2))
+    const std::string_view view1 = path1, view2 = path2;
+    if (view1.substr(FolderPartLength(path1)) != view2.substr(FolderPartLength(path2)))
         AddLine(report, texts::kNamesDiffer);
 
     const bool byDate = method == 0;
@@ -120,7 +123,7 @@ void CompareFilePair(RunHost& host, const std::string& path1, const std::string&
 
     std::optional<Verdict> verdict;
     if (byDate) {
-        const DateTextSettings regional = host.RegionalSettings();
+        const DateTextSettings& regional = host.RegionalSettings();
         auto dateText = [&](const std::optional<TDateTime>& date) {
             return date ? FormatDateText(*date, regional) : std::string(texts::kDateUnreadable);
         };
@@ -150,7 +153,7 @@ void CompareFilePair(RunHost& host, const std::string& path1, const std::string&
         }
     }
 
-    AppendBlock(host.Log(), report);
+    AppendBlock(host.Log(), std::move(report));
 }
 
 } // namespace mirvex

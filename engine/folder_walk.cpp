@@ -79,7 +79,7 @@ void AppendHeader(RunLog& log, const std::string& folder1, const std::string& fo
     header.append(texts::kWalkNote).push_back(kLineBreak);
     header.append(texts::kFolder1Is).append(folder1).push_back(kLineBreak);
     header.append(texts::kFolder2Is).append(folder2).push_back(kLineBreak);
-    AppendBlock(log, header);
+    AppendBlock(log, std::move(header));
 }
 
 void Walk(RunHost& host, const std::string& path1, const std::string& path2, WalkContext* context) {
@@ -113,7 +113,7 @@ void Walk(RunHost& host, const std::string& path1, const std::string& path2, Wal
     for (const ListedEntry& entry : *listing) {
         std::string line = texts::kEntryFound;
         line.append(entry.name).push_back(kLineBreak);
-        AppendBlock(host.Log(), line);
+        AppendBlock(host.Log(), std::move(line));
 
         const std::string entryPath1 = folder1 + entry.name;
         if (!IsFolderEntry(entry, entryPath1)) {

@@ -41,8 +41,9 @@ public:
     virtual int SyncMethod() = 0;       // 0 older/smaller wins, 1 newer/larger wins
     virtual bool AutoSync() = 0;
 
-    // The user's regional settings as they stand now, for date texts.
-    virtual DateTextSettings RegionalSettings() = 0;
+    // The user's regional settings as they stand now, for date texts. The
+    // engine reads them at every pair it dates and keeps nothing.
+    virtual const DateTextSettings& RegionalSettings() = 0;
 
     virtual RunLog& Log() = 0;
 

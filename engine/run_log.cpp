@@ -4,21 +4,12 @@
 
 namespace mirvex {
 
-std::string PlacedBlock(bool logAtLineStart, const std::string& block) {
-    std::string placed;
-    placed.reserve(block.size() + 1);
-    if (logAtLineStart) {
-        placed.append(block);
-        placed.push_back(kLineBreak);
-    } else {
-        placed.push_back(kLineBreak);
-        placed.append(block);
-    }
-    return placed;
-}
-
-void AppendBlock(RunLog& log, const std::string& block) {
-    log.AppendText(PlacedBlock(log.AtLineStart(), block));
+void AppendBlock(RunLog& log, std::string block) {
+    if (log.AtLineStart())
+        block.push_back(kLineBreak);
+    else
+        block.insert(block.begin(), kLineBreak);
+    log.AppendText(block);
 }
 
 bool EndsAtLineStart(const std::string& text) {

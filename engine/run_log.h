@@ -14,10 +14,9 @@ inline constexpr char kLineBreak = '\n';
 //     break after it;
 //  2. otherwise (the user typed at the end of the pane) one line break and
 //     the block after it, with no line break behind.
-void AppendBlock(RunLog& log, const std::string& block);
-
-// The text that AppendBlock adds, given where the log stands.
-std::string PlacedBlock(bool logAtLineStart, const std::string& block);
+// The block is taken by value: a caller that moves its block in pays for no
+// copy.
+void AppendBlock(RunLog& log, std::string block);
 
 // True when `text` is empty or ends in a line break.
 bool EndsAtLineStart(const std::string& text);

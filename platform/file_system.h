@@ -11,18 +11,19 @@
 
 namespace mirvex::platform {
 
-// What opening a file for reading tells about it.
-struct OpenedFileFacts {
+// What the engine learns of a file it can read.
+struct ReadableFileFacts {
     std::int64_t size = 0;
     std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
     std::int32_t lastWriteNanoseconds = 0;
 };
 
-// Opens `path` for reading, learns its facts and closes it. Only a regular
-// file (after following symbolic links) opens: a missing path, a folder, a
-// FIFO, a socket, a device or a file without read permission gives nothing.
-// Never blocks on a FIFO.
-std::optional<OpenedFileFacts> OpenAndMeasure(const std::string& path);
+// The facts of the file at `path` when it would open for reading: a regular
+// file (after following symbolic links) that we may read. A missing path, a
+// folder, a FIFO, a socket, a device or a file without read permission gives
+// nothing. The file itself is not opened, so nothing can block on a FIFO or
+// wake a device, and a file costs one look-up.
+std::optional<ReadableFileFacts> MeasureReadableFile(const std::string& path);
 
 // The offset of local time from UTC in force now, in seconds.
 std::int64_t LocalUtcOffsetNow();

@@ -148,16 +148,18 @@ int CreateTemporaryBeside(const std::string& target, std::string& name) {
 
 } // namespace
 
-std::optional<OpenedFileFacts> OpenAndMeasure(const std::string& path) {
-    Fd fd(OpenForReading(path));
-    if (!fd.Valid())
-        return std::nullopt;
+std::optional<ReadableFileFacts> MeasureReadableFile(const std::string& path) {
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return OpenedFileFacts{static_cast<std::int64_t>(st.st_size),
-                           static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                           static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+    // The superuser may read any regular file; anyone else asks the system,
+    // which knows the access lists as well as the mode bits.
+    static const bool superuser = ::geteuid() == 0;
+    if (!superuser && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+        return std::nullopt;
+    return ReadableFileFacts{static_cast<std::int64_t>(st.st_size),
+                             static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                             static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
 }
 
 std::int64_t LocalUtcOffsetNow() {

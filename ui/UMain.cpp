@@ -213,8 +213,10 @@ int TFrmMain::SyncMethod() {
 bool TFrmMain::AutoSync() {
     return ChkBoxAutoA->isChecked();
 }
-mirvex::DateTextSettings TFrmMain::RegionalSettings() {
-    return mirvex::SystemDateTextSettings();
+const mirvex::DateTextSettings& TFrmMain::RegionalSettings() {
+    // Read afresh at every request: the user may change them during a walk.
+    regional_ = mirvex::SystemDateTextSettings();
+    return regional_;
 }
 mirvex::RunLog& TFrmMain::Log() {
     return *Memo;

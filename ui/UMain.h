@@ -70,7 +70,7 @@ public:
     int ComparisonMethod() override;
     int SyncMethod() override;
     bool AutoSync() override;
-    mirvex::DateTextSettings RegionalSettings() override;
+    const mirvex::DateTextSettings& RegionalSettings() override;
     mirvex::RunLog& Log() override;
     bool StopRequested() override { return stopRequested_; }
     void SetStopRequested(bool requested) override { stopRequested_ = requested; }
@@ -114,6 +114,8 @@ private:
     // has returned.
     bool closeRequested_ = false;
     TAboutBox* aboutBox_ = nullptr;
+    // The regional settings as last read for the engine.
+    mirvex::DateTextSettings regional_;
 };
 
 // The index of the selected item of a radio group (a group box holding radio

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,13 +111,16 @@ protected:
         }
     }
 
-    Result Run(std::vector<std::string> args) {
+    // Runs the program as the user `uid` when given (only the superuser can).
+    Result Run(std::vector<std::string> args, std::optional<uid_t> uid = std::nullopt) {
         const std::string out = root + ".out", err = root + ".err";
         std::fflush(nullptr); // the child must not repeat what is buffered
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::freopen(out.c_str(), "w", stdout);
             ::freopen(err.c_str(), "w", stderr);
+            if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0))
+                ::_exit(126);
             ::setenv("TZ", "UTC", 1);
             ::setenv("LC_ALL", "C", 1);
             std::vector<char*> argv{const_cast<char*>(MIRVEX_CLI_PATH)};
@@ -231,6 +235,26 @@ TEST_F(CliRun, SaveLogToAPlaceThatCannotHoldItIsAUsageErrorBeforeTheRun) {
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(fs::exists(root + "B/x"));
     EXPECT_EQ(Run({"--save-log=" + root + "B", root + "A/", root + "B/"}).status, 2);
+}
+
+// A file that its reader may not read counts as one that does not open.
+TEST_F(CliRun, AFileWithoutReadPermissionHasNoSize) {
+    Write("secret", "12345");
+    Write("open", "123");
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(root + "open", fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(root + "secret", fs::perms::owner_read); // not for others
+    const bool superuser = ::geteuid() == 0;
+    if (!superuser)
+        fs::permissions(root + "secret", fs::perms::none);
+    // As the superuser, look as an ordinary user does.
+    const std::optional<uid_t> reader =
+        superuser ? std::optional<uid_t>(65534) : std::optional<uid_t>();
+    const Result r = Run({"--scope=file", "--no-sync", root + "secret", root + "open"}, reader);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("文件1的大小为：-1字节(Bytes).\n文件2的大小为：3字节(Bytes)."),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(CliRun, HelpAndVersion) {

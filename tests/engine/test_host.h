@@ -54,7 +54,7 @@ public:
     int ComparisonMethod() override { return Note("ComparisonMethod", comparisonMethod); }
     int SyncMethod() override { return Note("SyncMethod", syncMethod); }
     bool AutoSync() override { return Note("AutoSync", autoSync); }
-    DateTextSettings RegionalSettings() override { return regional; }
+    const DateTextSettings& RegionalSettings() override { return regional; }
     RunLog& Log() override { return log; }
     bool StopRequested() override { return stopRequested; }
     void SetStopRequested(bool requested) override { stopRequested = requested; }
