@@ -103,6 +103,12 @@ CopyDirection DecideCopy(Verdict verdict, int syncMethod, bool autoSync) {
 }
 
 void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2) {
+    CompareFilePair(host, FileRef{path1}, FileRef{path2});
+}
+
+void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) {
+    const std::string& path1 = file1.path;
+    const std::string& path2 = file2.path;
     const int method = host.ComparisonMethod();
     const int syncMethod = host.SyncMethod();
     const bool autoSync = host.AutoSync();
@@ -113,8 +119,8 @@ void CompareFilePair(RunHost& host, const std::string& path1, const std::string&
         AddLine(report, texts::kNamesDiffer);
 
     const bool byDate = method == 0;
-    const FileFacts facts1 = byDate ? FileFactsOf(path1) : FileFacts{FileSizeOf(path1), {}};
-    const FileFacts facts2 = byDate ? FileFactsOf(path2) : FileFacts{FileSizeOf(path2), {}};
+    const FileFacts facts1 = byDate ? FileFactsOf(file1) : FileFacts{FileSizeOf(file1), {}};
+    const FileFacts facts2 = byDate ? FileFactsOf(file2) : FileFacts{FileSizeOf(file2), {}};
 
     AddLine(report, texts::kFile1Name, path1);
     AddLine(report, texts::kFile2Name, path2);

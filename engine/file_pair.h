@@ -32,4 +32,8 @@ CopyDirection DecideCopy(Verdict verdict, int syncMethod, bool autoSync);
 // as one block.
 void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2);
 
+// The same, for files that the caller may also name by an open folder.
+struct FileRef;
+void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2);
+
 } // namespace mirvex

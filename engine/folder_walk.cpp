@@ -1,5 +1,6 @@
 #include "folder_walk.h"
 
+#include "file_facts.h"
 #include "file_pair.h"
 #include "file_system.h"
 #include "path_parts.h"
@@ -109,6 +110,15 @@ void Walk(RunHost& host, const std::string& path1, const std::string& path2, Wal
     const auto listing = platform::ListFolder(folder1);
     if (!listing)
         return;
+    // Both folders are held open while their files are compared, so that
+    // each file is looked up by its name alone. Very deep walks leave the
+    // handles to the upper levels, to keep clear of the limit on open files.
+    constexpr std::size_t kDeepestHeldLevel = 64;
+    const bool holdFolders = context->chain.size() <= kDeepestHeldLevel;
+    const std::optional<platform::FolderHandle> handle1 =
+        holdFolders ? std::make_optional<platform::FolderHandle>(folder1) : std::nullopt;
+    const std::optional<platform::FolderHandle> handle2 =
+        holdFolders ? std::make_optional<platform::FolderHandle>(folder2) : std::nullopt;
 
     for (const ListedEntry& entry : *listing) {
         std::string line = texts::kEntryFound;
@@ -117,7 +127,9 @@ void Walk(RunHost& host, const std::string& path1, const std::string& path2, Wal
 
         const std::string entryPath1 = folder1 + entry.name;
         if (!IsFolderEntry(entry, entryPath1)) {
-            CompareFilePair(host, entryPath1, folder2 + entry.name);
+            const std::string entryPath2 = folder2 + entry.name;
+            CompareFilePair(host, FileRef{entryPath1, handle1 ? &*handle1 : nullptr, &entry.name},
+                            FileRef{entryPath2, handle2 ? &*handle2 : nullptr, &entry.name});
         } else if (entry.name != "." && entry.name != ".." && includeSubfolders) {
             const std::string sub1 = entryPath1 + "/";
             const std::string sub2 = folder2 + entry.name + "/";

@@ -25,6 +25,27 @@ struct ReadableFileFacts {
 // wake a device, and a file costs one look-up.
 std::optional<ReadableFileFacts> MeasureReadableFile(const std::string& path);
 
+// A folder held open so that names in it are looked up without walking its
+// whole path again, as a folder walk does for every file. Not valid when the
+// folder could not be opened; callers then use the full path.
+class FolderHandle {
+public:
+    explicit FolderHandle(const std::string& folder);
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    bool Valid() const { return fd_ >= 0; }
+
+private:
+    friend std::optional<ReadableFileFacts> MeasureReadableFile(const FolderHandle&,
+                                                                const std::string&);
+    int fd_ = -1;
+};
+
+// The same as MeasureReadableFile(folder + name), for a valid handle.
+std::optional<ReadableFileFacts> MeasureReadableFile(const FolderHandle& folder,
+                                                     const std::string& name);
+
 // The offset of local time from UTC in force now, in seconds.
 std::int64_t LocalUtcOffsetNow();
 

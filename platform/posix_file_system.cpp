@@ -148,18 +148,44 @@ int CreateTemporaryBeside(const std::string& target, std::string& name) {
 
 } // namespace
 
-std::optional<ReadableFileFacts> MeasureReadableFile(const std::string& path) {
+namespace {
+
+// Looks `name` up in the folder `dirFd` (or from the current folder for
+// AT_FDCWD) as MeasureReadableFile describes.
+std::optional<ReadableFileFacts> MeasureAt(int dirFd, const char* name) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     // The superuser may read any regular file; anyone else asks the system,
     // which knows the access lists as well as the mode bits.
     static const bool superuser = ::geteuid() == 0;
-    if (!superuser && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+    if (!superuser && ::faccessat(dirFd, name, R_OK, AT_EACCESS) != 0)
         return std::nullopt;
     return ReadableFileFacts{static_cast<std::int64_t>(st.st_size),
                              static_cast<std::int64_t>(st.st_mtim.tv_sec),
                              static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+}
+
+} // namespace
+
+std::optional<ReadableFileFacts> MeasureReadableFile(const std::string& path) {
+    return MeasureAt(AT_FDCWD, path.c_str());
+}
+
+FolderHandle::FolderHandle(const std::string& folder)
+    : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+FolderHandle::~FolderHandle() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::optional<ReadableFileFacts> MeasureReadableFile(const FolderHandle& folder,
+                                                     const std::string& name) {
+    // An empty name would stand for the folder itself.
+    if (name.empty())
+        return std::nullopt;
+    return MeasureAt(folder.fd_, name.c_str());
 }
 
 std::int64_t LocalUtcOffsetNow() {
