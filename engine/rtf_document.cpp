@@ -1,6 +1,7 @@
 #include "rtf_document.h"
 
 #include "text_encoding.h"
+#include "utf8.h"
 
 #include <cstdint>
 
@@ -10,45 +11,13 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 character at `at` and moves past it; an invalid or
-// truncated sequence yields U+FFFD and moves one byte on.
+// Decodes one UTF-8 character at `at` and moves past it; a byte that starts
+// no well-formed sequence yields U+FFFD and moves one byte on.
 char32_t NextCharacter(const std::string& text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    std::size_t length;
-    char32_t c;
-    char32_t minimum;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, c = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, c = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, c = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++at;
-        return kReplacement;
-    }
-    if (at + length > text.size()) {
-        ++at;
-        return kReplacement;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            ++at;
-            return kReplacement;
-        }
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        ++at;
-        return kReplacement;
-    }
-    at += length;
-    return c;
+    char32_t code = 0;
+    const std::size_t length = WellFormedUtf8Sequence(text, at, code);
+    at += length == 0 ? 1 : length;
+    return length == 0 ? kReplacement : code;
 }
 
 void AppendHexByte(std::string& out, unsigned char b) {

@@ -1,6 +1,7 @@
 #include "path_text.h"
 
 #include "file_system.h"
+#include "utf8.h"
 
 #include <QFile>
 #include <QStringList>
@@ -8,56 +9,6 @@
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
-
-// The length of the well-formed UTF-8 sequence at `at`, and its code point;
-// 0 when the byte there does not start one.
-std::size_t WellFormedSequence(const std::string& bytes, std::size_t at, char32_t& code) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    std::size_t length;
-    char32_t minimum;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 } // namespace
 
@@ -67,7 +18,7 @@ QString PathText(const std::string& bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         char32_t code = 0;
-        const std::size_t length = WellFormedSequence(bytes, at, code);
+        const std::size_t length = mirvex::WellFormedUtf8Sequence(bytes, at, code);
         if (length == 0) {
             text += QChar(kEscapeBase + static_cast<unsigned char>(bytes[at]));
             ++at;
@@ -86,14 +37,14 @@ std::string PathBytes(const QString& text) {
         const char16_t unit = text[i].unicode();
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text[i + 1].unicode())) {
-            AppendUtf8(bytes, QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
+            mirvex::AppendUtf8(bytes, QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
             ++i;
         } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
             bytes += static_cast<char>(unit - kEscapeBase);
         } else if (QChar::isSurrogate(unit)) {
-            AppendUtf8(bytes, 0xFFFD); // a stray half of a pair: not a name's byte
+            mirvex::AppendUtf8(bytes, 0xFFFD); // a stray half of a pair: not a name's byte
         } else {
-            AppendUtf8(bytes, unit);
+            mirvex::AppendUtf8(bytes, unit);
         }
     }
     return bytes;
