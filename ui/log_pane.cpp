@@ -12,6 +12,14 @@ namespace {
 // immediate, long enough to gather a walk's lines into few insertions.
 constexpr int kFlushIntervalMs = 50;
 
+// The text document pays dearly for every paragraph it holds, so appended
+// lines are grouped into paragraphs of up to this many lines, joined by
+// line separators. They show, wrap, select and read back (as '\n') exactly
+// like separate paragraphs; only the document's bookkeeping is lighter.
+constexpr int kLinesPerParagraph = 16;
+
+constexpr QChar kLineSeparator(QChar::LineSeparator);
+
 // Events through which the user reads or changes the text.
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
@@ -51,9 +59,10 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
 bool LogPane::AtLineStart() const {
     if (!pending_.isEmpty())
         return pending_.back() == u'\n';
-    // The last block is empty exactly when the text is empty or ends in a
-    // line break (the length counts the block's own separator).
-    return document()->lastBlock().length() <= 1;
+    // The text is empty or ends in a line break exactly when the last
+    // paragraph is empty or ends in a line separator.
+    const QString last = document()->lastBlock().text();
+    return last.isEmpty() || last.back() == kLineSeparator;
 }
 
 void LogPane::AppendText(const std::string& text) {
@@ -74,6 +83,19 @@ void LogPane::Flush() {
     flushTimer_.stop();
     if (pending_.isEmpty())
         return;
+    // Line breaks become line separators until the last paragraph holds
+    // kLinesPerParagraph lines; the next one starts a new paragraph.
+    auto lines = document()->lastBlock().text().count(kLineSeparator);
+    for (QChar& c : pending_) {
+        if (c != u'\n')
+            continue;
+        if (lines < kLinesPerParagraph - 1) {
+            c = kLineSeparator;
+            ++lines;
+        } else {
+            lines = 0;
+        }
+    }
     QScrollBar* bar = verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
     QTextCursor end(document());

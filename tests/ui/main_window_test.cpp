@@ -737,6 +737,32 @@ private slots:
         QCOMPARE(PaneText(window), QStringLiteral("块1\nab\n块2"));
     }
 
+    // A long log shows and reads back line for line, and the placement rule
+    // still sees where its text ends, also after the pane has taken the
+    // lines in and the user has typed behind them.
+    void longLogReadsBackLineForLine() {
+        TFrmMain window;
+        window.show();
+        window.Memo->ClearLog();
+        QString expected;
+        for (int i = 0; i < 40; ++i) {
+            const std::string line = "行" + std::to_string(i);
+            mirvex::AppendBlock(window.Log(), line);
+            expected += QString::fromStdString(line) + u'\n';
+        }
+        QCOMPARE(PaneText(window), expected);
+        QVERIFY(window.Memo->AtLineStart());
+        mirvex::AppendBlock(window.Log(), "块\n");
+        expected += QStringLiteral("块\n\n");
+        QCOMPARE(PaneText(window), expected);
+
+        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window.Memo, QStringLiteral("ab"));
+        QVERIFY(!window.Memo->AtLineStart());
+        mirvex::AppendBlock(window.Log(), "尾");
+        QCOMPARE(PaneText(window), expected + QStringLiteral("ab\n尾"));
+    }
+
     void clearAndAbout() {
         TFrmMain window;
         window.show();
