@@ -71,7 +71,8 @@ int Run(TimedWindow& window, const QString& path1, const QString& path2, const Q
     std::printf("yield_mean_us %.1f\n",
                 window.yields ? window.totalYieldNs / 1e3 / double(window.yields) : 0.0);
     std::printf("yield_longest_ms %.2f\n", window.longestYieldNs / 1e6);
-    std::printf("pane_lines %d\n", window.Memo->document()->blockCount());
+    std::printf("pane_lines %lld\n", static_cast<long long>(text.count(u'\n')));
+    std::printf("pane_paragraphs %d\n", window.Memo->document()->blockCount());
     std::printf("rss_kib %ld\n", ResidentKiB());
     return 0;
 }
@@ -109,7 +110,8 @@ int Append(TimedWindow& window, long lines) {
     std::printf("rss_mib %.1f\n", after / 1024.0);
     std::printf("full_pane_block_and_yield_us %.1f\n", tailSeconds * 1e6 / 10000.0);
     std::printf("full_pane_yield_longest_ms %.2f\n", window.longestYieldNs / 1e6);
-    std::printf("pane_lines %d\n", window.Memo->document()->blockCount());
+    std::printf("pane_lines %lld\n", static_cast<long long>(window.Memo->Text().count(u'\n')));
+    std::printf("pane_paragraphs %d\n", window.Memo->document()->blockCount());
     return 0;
 }
 

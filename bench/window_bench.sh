@@ -72,7 +72,7 @@ printf '%-40s %8s s  peak %6d KiB\n' "mirvex-cli (whole process)" "$cli_s" \
 printf '%-40s %8s s  peak %6d KiB\n' "window (whole process)" "$win_s" \
     "$(printf '%s\n' "${window_rss[@]}" | median)"
 printf '%-40s %8s s\n' "window (Run click to return)" "$run_s"
-grep -E '^(yields|yield_mean_us|yield_longest_ms|pane_lines) ' "$work/window.out" | sed 's/^/  window /'
+grep -E '^(yields|yield_mean_us|yield_longest_ms|pane_lines|pane_paragraphs) ' "$work/window.out" | sed 's/^/  window /'
 awk -v w="$win_s" -v c="$cli_s" -v r="$run_s" 'BEGIN {
     printf "ratio window/command line: %.2f (whole processes), %.2f (run only)  goal <= 2\n", w / c, r / c }'
 echo "  logs identical: $(wc -l <"$work/cli.log") lines"
