@@ -214,9 +214,11 @@ bool TFrmMain::AutoSync() {
     return ChkBoxAutoA->isChecked();
 }
 const mirvex::DateTextSettings& TFrmMain::RegionalSettings() {
-    // Read afresh at every request: the user may change them during a walk.
-    regional_ = mirvex::SystemDateTextSettings();
-    return regional_;
+    // Reading them costs more than comparing a pair, so they are kept until
+    // the system says the user changed them (even during a walk).
+    if (!regional_)
+        regional_ = mirvex::SystemDateTextSettings();
+    return *regional_;
 }
 mirvex::RunLog& TFrmMain::Log() {
     return *Memo;
@@ -349,6 +351,12 @@ void TFrmMain::MnuContentClick() {
 
 void TFrmMain::MnuWebClick() {
     OpenWithShell(QUrl(QString::fromLatin1(ProductWebPage)));
+}
+
+void TFrmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange)
+        regional_.reset();
+    QMainWindow::changeEvent(event);
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QCloseEvent;
 class QDialog;
@@ -91,6 +92,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Browsing for path 1 or path 2: the chosen file's path replaces the
@@ -114,8 +116,9 @@ private:
     // has returned.
     bool closeRequested_ = false;
     TAboutBox* aboutBox_ = nullptr;
-    // The regional settings as last read for the engine.
-    mirvex::DateTextSettings regional_;
+    // The user's regional settings, read when first needed and again after
+    // the system reports a change of them.
+    std::optional<mirvex::DateTextSettings> regional_;
 };
 
 // The index of the selected item of a radio group (a group box holding radio
