@@ -111,8 +111,18 @@ protected:
         }
     }
 
-    // Runs the program as the user `uid` when given (only the superuser can).
+    // Runs the program as the user `uid` when given (only the superuser can),
+    // from a copy in the test's folder, which that user can reach wherever
+    // the build lies.
     Result Run(std::vector<std::string> args, std::optional<uid_t> uid = std::nullopt) {
+        std::string program = MIRVEX_CLI_PATH;
+        if (uid) {
+            program = root + ".mirvex-cli";
+            fs::copy_file(MIRVEX_CLI_PATH, program, fs::copy_options::overwrite_existing);
+            fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+        }
         const std::string out = root + ".out", err = root + ".err";
         std::fflush(nullptr); // the child must not repeat what is buffered
         const pid_t pid = ::fork();
@@ -123,11 +133,11 @@ protected:
                 ::_exit(126);
             ::setenv("TZ", "UTC", 1);
             ::setenv("LC_ALL", "C", 1);
-            std::vector<char*> argv{const_cast<char*>(MIRVEX_CLI_PATH)};
+            std::vector<char*> argv{program.data()};
             for (auto& a : args)
                 argv.push_back(a.data());
             argv.push_back(nullptr);
-            ::execv(MIRVEX_CLI_PATH, argv.data());
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         int status = 0;
