@@ -12,8 +12,4 @@ void AppendBlock(RunLog& log, std::string block) {
     log.AppendText(block);
 }
 
-bool EndsAtLineStart(const std::string& text) {
-    return text.empty() || text.back() == kLineBreak;
-}
-
 } // namespace mirvex

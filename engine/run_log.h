@@ -18,7 +18,4 @@ inline constexpr char kLineBreak = '\n';
 // copy.
 void AppendBlock(RunLog& log, std::string block);
 
-// True when `text` is empty or ends in a line break.
-bool EndsAtLineStart(const std::string& text);
-
 } // namespace mirvex

@@ -294,31 +294,29 @@ void TFrmMain::BtnDir2Click() {
     BrowseInto(EditDir2);
 }
 
+std::optional<QString> TFrmMain::ChooseFile(QFileDialog& dialog, QString& last) {
+    if (!last.isEmpty())
+        dialog.selectFile(last);
+    if (ExecFileDialog(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    last = chosen.first();
+    return last;
+}
+
 void TFrmMain::BrowseInto(QLineEdit* box) {
     // One dialog serves both boxes: it offers the file last chosen through
     // either of them.
-    if (!lastOpened_.isEmpty())
-        OpenDlg->selectFile(lastOpened_);
-    if (ExecFileDialog(*OpenDlg) != QDialog::Accepted)
-        return;
-    const QStringList chosen = OpenDlg->selectedFiles();
-    if (chosen.isEmpty())
-        return;
-    lastOpened_ = chosen.first();
-    box->setText(RecoverChosenPath(chosen.first()));
+    if (const auto chosen = ChooseFile(*OpenDlg, lastOpened_))
+        box->setText(RecoverChosenPath(*chosen));
 }
 
 void TFrmMain::BtnSaveClick() {
-    if (!lastSaved_.isEmpty())
-        SaveDlg->selectFile(lastSaved_);
-    if (ExecFileDialog(*SaveDlg) != QDialog::Accepted)
-        return;
     // The dialog has added ".txt" to a name typed without an extension.
-    const QStringList chosen = SaveDlg->selectedFiles();
-    if (chosen.isEmpty())
-        return;
-    lastSaved_ = chosen.first();
-    SaveLogTo(RecoverChosenPath(chosen.first()));
+    if (const auto chosen = ChooseFile(*SaveDlg, lastSaved_))
+        SaveLogTo(RecoverChosenPath(*chosen));
 }
 
 void TFrmMain::SaveLogTo(const QString& path) {

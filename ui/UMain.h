@@ -98,6 +98,9 @@ private:
     // Browsing for path 1 or path 2: the chosen file's path replaces the
     // box's text; a cancelled dialog leaves it as it was.
     void BrowseInto(QLineEdit* box);
+    // Shows `dialog` opened at `last`, the file last chosen through it;
+    // gives the chosen file (remembered in `last`), or nothing on cancel.
+    std::optional<QString> ChooseFile(QFileDialog& dialog, QString& last);
     // Writes the whole pane to `path` as one Rich Text Format document;
     // a failure goes to the standard error box.
     void SaveLogTo(const QString& path);
