@@ -160,6 +160,7 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
     }
 
     AppendBlock(host.Log(), std::move(report));
+    host.PairCompared();
 }
 
 } // namespace mirvex

@@ -56,8 +56,13 @@ public:
     // The Run command's availability (the window's Run button).
     virtual void SetRunEnabled(bool enabled) = 0;
 
+    // Told after every file pair the engine has compared.
+    virtual void PairCompared() {}
     // Told after every copy the engine asked for, whether it took place.
     virtual void CopyFinished(bool tookPlace) { (void)tookPlace; }
+    // Told of every other step the run meant to take and could not: a folder
+    // not listed or not created, a file not replaced.
+    virtual void StepFailed() {}
 };
 
 } // namespace mirvex

@@ -34,12 +34,12 @@ public:
     ~FolderHandle();
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
-    bool Valid() const { return fd_ >= 0; }
+    bool Valid() const { return native_ != kNone; }
 
 private:
-    friend std::optional<ReadableFileFacts> MeasureReadableFile(const FolderHandle&,
-                                                                const std::string&);
-    int fd_ = -1;
+    friend struct NativeHandleAccess; // the system's own sources only
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t native_ = kNone; // the system's handle, opaque here
 };
 
 // The same as MeasureReadableFile(folder + name), for a valid handle.

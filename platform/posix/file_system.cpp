@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include "native_handle.h"
 #include "path_parts.h"
 
 #include <algorithm>
@@ -172,12 +173,13 @@ std::optional<ReadableFileFacts> MeasureReadableFile(const std::string& path) {
     return MeasureAt(AT_FDCWD, path.c_str());
 }
 
-FolderHandle::FolderHandle(const std::string& folder)
-    : fd_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+FolderHandle::FolderHandle(const std::string& folder) {
+    NativeHandleAccess::Set(*this, ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
 
 FolderHandle::~FolderHandle() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (Valid())
+        ::close(NativeHandleAccess::Fd(*this));
 }
 
 std::optional<ReadableFileFacts> MeasureReadableFile(const FolderHandle& folder,
@@ -185,7 +187,7 @@ std::optional<ReadableFileFacts> MeasureReadableFile(const FolderHandle& folder,
     // An empty name would stand for the folder itself.
     if (name.empty())
         return std::nullopt;
-    return MeasureAt(folder.fd_, name.c_str());
+    return MeasureAt(NativeHandleAccess::Fd(folder), name.c_str());
 }
 
 std::int64_t LocalUtcOffsetNow() {
