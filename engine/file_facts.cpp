@@ -4,8 +4,7 @@
 
 namespace mirvex {
 
-NamedFile::NamedFile(const std::string& fullPath)
-    : path(fullPath), name(NamePart(fullPath)) {
+NamedFile::NamedFile(const std::string& fullPath) : path(fullPath), name(NamePart(fullPath)) {
     const std::string folderPart = FolderPart(fullPath);
     // A bare name stands in the current folder.
     folder = platform::OpenNamedFolder(folderPart.empty() ? "." : folderPart);

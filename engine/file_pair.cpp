@@ -112,8 +112,8 @@ namespace {
 // Copies the winner over the loser, or says why not: a winner that does not
 // exist leaves nothing to copy, and a loser that exists but cannot be read
 // is never replaced, since its content was never looked at.
-void Synchronise(RunHost& host, std::string& report, const FileRef& from, const FileFacts& fromFacts,
-                 const FileRef& to, const FileFacts& toFacts) {
+void Synchronise(RunHost& host, std::string& report, const FileRef& from,
+                 const FileFacts& fromFacts, const FileRef& to, const FileFacts& toFacts) {
     if (fromFacts.state == FileState::Missing) {
         AddLine(report, texts::kSourceMissing);
         return;

@@ -99,7 +99,7 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
     // A path without a folder part names no folder; it is not taken as the
     // folder the program happens to run in.
     if (folder1.empty() || folder2.empty()) {
-        Fail(WithCause(texts::kFolderNotRead, folder1, "没有指定文件夹"));
+        Fail(WithCause(texts::kFolderNotRead, "", "没有指定文件夹"));
         return;
     }
 

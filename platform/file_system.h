@@ -106,7 +106,7 @@ std::int64_t LocalUtcOffsetNow();
 // there. A folder already standing there will do; anything else of that
 // name (a file, a symbolic link) is a failure.
 struct FolderCreation {
-    bool created = false;            // a new folder was made
+    bool created = false;             // a new folder was made
     std::optional<std::string> error; // the system's words when it failed
 };
 FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& name);
@@ -141,9 +141,8 @@ struct CopyOutcome {
 // when run as root, its owner); a new one takes the source's, less the
 // process's umask. A read-only destination is not replaced. A copy of a file
 // onto itself leaves it as it was.
-CopyOutcome CopyReplacing(const FolderHandle& destinationFolder,
-                          const std::string& destinationName, const FolderHandle& sourceFolder,
-                          const std::string& sourceName);
+CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
+                          const FolderHandle& sourceFolder, const std::string& sourceName);
 
 // Whether `name` is one of the temporary names a copy writes under. Such
 // names are the program's own, never the user's data.

@@ -130,9 +130,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 } // namespace
 
-CopyOutcome CopyReplacing(const FolderHandle& destinationFolder,
-                          const std::string& destinationName, const FolderHandle& sourceFolder,
-                          const std::string& sourceName) {
+CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
+                          const FolderHandle& sourceFolder, const std::string& sourceName) {
     if (!sourceFolder.Valid())
         return FolderFailed(CopyFailure::SourceNotOpened, sourceFolder);
     if (sourceName.empty())

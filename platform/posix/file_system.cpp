@@ -1,7 +1,7 @@
 // Whole-file writes for saved logs, and the local time offset.
 
-#include "fd.h"
 #include "file_system.h"
+#include "fd.h"
 #include "native_handle.h"
 #include "path_parts.h"
 #include "temporary_files.h"
@@ -57,8 +57,8 @@ WriteOutcome WriteWholeFile(const std::string& path, const std::string& content)
         return {Failure::NotCreated, ErrnoText(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL)};
     // A read-only file is not replaced, by the same rule as a copy's
     // destination.
-    if (exists && ((existing.st_mode & 0222) == 0 ||
-                   ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0))
+    if (exists &&
+        ((existing.st_mode & 0222) == 0 || ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0))
         return {Failure::NotCreated, ErrnoText(EACCES)};
     TemporaryFile temporary;
     if (!temporary.Create(dirFd, name, 0666))

@@ -192,8 +192,7 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
     // The superuser may read any regular file; anyone else asks the system,
     // which knows the access lists as well as the mode bits.
     static const bool superuser = ::geteuid() == 0;
-    if (!superuser &&
-        ::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+    if (!superuser && ::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return {State::Unreadable};
     return {State::Readable, static_cast<std::int64_t>(st.st_size),
             static_cast<std::int64_t>(st.st_mtim.tv_sec),

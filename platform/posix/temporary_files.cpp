@@ -119,8 +119,8 @@ bool TemporaryFile::Create(int dirFd, const std::string& forName, mode_t mode) {
         const std::string name = TemporaryNameFor(forName);
         NoteInFlight(dirFd, name);
         const int fd = RetryOnInterrupt([&] {
-            return ::openat(dirFd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
-                            mode);
+            return ::openat(dirFd, name.c_str(),
+                            O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
         });
         if (fd >= 0) {
             fd_.Adopt(fd);

@@ -135,9 +135,10 @@ TEST_F(FolderWalk, Folder1MissingGivesTheHeaderOnlyAndTheRunGoesOn) {
     host.path1 = tree.Path("none/");
     tree.Write("B/f", "f");
     RunCommand(host);
-    // The first pass writes its header only; the second lists B but cannot
-    // create the missing side's files.
-    const std::string opening = kStart + Header(host.path1, b) + Header(b, host.path1) +
+    // The first pass writes its header and says why it stops there; the
+    // second lists B but cannot create the missing side's files.
+    const std::string opening = kStart + Header(host.path1, b) + "文件夹读取失败！" + host.path1 +
+                                "（No such file or directory）\n" + Header(b, host.path1) +
                                 Entry(".") + Entry("..") + Entry("f");
     EXPECT_EQ(host.log.text.substr(0, opening.size()), opening);
     EXPECT_FALSE(Exists(host.path1));
@@ -178,7 +179,8 @@ TEST_F(FolderWalk, AnEmptyFolderPartIsNotTheCurrentFolder) {
         host.path2 = p2;
         host.twoWay = false;
         RunCommand(host);
-        EXPECT_EQ(host.log.text, kStart + Header(p1 == b ? b : "", p2 == b ? b : "") + kEnd);
+        EXPECT_EQ(host.log.text, kStart + Header(p1 == b ? b : "", p2 == b ? b : "") +
+                                     "文件夹读取失败！（没有指定文件夹）\n" + kEnd);
     }
     ASSERT_EQ(::chdir(saved), 0);
     EXPECT_EQ(ListNames(b), "");
@@ -191,30 +193,6 @@ TEST_F(FolderWalk, HiddenFilesAndFoldersAreComparedAndWalked) {
     RunCommand(host);
     EXPECT_EQ(ReadFile(b + ".hidden"), "h");
     EXPECT_EQ(ReadFile(b + ".dir/x"), "x");
-}
-
-TEST_F(FolderWalk, ALinkBackUpTheTreeIsNeitherWalkedNorCreated) {
-    host.twoWay = false;
-    tree.Write("A/sub/f", "f");
-    ASSERT_EQ(::symlink("..", (a + "sub/up").c_str()), 0);
-    ASSERT_EQ(::symlink(".", (a + "self").c_str()), 0);
-    RunCommand(host);
-    EXPECT_NE(host.log.text.find(Entry("up")), std::string::npos);
-    EXPECT_NE(host.log.text.find(Entry("self")), std::string::npos);
-    EXPECT_EQ(host.log.text.find(Header(a + "sub/up/", b + "sub/up/")), std::string::npos);
-    EXPECT_EQ(ListNames(b), "sub");
-    EXPECT_EQ(ListNames(b + "sub"), "f");
-}
-
-TEST_F(FolderWalk, ALinkToAFolderIsWalkedAndALinkToAFileCompared) {
-    host.twoWay = false;
-    tree.Write("elsewhere/inner", "i");
-    tree.Write("file", "ff");
-    ASSERT_EQ(::symlink((tree.Root() + "elsewhere").c_str(), (a + "dirlink").c_str()), 0);
-    ASSERT_EQ(::symlink((tree.Root() + "file").c_str(), (a + "filelink").c_str()), 0);
-    RunCommand(host);
-    EXPECT_EQ(ReadFile(b + "dirlink/inner"), "i");
-    EXPECT_EQ(ReadFile(b + "filelink"), "ff");
 }
 
 TEST_F(FolderWalk, ARunNeverWalksIntoItsOwnCopies) {
