@@ -23,7 +23,7 @@ using platform::ListedEntry;
 // the handles of the levels far above and open them again, from the nearest
 // level still open, on the way back up; so a walk of any depth holds a
 // bounded number of open files.
-constexpr std::size_t kHeldLevels = 32;
+constexpr std::size_t kHeldLevels = 16;
 
 // One level of the walk: a folder of side 1 and its namesake on side 2.
 struct Level {
@@ -235,34 +235,37 @@ void Walker::ReleaseFarLevels() {
 
 // Opens the folders of a released level again, name by name from the
 // nearest level still open, and checks that each is still the folder first
-// walked: a folder moved or replaced meanwhile is not walked further.
+// walked: a folder moved or replaced meanwhile is not walked further. The
+// levels just above are kept open too, since the walk returns to them next.
 bool Walker::Reopen(std::size_t index) {
     std::size_t open = index;
     while (levels_[open].released)
         --open;
-    FolderHandle side1, side2;
+    FolderHandle carried1, carried2; // the handles of levels passed through
     for (std::size_t at = open + 1; at <= index; ++at) {
         Level& level = levels_[at];
-        const FolderHandle& parent1 = at == open + 1 ? levels_[open].handle1 : side1;
-        const FolderHandle& parent2 = at == open + 1 ? levels_[open].handle2 : side2;
-        FolderHandle next1 = platform::OpenSubfolder(parent1, level.name);
-        FolderHandle next2 = platform::OpenSubfolder(parent2, level.name);
+        const Level& above = levels_[at - 1];
+        FolderHandle next1 =
+            platform::OpenSubfolder(above.released ? carried1 : above.handle1, level.name);
+        FolderHandle next2 =
+            platform::OpenSubfolder(above.released ? carried2 : above.handle2, level.name);
         if (platform::IdentityOf(next1) != level.id1) {
-            const Level& failed = levels_[index];
-            Fail(WithCause(texts::kFolderNotRead, failed.folder1,
+            Fail(WithCause(texts::kFolderNotRead, level.folder1,
                            next1.Valid() ? std::string(texts::kFolderMoved) : next1.Error()));
             return false;
         }
         // Side 2 that is no longer the folder first found is not written to.
         if (!level.id2 || platform::IdentityOf(next2) != level.id2)
             next2 = FolderHandle();
-        side1 = std::move(next1);
-        side2 = std::move(next2);
+        if (at + kHeldLevels > index) {
+            level.handle1 = std::move(next1);
+            level.handle2 = std::move(next2);
+            level.released = false;
+        } else {
+            carried1 = std::move(next1);
+            carried2 = std::move(next2);
+        }
     }
-    Level& level = levels_[index];
-    level.handle1 = std::move(side1);
-    level.handle2 = std::move(side2);
-    level.released = false;
     return true;
 }
 

@@ -144,6 +144,11 @@ struct CopyOutcome {
 CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
                           const FolderHandle& sourceFolder, const std::string& sourceName);
 
+// A temporary name for a copy of the file `name`: "." and the name, cut to
+// fit the longest name a file system allows (never inside a UTF-8
+// character), then ".mirvex-" and sixteen random hexadecimal digits.
+std::string TemporaryNameFor(const std::string& name);
+
 // Whether `name` is one of the temporary names a copy writes under. Such
 // names are the program's own, never the user's data.
 bool IsTemporaryName(const std::string& name);

@@ -50,7 +50,8 @@ std::uint64_t RandomNumber() {
            static_cast<std::uint64_t>(std::time(nullptr)) ^ (++counter * 0x9E3779B97F4A7C15ULL);
 }
 
-// ".NAME.mirvex-" and sixteen hexadecimal digits, within the longest name.
+} // namespace
+
 std::string TemporaryNameFor(const std::string& name) {
     char suffix[kSuffixLength + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx",
@@ -58,6 +59,8 @@ std::string TemporaryNameFor(const std::string& name) {
     return "." + Shortened(name, kLongestName - 1 - kMarkerLength - kSuffixLength) + kMarker +
            suffix;
 }
+
+namespace {
 
 // The named temporary file of the copy in progress, for the signal handler:
 // it may remove that one file and nothing else.

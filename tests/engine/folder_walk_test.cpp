@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +285,75 @@ TEST_F(FolderWalk, ALongRunFillsTheLogFarBeyond64KCharacters) {
     RunCommand(host);
     EXPECT_GT(host.log.text.size(), 300000u);
     EXPECT_EQ(host.log.text.substr(host.log.text.size() - kEnd.size()), kEnd);
+}
+
+namespace deep {
+
+int OpenFolderAt(int dirFd, const std::string& name) {
+    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::string ReadAt(int dirFd, const std::string& name) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "(missing)";
+    char buffer[64];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n < 0 ? "(unread)" : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+int OpenFiles() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr)
+            ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+} // namespace deep
+
+// Folders held open take the walk past the longest path the system takes,
+// with a bounded number of open files however deep it goes. Each level's
+// file "z" sorts after its sub-folder, so it is compared on the way back up.
+TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
+    host.twoWay = false;
+    const std::string name(120, 'd');
+    const int depth = 60; // 60 levels of 121 bytes: beyond PATH_MAX (4096)
+    int fd = ::open(a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level <= depth; ++level) {
+        const int file = ::openat(fd, "z", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        const std::string content = std::to_string(level);
+        ASSERT_EQ(::write(file, content.data(), content.size()), ssize_t(content.size()));
+        ::close(file);
+        if (level < depth) {
+            ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+            const int sub = deep::OpenFolderAt(fd, name);
+            ::close(fd);
+            fd = sub;
+            ASSERT_GE(fd, 0);
+        }
+    }
+    ::close(fd);
+
+    const int before = deep::OpenFiles();
+    int most = before;
+    host.onYield = [&](TestHost&, int) { most = std::max(most, deep::OpenFiles()); };
+    RunCommand(host);
+
+    EXPECT_EQ(host.copiesDone, depth + 1);
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0) << host.log.text.substr(0, 2000);
+    EXPECT_LE(most - before, 40); // two folders a level for the levels held open
+    fd = ::open(b.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level <= depth && fd >= 0; ++level) {
+        EXPECT_EQ(deep::ReadAt(fd, "z"), std::to_string(level)) << "level " << level;
+        const int sub = level < depth ? deep::OpenFolderAt(fd, name) : -1;
+        ::close(fd);
+        fd = sub;
+    }
 }
 
 } // namespace
