@@ -57,7 +57,9 @@ public:
     const StreamLog& Stream() const { return log_; }
 
     // Routes Ctrl+C to the stop flag, so that a walk ends cleanly between
-    // two entries; a second Ctrl+C ends the program at once.
+    // two entries; a second Ctrl+C ends the program at once (status 130),
+    // as hang-up and terminate do (129 and 143), each removing the
+    // temporary file of a copy in progress first.
     static void CatchInterrupts();
 
 private:
