@@ -35,17 +35,6 @@ struct Level {
     bool released = false;            // its handles are closed for now
 };
 
-bool IsSameOrInside(const std::string& path, const std::string& folder) {
-    if (path == folder || folder == "/")
-        return true;
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
-}
-
-std::string JoinReal(const std::string& parent, const std::string& name) {
-    return parent == "/" ? parent + name : parent + "/" + name;
-}
-
 std::string WithCause(const char* text, const std::string& subject, const std::string& cause) {
     std::string line = text;
     line.append(subject).append("（").append(cause).append("）");
@@ -166,8 +155,8 @@ void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool 
         break;
     }
     const Level& level = Current();
-    const std::string path1 = level.folder1 + entry.name;
-    const std::string path2 = level.folder2 + entry.name;
+    const std::string path1 = ChildPath(level.folder1, entry.name);
+    const std::string path2 = ChildPath(level.folder2, entry.name);
     CompareFilePair(host_, FileRef{path1, level.handle1, entry.name},
                     FileRef{path2, level.handle2, entry.name});
 }
@@ -189,11 +178,11 @@ bool Walker::MayDescend(const std::optional<FolderId>& id, const std::string& re
 void Walker::Descend(const std::string& name, bool autoCreate) {
     Level sub;
     sub.name = name;
-    sub.folder1 = Current().folder1 + name + "/";
-    sub.folder2 = Current().folder2 + name + "/";
+    sub.folder1 = SubfolderPath(Current().folder1, name);
+    sub.folder2 = SubfolderPath(Current().folder2, name);
     sub.handle1 = platform::OpenSubfolder(Current().handle1, name);
     sub.id1 = platform::IdentityOf(sub.handle1);
-    sub.real1 = JoinReal(Current().real1, name);
+    sub.real1 = JoinFullPath(Current().real1, name);
     if (sub.id1 && !MayDescend(sub.id1, sub.real1))
         return;
 

@@ -213,6 +213,16 @@ TEST_F(FolderWalk, ARunNeverWalksIntoItsOwnCopies) {
     EXPECT_EQ(ListNames(a), "backup f sub");
 }
 
+TEST_F(FolderWalk, ASiblingWhoseNameStartsLikeTheOtherSideIsStillWalked) {
+    host.twoWay = false;
+    const std::string backup = tree.MakeFolder("A/backup");
+    tree.Write("A/backupx/f", "f");
+    host.path2 = backup;
+    RunCommand(host);
+    EXPECT_NE(host.log.text.find(Header(a + "backupx/", backup + "backupx/")), std::string::npos);
+    EXPECT_EQ(ReadFile(backup + "backupx/f"), "f");
+}
+
 TEST_F(FolderWalk, AFifoIsAFileThatDoesNotOpen) {
     ASSERT_EQ(::mkfifo((a + "pipe").c_str(), 0600), 0);
     RunCommand(host); // must not hang
