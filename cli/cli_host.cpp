@@ -62,7 +62,7 @@ void CliHost::SetStopRequested(bool requested) {
 
 void CliHost::CopyFinished(bool tookPlace) {
     if (!tookPlace)
-        ++failedCopies_;
+        ++failures_;
 }
 
 void CliHost::CatchInterrupts() {
