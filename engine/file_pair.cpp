@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "file_facts.h"
+#include "log_text.h"
 #include "path_parts.h"
 #include "report_texts.h"
 #include "run_host.h"
@@ -122,8 +123,8 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
     const FileFacts facts1 = byDate ? FileFactsOf(file1) : FileFacts{FileSizeOf(file1), {}};
     const FileFacts facts2 = byDate ? FileFactsOf(file2) : FileFacts{FileSizeOf(file2), {}};
 
-    AddLine(report, texts::kFile1Name, path1);
-    AddLine(report, texts::kFile2Name, path2);
+    AddLine(report, texts::kFile1Name, EscapeForLog(path1));
+    AddLine(report, texts::kFile2Name, EscapeForLog(path2));
     AddSizeLine(report, texts::kFile1SizeIs, facts1.size);
     AddSizeLine(report, texts::kFile2SizeIs, facts2.size);
 
@@ -149,7 +150,10 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
     }
 
     if (verdict) {
-        const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync);
+        CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync);
+        // A dry run reports the pair as it would with synchronisation off.
+        if (direction != CopyDirection::None && !host.ChangesAllowed())
+            direction = CopyDirection::None;
         if (direction != CopyDirection::None) {
             const CopyOutcome outcome = direction == CopyDirection::File1OverFile2
                                             ? CopyFileContent(path2, path1)

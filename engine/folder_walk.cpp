@@ -3,6 +3,7 @@
 #include "file_facts.h"
 #include "file_pair.h"
 #include "file_system.h"
+#include "log_text.h"
 #include "path_parts.h"
 #include "report_texts.h"
 #include "run_host.h"
@@ -78,8 +79,8 @@ bool IsFolderEntry(const ListedEntry& entry, const std::string& path) {
 void AppendHeader(RunLog& log, const std::string& folder1, const std::string& folder2) {
     std::string header;
     header.append(texts::kWalkNote).push_back(kLineBreak);
-    header.append(texts::kFolder1Is).append(folder1).push_back(kLineBreak);
-    header.append(texts::kFolder2Is).append(folder2).push_back(kLineBreak);
+    header.append(texts::kFolder1Is).append(EscapeForLog(folder1)).push_back(kLineBreak);
+    header.append(texts::kFolder2Is).append(EscapeForLog(folder2)).push_back(kLineBreak);
     AppendBlock(log, std::move(header));
 }
 
@@ -122,7 +123,7 @@ void Walk(RunHost& host, const std::string& path1, const std::string& path2, Wal
 
     for (const ListedEntry& entry : *listing) {
         std::string line = texts::kEntryFound;
-        line.append(entry.name).push_back(kLineBreak);
+        line.append(EscapeForLog(entry.name)).push_back(kLineBreak);
         AppendBlock(host.Log(), std::move(line));
 
         const std::string entryPath1 = folder1 + entry.name;
@@ -135,7 +136,7 @@ void Walk(RunHost& host, const std::string& path1, const std::string& path2, Wal
             const std::string sub2 = folder2 + entry.name + "/";
             auto sub = IdentifySubfolder(entry, sub1, context->chain.back());
             if (!sub || MayDescend(*sub, *context)) {
-                if (autoCreate)
+                if (autoCreate && host.ChangesAllowed())
                     platform::CreateFolder(sub2);
                 if (sub)
                     context->chain.push_back(std::move(*sub));
@@ -154,7 +155,7 @@ void Walk(RunHost& host, const std::string& path1, const std::string& path2, Wal
 } // namespace
 
 void CompareFolder(RunHost& host, const std::string& path1, const std::string& path2) {
-    Walk(host, path1, path2, nullptr);
+    Walk(host, FolderNamedBy(path1), FolderNamedBy(path2), nullptr);
 }
 
 } // namespace mirvex

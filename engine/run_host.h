@@ -40,6 +40,10 @@ public:
     virtual int ComparisonMethod() = 0; // 0 by last-write date, 1 by size
     virtual int SyncMethod() = 0;       // 0 older/smaller wins, 1 newer/larger wins
     virtual bool AutoSync() = 0;
+    // Whether the run may change anything: false for a dry run, which
+    // compares and reports as usual but copies no file and creates no
+    // folder. Read at every change the run is about to make.
+    virtual bool ChangesAllowed() { return true; }
 
     // The user's regional settings as they stand now, for date texts. The
     // engine reads them at every pair it dates and keeps nothing.

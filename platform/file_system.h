@@ -4,6 +4,7 @@
 // opens and closes its own handles; nothing is kept between calls. Paths are
 // byte strings in the file system's own encoding.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -77,11 +78,7 @@ struct CopyOutcome {
 // itself leaves it as it was.
 CopyOutcome CopyReplacing(const std::string& destination, const std::string& source);
 
-// Writes `content` as the whole of the file at `path`, through a temporary
-// file beside it that is renamed into place once complete: on failure the
-// file is as it was and nothing is left behind. A new file gets the usual
-// mode; an existing one keeps its mode. A read-only file (no write bit for
-// anyone, or no write access for us) is not replaced.
+// How writing a whole file went.
 struct WriteOutcome {
     enum class Failure {
         None,
@@ -91,6 +88,40 @@ struct WriteOutcome {
     std::string detail; // the system's own words for the cause
     bool Written() const { return failure == Failure::None; }
 };
+
+// A file written piece by piece through a temporary file beside it, which
+// Commit renames into place once complete: until then the file at `path` is
+// as it was, and on failure, or when the object goes without Commit, the
+// temporary file is removed. A new file gets the usual mode; an existing
+// one keeps its mode. A read-only file (no write bit for anyone, or no write
+// access for us) is not replaced.
+class ReplacingFile {
+public:
+    // Creates the temporary file; Outcome() says whether that worked.
+    explicit ReplacingFile(const std::string& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Adds `data` at the end. Does nothing once a step has failed.
+    void Write(const char* data, std::size_t length);
+    void Write(const std::string& data) { Write(data.data(), data.size()); }
+    // Puts the finished file in place, unless a step has failed.
+    WriteOutcome Commit();
+    // The first failure, if any.
+    const WriteOutcome& Outcome() const { return outcome_; }
+
+private:
+    void Fail(WriteOutcome::Failure failure, int error);
+
+    std::string path_;
+    std::string temporary_;
+    std::intptr_t native_ = -1; // the system's handle, opaque here
+    WriteOutcome outcome_;
+};
+
+// Writes `content` as the whole of the file at `path`, as ReplacingFile
+// does: on failure the file is as it was and nothing is left behind.
 WriteOutcome WriteWholeFile(const std::string& path, const std::string& content);
 
 // Identity of a folder, to recognise the same folder reached by two paths.

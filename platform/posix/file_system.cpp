@@ -280,36 +280,75 @@ CopyOutcome CopyReplacing(const std::string& destination, const std::string& sou
     return CopyOutcome{};
 }
 
-WriteOutcome WriteWholeFile(const std::string& path, const std::string& content) {
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path) {
     using Failure = WriteOutcome::Failure;
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
-        return {Failure::NotCreated, ErrnoText(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL)};
+    if (exists && !S_ISREG(existing.st_mode)) {
+        outcome_ = {Failure::NotCreated, ErrnoText(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL)};
+        return;
+    }
     // A read-only file is not replaced, by the same rule as a copy's
     // destination.
     if (exists && ((existing.st_mode & 0222) == 0 ||
-                   ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
-        return {Failure::NotCreated, ErrnoText(EACCES)};
-    std::string temporary;
-    Fd out(CreateTemporaryBeside(path, temporary));
-    if (!out.Valid())
-        return {Failure::NotCreated, ErrnoText(errno)};
-    auto fail = [&](Failure failure, int error) {
-        out.Reset();
-        ::unlink(temporary.c_str());
-        return WriteOutcome{failure, ErrnoText(error)};
-    };
-    if (exists && ::fchmod(out.Get(), existing.st_mode & 07777) != 0)
-        return fail(Failure::NotCreated, errno);
+                   ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)) {
+        outcome_ = {Failure::NotCreated, ErrnoText(EACCES)};
+        return;
+    }
+    const int fd = CreateTemporaryBeside(path, temporary_);
+    if (fd < 0) {
+        outcome_ = {Failure::NotCreated, ErrnoText(errno)};
+        return;
+    }
+    native_ = fd;
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        Fail(Failure::NotCreated, errno);
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (native_ >= 0)
+        Fail(WriteOutcome::Failure::NotWritten, 0);
+}
+
+void ReplacingFile::Fail(WriteOutcome::Failure failure, int error) {
+    if (native_ >= 0) {
+        ::close(static_cast<int>(native_));
+        native_ = -1;
+        ::unlink(temporary_.c_str());
+    }
+    if (outcome_.Written())
+        outcome_ = {failure, ErrnoText(error)};
+}
+
+void ReplacingFile::Write(const char* data, std::size_t length) {
+    if (native_ < 0)
+        return;
     int error = 0;
-    if (!WriteAll(out.Get(), content.data(), content.size(), error))
-        return fail(Failure::NotWritten, error);
-    if (::close(out.Release()) != 0)
-        return fail(Failure::NotWritten, errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail(Failure::NotWritten, errno);
-    return {};
+    if (!WriteAll(static_cast<int>(native_), data, length, error))
+        Fail(WriteOutcome::Failure::NotWritten, error);
+}
+
+WriteOutcome ReplacingFile::Commit() {
+    if (native_ < 0)
+        return outcome_;
+    const int fd = static_cast<int>(native_);
+    native_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        outcome_ = {WriteOutcome::Failure::NotWritten, ErrnoText(error)};
+    } else if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        outcome_ = {WriteOutcome::Failure::NotWritten, ErrnoText(error)};
+    }
+    return outcome_;
+}
+
+WriteOutcome WriteWholeFile(const std::string& path, const std::string& content) {
+    ReplacingFile file(path);
+    file.Write(content);
+    return file.Commit();
 }
 
 std::optional<FolderId> IdentifyFolder(const std::string& path) {

@@ -33,6 +33,7 @@ public:
     int comparisonMethod = 1;
     int syncMethod = 1;
     bool autoSync = true;
+    bool changesAllowed = true;
     DateTextSettings regional;
     StringLog log;
     bool stopRequested = false;
@@ -54,6 +55,7 @@ public:
     int ComparisonMethod() override { return Note("ComparisonMethod", comparisonMethod); }
     int SyncMethod() override { return Note("SyncMethod", syncMethod); }
     bool AutoSync() override { return Note("AutoSync", autoSync); }
+    bool ChangesAllowed() override { return Note("ChangesAllowed", changesAllowed); }
     const DateTextSettings& RegionalSettings() override { return regional; }
     RunLog& Log() override { return log; }
     bool StopRequested() override { return stopRequested; }
