@@ -56,6 +56,19 @@ TEST(SaveLogText, TxtGetsTheTextAsItIsAndAnyOtherNameTheRichTextDocument) {
     EXPECT_EQ(ListNames(tree.Root()), "LOG.TXT log log.rtf log.txt");
 }
 
+// A long log goes out in pieces that cut through characters: the document is
+// the same as one made from the whole text.
+TEST(SaveLogText, ALongLogIsTheSameDocumentAsMadeWhole) {
+    TempTree tree;
+    std::string text;
+    while (text.size() < 300000)
+        text += "文件1的大小大于文件2的大小。\r\n";
+    ASSERT_TRUE(SaveLogText(tree.Path("long.rtf"), text).Written());
+    EXPECT_TRUE(ReadFile(tree.Path("long.rtf")) == RtfDocumentOf(text));
+    ASSERT_TRUE(SaveLogText(tree.Path("long.txt"), text).Written());
+    EXPECT_TRUE(ReadFile(tree.Path("long.txt")) == text);
+}
+
 // The document goes into a temporary file beside the target as the log
 // grows, and takes the target's place only at the end.
 TEST(SavedLog, IsWrittenAsItGrowsAndPutInPlaceAtTheEnd) {
