@@ -14,6 +14,7 @@ struct CliOptions {
     bool includeSubfolders = true;
     bool autoCreateFolders = true;
     bool twoWay = true;
+    bool dryRun = false; // compare and report, change nothing
     std::optional<std::string> saveLogPath;
     std::string path1;
     std::string path2;
@@ -27,8 +28,8 @@ struct ParsedCommandLine {
     std::string error; // for UsageError: what is wrong, naming the argument
 };
 
-// Reads the arguments (without the program name). Checks the paths too: in
-// folder scope, a path that names an existing folder must end in '/'.
+// Reads the arguments (without the program name). Looks at nothing on disk:
+// the paths go to the engine as they are given.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 const char* UsageText();

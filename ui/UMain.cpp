@@ -1,14 +1,13 @@
 #include "UMain.h"
 
 #include "UAboutBox.h"
-#include "file_system.h"
 #include "log_pane.h"
 #include "mirvex_application.h"
 #include "path_parts.h"
 #include "path_text.h"
 #include "regional_settings.h"
-#include "rtf_document.h"
 #include "run_command.h"
+#include "saved_log.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -320,16 +319,12 @@ void TFrmMain::BtnSaveClick() {
 }
 
 void TFrmMain::SaveLogTo(const QString& path) {
-    const std::string bytes = PathBytes(path);
-    using Failure = mirvex::platform::WriteOutcome::Failure;
     // The whole pane, text waiting to show included, as it is now.
-    const std::string document =
-        mirvex::RtfDocumentOf(Memo->Text().toStdString(), FontHalfPoints(Memo->font()));
-    const Failure failure = mirvex::platform::WriteWholeFile(bytes, document).failure;
-    if (failure == Failure::NotCreated)
-        MirvexApplication::ShowStandardError("Cannot create file " + path.toStdString());
-    else if (failure == Failure::NotWritten)
-        MirvexApplication::ShowStandardError("Failed to Save Stream");
+    const mirvex::platform::WriteOutcome outcome = mirvex::SaveLogText(
+        PathBytes(path), Memo->Text().toStdString(), FontHalfPoints(Memo->font()));
+    if (!outcome.Written())
+        MirvexApplication::ShowStandardError(
+            mirvex::SaveFailureMessage(outcome, path.toStdString()));
 }
 
 QString TFrmMain::HelpPath() const {

@@ -101,8 +101,9 @@ private:
     // Shows `dialog` opened at `last`, the file last chosen through it;
     // gives the chosen file (remembered in `last`), or nothing on cancel.
     std::optional<QString> ChooseFile(QFileDialog& dialog, QString& last);
-    // Writes the whole pane to `path` as one Rich Text Format document;
-    // a failure goes to the standard error box.
+    // Writes the whole pane to `path`, as plain text or as a Rich Text
+    // Format document by the name's extension (saved_log.h); a failure goes
+    // to the standard error box.
     void SaveLogTo(const QString& path);
 
     // The file last chosen through each dialog, offered again the next time.

@@ -85,8 +85,9 @@ TEST_F(FilePair, BySizeSmallerFile1LosesToTheLargerFile2OnOneVerdictLine) {
                                  "两个文件大小不同！文件1的大小小于文件2的大小。\n"
                                  "文件同步完成！\n\n");
     EXPECT_EQ(ReadFile(a), std::string(20, 'b'));
-    EXPECT_EQ(host.events,
-              (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync"}));
+    // Whether changes are allowed is asked just before the copy.
+    EXPECT_EQ(host.events, (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync",
+                                                     "ChangesAllowed"}));
 }
 
 TEST_F(FilePair, BySizeEqualSizesDifferentContentIsNoCopy) {
@@ -188,6 +189,25 @@ TEST_F(FilePair, AutoSyncOffCopiesNothing) {
     EXPECT_EQ(Compare(a, b),
               Header(a, b, 1, 2) + "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
     EXPECT_EQ(ReadFile(a), "a");
+}
+
+TEST_F(FilePair, ADryRunReportsAsWithAutoSyncOffAndCopiesNothing) {
+    host.changesAllowed = false;
+    const auto a = tree.Write("1/f", "a");
+    const auto b = tree.Path("2/f");
+    EXPECT_EQ(Compare(a, b),
+              Header(a, b, 1, -1) + "两个文件大小不同！文件1的大小大于文件2的大小。\n\n");
+    EXPECT_FALSE(test::Exists(b));
+    EXPECT_EQ(host.copiesDone + host.copiesFailed, 0);
+}
+
+TEST_F(FilePair, PathsAreShownEscaped) {
+    host.autoSync = false;
+    const auto a = tree.Write("1/a\rb", "a");
+    const auto b = tree.Write("2/\xff", "b");
+    EXPECT_EQ(Compare(a, b), "待比较的文件名不同！\n" +
+                                 Header(tree.Path("1/a\\x0Db"), tree.Path("2/\\xFF"), 1, 1) +
+                                 "文件1的与文件2的大小相同。\n\n");
 }
 
 TEST_F(FilePair, UnknownMethodsGiveNoVerdictOrNoCopy) {

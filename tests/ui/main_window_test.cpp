@@ -425,7 +425,8 @@ private slots:
     }
 
     // A folder run through the window leaves the same log, and the same
-    // trees, as the command line over the same folders.
+    // trees, as the command line over the same folders; a folder typed
+    // without its '/' means that folder in both.
     void folderRunMatchesCommandLine() {
         const auto build = [this] {
             Reset(QStringLiteral("left"));
@@ -443,7 +444,8 @@ private slots:
         build();
         ProbeWindow window;
         window.show();
-        SetPaths(window, QStringLiteral("left"), QStringLiteral("right"));
+        window.EditDir1->setText(Path(QStringLiteral("left")));
+        window.EditDir2->setText(Path(QStringLiteral("right/")));
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         const QString paneText = PaneText(window);
         const QStringList windowTrees =
@@ -453,7 +455,7 @@ private slots:
         build();
         QProcess cli;
         cli.start(QStringLiteral(MIRVEX_CLI_PATH),
-                  {Path(QStringLiteral("left/")), Path(QStringLiteral("right/"))});
+                  {Path(QStringLiteral("left/")), Path(QStringLiteral("right"))});
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(paneText, QString::fromUtf8(cli.readAllStandardOutput()));
