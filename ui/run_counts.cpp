@@ -4,36 +4,32 @@
 
 namespace {
 
-enum class NumberForm { Exact, TenThousandsOneDecimal, TenThousands };
-
-// A count in the given form. 万 is ten thousand; 15,999 in 万 with one
-// decimal is "1.5万", never "1.6万".
-QString Number(qint64 n, NumberForm form) {
-    if (form == NumberForm::Exact || n < 10000)
+// A count as it is, or, from ten thousand on, in whole 万 (ten thousands)
+// rounded down: 159,999 is "15万", never "16万".
+QString Number(qint64 n, bool inTenThousands) {
+    if (!inTenThousands || n < 10000)
         return QString::number(n);
-    const qint64 tenths = n / 1000;
-    if (form == NumberForm::TenThousandsOneDecimal && tenths % 10 != 0)
-        return QStringLiteral("%1.%2万").arg(tenths / 10).arg(tenths % 10);
-    return QStringLiteral("%1万").arg(tenths / 10);
+    return QStringLiteral("%1万").arg(n / 10000);
 }
 
-QString Text(const RunCounts& counts, NumberForm form) {
-    return QStringLiteral("比较%1 复制%2 失败%3")
-        .arg(Number(counts.compared, form), Number(counts.copied, form),
-             Number(counts.failed, form));
+QString Text(const RunCounts& counts, bool inTenThousands, const QString& gap) {
+    return QStringLiteral("比较") + Number(counts.compared, inTenThousands) + gap +
+           QStringLiteral("复制") + Number(counts.copied, inTenThousands) + gap +
+           QStringLiteral("失败") + Number(counts.failed, inTenThousands);
 }
 
 } // namespace
 
 QString RunCountsText(const RunCounts& counts, const QFontMetrics& metrics, int width) {
-    QString text;
-    for (NumberForm form :
-         {NumberForm::Exact, NumberForm::TenThousandsOneDecimal, NumberForm::TenThousands}) {
-        text = Text(counts, form);
+    // The words between the numbers keep them apart even without the gaps.
+    const QString forms[] = {Text(counts, false, QStringLiteral(" ")),
+                             Text(counts, true, QStringLiteral(" ")),
+                             Text(counts, true, QString())};
+    for (const QString& text : forms) {
         if (metrics.horizontalAdvance(text) <= width)
             return text;
     }
-    return metrics.elidedText(text, Qt::ElideRight, width);
+    return metrics.elidedText(forms[2], Qt::ElideRight, width);
 }
 
 QString RunCountsSentence(const RunCounts& counts) {

@@ -14,8 +14,9 @@ struct RunCounts {
 };
 
 // The counts as the status bar shows them, in the fullest form that fits
-// `width` pixels of `metrics`: exact numbers first, then numbers of ten
-// thousand and more in 万 (rounded down, so a count is never overstated).
+// `width` pixels of `metrics`: exact numbers first; then numbers of ten
+// thousand and more in whole 万 (rounded down, so a count is never
+// overstated); then the same without the gaps; cut short as a last resort.
 QString RunCountsText(const RunCounts& counts, const QFontMetrics& metrics, int width);
 
 // The exact counts in a full sentence, for the panel's tool tip.
