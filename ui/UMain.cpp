@@ -5,9 +5,12 @@
 #include "mirvex_application.h"
 #include "path_parts.h"
 #include "path_text.h"
+#include "radio_group_focus.h"
 #include "regional_settings.h"
 #include "run_command.h"
 #include "saved_log.h"
+#include "user_guide.h"
+#include "window_placement.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -16,11 +19,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <exception>
 #include <optional>
@@ -174,12 +175,17 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     connect(BtnClear, &QPushButton::clicked, this, &TFrmMain::BtnClearClick);
     connect(BtnStop, &QPushButton::clicked, this, &TFrmMain::BtnStopClick);
 
-    // Opens centred on the whole desktop, all screens taken together.
+    status_ = new RunStatus(StatusPanel1, StatusPanel2, StatusPanel3, StatusMessage, this);
+
+    // Text typed at once goes into the first path box.
+    EditDir1->setFocus();
+    for (QGroupBox* group : {GrpMethod, RdGrpAMethod, RdFileCount})
+        TabLandsOnCheckedItem(*group);
+
+    // Wholly on the screen it opens on, whatever the scale factor, as far as
+    // it fits.
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->virtualGeometry();
-        move(desktop.center() - QPoint(width() / 2, height() / 2));
-    }
+    PlaceOnItsScreenWhenShown(*this);
     stopRequested_ = false;
 }
 
@@ -232,6 +238,18 @@ void TFrmMain::SetRunEnabled(bool enabled) {
     BtnRun->setEnabled(enabled);
 }
 
+void TFrmMain::PairCompared() {
+    status_->PairCompared();
+}
+
+void TFrmMain::CopyFinished(bool tookPlace) {
+    status_->CopyFinished(tookPlace);
+}
+
+void TFrmMain::StepFailed() {
+    status_->StepFailed();
+}
+
 void TFrmMain::BtnRunClick() {
     if (running_) {
         // Stop has enabled Run while the stopped walk is still unwinding. A
@@ -250,6 +268,7 @@ void TFrmMain::BtnRunClick() {
     try {
         do {
             runQueued_ = false;
+            status_->RunStarted();
             mirvex::RunCommand(*this);
         } while (runQueued_ && !closeRequested_);
     } catch (const std::exception& caught) {
@@ -258,6 +277,7 @@ void TFrmMain::BtnRunClick() {
         error = std::string();
     }
     running_ = false;
+    status_->RunEnded();
     if (error) {
         runQueued_ = false;
         MirvexApplication::ShowStandardError(*error);
@@ -274,6 +294,7 @@ void TFrmMain::BtnStopClick() {
 
 void TFrmMain::BtnClearClick() {
     Memo->ClearLog();
+    status_->LogCleared();
 }
 
 void TFrmMain::MnuAboutClick() {
@@ -339,6 +360,13 @@ void TFrmMain::MnuContentClick() {
         OpenWithShell(QUrl::fromLocalFile(help));
         return;
     }
+    // Few desktops other than Windows open compiled help: the user guide
+    // installed with the program opens in the browser instead.
+    const QString guide = InstalledUserGuide(ExecutablePath());
+    if (!guide.isEmpty()) {
+        OpenWithShell(QUrl::fromLocalFile(guide));
+        return;
+    }
     WarningBox(QStringLiteral("没找到以下文件：") + help, QStringLiteral("系统提示"));
 }
 
@@ -354,9 +382,13 @@ void TFrmMain::changeEvent(QEvent* event) {
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
     if (running_) {
-        // A folder walk is handling input at one of its yields: it runs on to
-        // its end (or to Stop), and the window closes when it has returned.
+        // A folder walk is handling input at one of its yields: it stops as
+        // on Stop, and the window closes when the run has returned. Run stays
+        // disabled, as no other run is to start.
         closeRequested_ = true;
+        runQueued_ = false;
+        SetStopRequested(true);
+        status_->Stopping();
         event->ignore();
         return;
     }

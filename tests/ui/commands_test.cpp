@@ -696,6 +696,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    UseTemporaryHome();
     MirvexApplication application(argc, argv);
     application.SetTitle(ApplicationTitle());
     RecordErrorBoxes(application);

@@ -6,8 +6,31 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 namespace uitest {
+
+void UseTemporaryHome() {
+    static QTemporaryDir home;
+    if (!home.isValid())
+        qFatal("cannot make a temporary home folder");
+    const QDir root(home.path());
+    const char* variables[][2] = {{"HOME", "home"},
+                                  {"XDG_DATA_HOME", "data"},
+                                  {"XDG_STATE_HOME", "state"},
+                                  {"XDG_CONFIG_HOME", "config"},
+                                  {"XDG_CACHE_HOME", "cache"},
+                                  {"XDG_RUNTIME_DIR", "runtime"},
+                                  {"XDG_DATA_DIRS", "system-data"}};
+    for (const auto& [variable, folder] : variables) {
+        const QString path = root.filePath(QString::fromUtf8(folder));
+        if (!QDir().mkpath(path))
+            qFatal("cannot make %s", qPrintable(path));
+        qputenv(variable, QFile::encodeName(path));
+    }
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 std::vector<ShownBox>& ShownBoxes() {
     static std::vector<ShownBox> boxes;
