@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace mirvex {
 namespace {
 
@@ -119,6 +125,51 @@ TEST_F(FilePair, BySizeSmallerWinsWithAMissingFileAttemptsNoCopy) {
                                  "文件未同步：源文件不存在\n\n");
     EXPECT_EQ(ReadFile(a), "content");
     EXPECT_EQ(host.copiesFailed + host.copiesDone + host.stepsFailed, 0);
+}
+
+// Runs `compare` as an ordinary user when the test runs as the superuser,
+// who may read every file; gives its report.
+std::string AsOrdinaryUser(const std::function<std::string()>& compare) {
+    if (::geteuid() != 0)
+        return compare();
+    int out[2];
+    if (::pipe(out) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const bool ordinary = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        const std::string report = ordinary ? compare() : "(still the superuser)";
+        (void)!::write(out[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string report;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        report.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return report;
+}
+
+// A file that exists but cannot be read is never replaced: its content was
+// never looked at. That counts as a failure.
+TEST_F(FilePair, AnUnreadableLoserIsNeverReplaced) {
+    const auto a = tree.Write("1/f", "content");
+    const auto b = tree.Write("2/f", "x");
+    for (const std::string& folder : {tree.Root(), tree.Path("1"), tree.Path("2")})
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    // Others may write it, not read it; as its owner, nobody may read it.
+    ASSERT_EQ(::chmod(b.c_str(), ::geteuid() == 0 ? 0622 : 0222), 0);
+    const std::string report = AsOrdinaryUser([&] {
+        const std::string r = Compare(a, b);
+        return r + "failed steps: " + std::to_string(host.stepsFailed);
+    });
+    EXPECT_EQ(report, Header(a, b, 7, -1) + "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                            "文件同步失败！目标文件无法读取\n\nfailed steps: 1");
+    EXPECT_EQ(::chmod(b.c_str(), 0644), 0);
+    EXPECT_EQ(ReadFile(b), "x");
 }
 
 TEST_F(FilePair, BySizeBothMissingIsTheSameSize) {
