@@ -1,77 +1,72 @@
 #include "date_time.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace mirvex {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-// 1970-01-01 counted from 1899-12-30.
-constexpr std::int64_t kUnixEpochDay = 25569;
+using namespace std::chrono;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
+using Seconds = duration<std::int64_t>;
+using Days = duration<std::int64_t, std::ratio<86400>>;
+// The Gregorian calendar repeats itself every 400 years, which are 146097
+// days, a whole number of weeks. Whole eras are counted apart from the day
+// within one, so that the standard calendar, which knows the years -32767 to
+// 32767 only, serves any year.
+using Eras = duration<std::int64_t, std::ratio<146097LL * 86400>>;
+constexpr std::int64_t kYearsPerEra = 400;
 
-// Days since 1970-01-01 of a proleptic Gregorian date (the well-known
-// era-based algorithm: 400-year eras of 146097 days).
-std::int64_t DaysSinceUnixEpoch(std::int64_t y, int m, int d) {
-    y -= m <= 2 ? 1 : 0;
-    const std::int64_t era = FloorDiv(y, 400);
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t mp = (m + 9) % 12;
-    const std::int64_t doy = (153 * mp + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
+constexpr sys_days kDayZero = year{1899} / December / 30;
+constexpr std::int64_t kSecondsPerDay = Seconds{Days{1}}.count();
 
-void CivilFromUnixDays(std::int64_t z, CivilDateTime& out) {
-    z += 719468;
-    const std::int64_t era = FloorDiv(z, 146097);
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    out.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    out.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    out.year = yoe + era * 400 + (out.month <= 2 ? 1 : 0);
+// Days since 30 December 1899 of a day counted from 1970-01-01.
+std::int64_t SinceDayZero(Days unixDay) {
+    return (unixDay - kDayZero.time_since_epoch()).count();
 }
 
 } // namespace
 
 std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-    return DaysSinceUnixEpoch(year, month, day) + kUnixEpochDay;
+    const std::int64_t yearOfEra = ((year % kYearsPerEra) + kYearsPerEra) % kYearsPerEra;
+    const std::int64_t era = (year - yearOfEra) / kYearsPerEra;
+    const sys_days date = std::chrono::year{static_cast<int>(yearOfEra)} / month / day;
+    return SinceDayZero(Days{date.time_since_epoch().count()} + Eras{era});
 }
 
 TDateTime DateTimeFromLocalSeconds(std::int64_t localSeconds) {
-    const std::int64_t unixDay = FloorDiv(localSeconds, kSecondsPerDay);
-    const std::int64_t secondOfDay = localSeconds - unixDay * kSecondsPerDay;
-    return static_cast<double>(unixDay + kUnixEpochDay) +
-           static_cast<double>(secondOfDay * 1000) / static_cast<double>(kSecondsPerDay * 1000);
+    const Seconds moment{localSeconds};
+    const Days day = floor<Days>(moment);
+    return static_cast<double>(SinceDayZero(day)) +
+           static_cast<double>((moment - day).count()) / static_cast<double>(kSecondsPerDay);
 }
 
 CivilDateTime CivilFromLocalSeconds(std::int64_t localSeconds) {
+    const Seconds moment{localSeconds};
+    const Days day = floor<Days>(moment);
+    const Eras era = floor<Eras>(day);
+    const sys_days dayInEra{days{(day - era).count()}};
+    const year_month_day date{dayInEra};
+    const hh_mm_ss time{moment - day};
+
     CivilDateTime out;
-    const std::int64_t unixDay = FloorDiv(localSeconds, kSecondsPerDay);
-    std::int64_t secondOfDay = localSeconds - unixDay * kSecondsPerDay;
-    CivilFromUnixDays(unixDay, out);
-    out.hour = static_cast<int>(secondOfDay / 3600);
-    secondOfDay %= 3600;
-    out.minute = static_cast<int>(secondOfDay / 60);
-    out.second = static_cast<int>(secondOfDay % 60);
-    // 1970-01-01 was a Thursday.
-    out.dayOfWeek = static_cast<int>(((unixDay % 7) + 7 + 4) % 7);
+    out.year = static_cast<int>(date.year()) + era.count() * kYearsPerEra;
+    out.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    out.day = static_cast<int>(static_cast<unsigned>(date.day()));
+    out.hour = static_cast<int>(time.hours().count());
+    out.minute = static_cast<int>(time.minutes().count());
+    out.second = static_cast<int>(time.seconds().count());
+    // An era is a whole number of weeks: the day in it has the same weekday.
+    out.dayOfWeek = static_cast<int>(weekday{dayInEra}.c_encoding());
     return out;
 }
 
 CivilDateTime CivilFromDateTime(TDateTime value) {
     const double day = std::floor(value);
     const auto seconds = static_cast<std::int64_t>(std::llround((value - day) * kSecondsPerDay));
-    const auto unixDay = static_cast<std::int64_t>(day) - kUnixEpochDay;
+    const std::int64_t unixDay =
+        static_cast<std::int64_t>(day) + kDayZero.time_since_epoch().count();
     return CivilFromLocalSeconds(unixDay * kSecondsPerDay + seconds);
 }
 

@@ -190,9 +190,10 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
     if (!S_ISREG(st.st_mode))
         return {State::NotRegular};
     // The superuser may read any regular file; anyone else asks the system,
-    // which knows the access lists as well as the mode bits.
-    static const bool superuser = ::geteuid() == 0;
-    if (!superuser && ::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+    // which knows the access lists as well as the mode bits. Asked each time:
+    // a process may give up being the superuser.
+    if (::geteuid() != 0 &&
+        ::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return {State::Unreadable};
     return {State::Readable, static_cast<std::int64_t>(st.st_size),
             static_cast<std::int64_t>(st.st_mtim.tv_sec),

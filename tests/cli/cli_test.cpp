@@ -1,4 +1,6 @@
 #include "cli_options.h"
+#include "expected_log.h"
+#include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Table, UsageErrors,
                                            UsageCase{{"--dry-run=1", "a/", "b/"}, "--dry-run=1"},
                                            UsageCase{{"-nn", "a/", "b/"}, "-nn"},
                                            UsageCase{{"a/"}, "two paths"},
-                                           UsageCase{{"a/", "b/", "c/"}, "two paths"}));
+                                           UsageCase{{"a/", "b/", "c/"}, "two paths"},
+                                           // A lone "-" is a path, as for most tools.
+                                           UsageCase{{"-", "a/", "b/"}, "got 3"}));
 
 // The paths go to the engine as they are: a folder without its '/' too.
 TEST(ParseCommandLine, PathsAreTakenAsGiven) {
@@ -96,6 +97,9 @@ TEST(ParseCommandLine, PathsAreTakenAsGiven) {
         EXPECT_EQ(parsed.options.path1, "/tmp");
         EXPECT_EQ(parsed.options.path2, "no such/");
     }
+    const ParsedCommandLine dash = Parse({"-", "b/"});
+    ASSERT_EQ(dash.action, CliAction::Run) << dash.error;
+    EXPECT_EQ(dash.options.path1, "-");
 }
 
 // The real program, end to end.
@@ -104,43 +108,15 @@ struct Result {
     std::string out, err;
 };
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::ListNames;
+using test::ReadFile;
 
-// Names in a folder, sorted, joined by ' '.
-std::string ListNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string joined;
-    for (const auto& name : names)
-        joined += (joined.empty() ? "" : " ") + name;
-    return joined;
-}
-
-const std::string kEnd = "比较和执行规定的动作结束！\n";
+const std::string kEnd = test::ClosingLine();
 
 class CliRun : public ::testing::Test {
 protected:
-    CliRun() {
-        std::string pattern = (fs::temp_directory_path() / "mirvex-cli-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-        root += "/";
-    }
-    ~CliRun() override { fs::remove_all(root); }
-
     void Write(const std::string& relative, const std::string& content, std::int64_t mtime = -1) {
-        fs::create_directories(fs::path(root + relative).parent_path());
-        std::ofstream(root + relative, std::ios::binary) << content;
-        if (mtime >= 0) {
-            const struct timespec t[2] = {{mtime, 0}, {mtime, 0}};
-            ::utimensat(AT_FDCWD, (root + relative).c_str(), t, 0);
-        }
+        tree.Write(relative, content, mtime);
     }
 
     // Runs the program as the user `uid` when given (only the superuser can),
@@ -162,8 +138,8 @@ protected:
         ::waitpid(pid, &status, 0);
         Result r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = Slurp(out);
-        r.err = Slurp(err);
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
         fs::remove(out);
         fs::remove(err);
         return r;
@@ -202,7 +178,7 @@ protected:
         std::vector<std::string> lines;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             const std::string path = entry.path().string().substr(root.size());
-            lines.push_back(path + (entry.is_directory() ? "/" : "=" + Slurp(entry.path())));
+            lines.push_back(path + (entry.is_directory() ? "/" : "=" + ReadFile(entry.path())));
         }
         std::sort(lines.begin(), lines.end());
         for (const auto& line : lines)
@@ -210,7 +186,8 @@ protected:
         return listing;
     }
 
-    std::string root;
+    test::TempTree tree;
+    const std::string root = tree.Root();
 };
 
 TEST_F(CliRun, FileScopeRunPrintsTheWholeLog) {
@@ -220,23 +197,15 @@ TEST_F(CliRun, FileScopeRunPrintsTheWholeLog) {
         Run({"--scope=file", "--by=date", "--wins=older", root + "a.txt", root + "b.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "开始比较并执行规定的动作......\n"
-                     "待比较的文件名不同！\n"
-                     "文件1名称：" +
-                         root +
-                         "a.txt\n"
-                         "文件2名称：" +
-                         root +
-                         "b.txt\n"
-                         "文件1的大小为：5字节(Bytes).\n"
-                         "文件2的大小为：2字节(Bytes).\n"
+    EXPECT_EQ(r.out, test::StartLine() + "待比较的文件名不同！\n" +
+                         test::NameAndSizeLines(root + "a.txt", root + "b.txt", 5, 2) +
                          "文件1日期时间：3 May 2014 09:05:08\n"
                          "文件2日期时间：3 May 2014 10:00:00\n"
                          "文件1的时间早于文件2的时间\n"
                          "文件同步完成！\n"
-                         "\n"
-                         "比较和执行规定的动作结束！\n");
-    EXPECT_EQ(Slurp(root + "b.txt"), "hello");
+                         "\n" +
+                         test::ClosingLine());
+    EXPECT_EQ(ReadFile(root + "b.txt"), "hello");
 }
 
 TEST_F(CliRun, FolderRunPrintsTheWholeLogAndSyncsBothWays) {
@@ -245,25 +214,16 @@ TEST_F(CliRun, FolderRunPrintsTheWholeLogAndSyncsBothWays) {
     const std::string a = root + "A/", b = root + "B/";
     const Result r = Run({a, b});
     EXPECT_EQ(r.status, 0) << r.err;
-    const auto header = [](const std::string& f1, const std::string& f2) {
-        return "注意：比较以第1个文件夹存在的文件名为基准！\n第1个比较目录名：" + f1 +
-               "\n第2个比较目录名：" + f2 + "\n\n";
-    };
-    const auto entry = [](const std::string& name) { return "找到文件名:" + name + "\n\n"; };
-    const auto copied = [](const std::string& p1, const std::string& p2, const char* s1) {
-        return "文件1名称：" + p1 + "\n文件2名称：" + p2 + "\n文件1的大小为：" + s1 +
-               "字节(Bytes).\n文件2的大小为：-1字节(Bytes).\n"
-               "两个文件大小不同！文件1的大小大于文件2的大小。\n文件同步完成！\n\n";
-    };
-    EXPECT_EQ(r.out, "开始比较并执行规定的动作......\n" + header(a, b) + entry(".") + entry("..") +
-                         entry("x") + copied(a + "x", b + "x", "2") + header(b, a) + entry(".") +
-                         entry("..") + entry("x") + "文件1名称：" + b + "x\n文件2名称：" + a +
-                         "x\n文件1的大小为：2字节(Bytes).\n文件2的大小为：2字节(Bytes).\n"
-                         "文件1的与文件2的大小相同。\n\n" +
-                         entry("y") + copied(b + "y", a + "y", "1") +
-                         "比较和执行规定的动作结束！\n");
-    EXPECT_EQ(Slurp(b + "x"), "xx");
-    EXPECT_EQ(Slurp(a + "y"), "y");
+    using test::EntryLine;
+    using test::HeaderBlock;
+    using test::SizeReport;
+    EXPECT_EQ(r.out, test::StartLine() + HeaderBlock(a, b) + EntryLine(".") + EntryLine("..") +
+                         EntryLine("x") + SizeReport(a + "x", b + "x", 2, -1, true) +
+                         HeaderBlock(b, a) + EntryLine(".") + EntryLine("..") + EntryLine("x") +
+                         SizeReport(b + "x", a + "x", 2, 2, false) + EntryLine("y") +
+                         SizeReport(b + "y", a + "y", 1, -1, true) + test::ClosingLine());
+    EXPECT_EQ(ReadFile(b + "x"), "xx");
+    EXPECT_EQ(ReadFile(a + "y"), "y");
 }
 
 // The exit status, on one small tree: A/x ("xx") and an empty B/.
@@ -281,7 +241,7 @@ class ExitStatus : public CliRun, public ::testing::WithParamInterface<StatusCas
 TEST_P(ExitStatus, TellsAScriptHowTheRunWent) {
     const StatusCase& c = GetParam();
     Write("A/x", "xx");
-    fs::create_directories(root + "B");
+    tree.MakeFolder("B");
     std::vector<std::string> args = c.args;
     for (std::string& arg : args) {
         const auto at = arg.find('@');
@@ -335,10 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliRun, SaveLogWritesTheWholeLogAsRichText) {
     Write("A/x", "xx");
-    fs::create_directories(root + "B");
+    tree.MakeFolder("B");
     const Result r = Run({"--one-way", "--save-log=" + root + "log.rtf", root + "A/", root + "B/"});
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string document = Slurp(root + "log.rtf");
+    const std::string document = ReadFile(root + "log.rtf");
     EXPECT_EQ(document.substr(0, 6), "{\\rtf1");
     // The start line, then the first line of the header, as paragraphs.
     EXPECT_NE(document.find("\\'d7\\'f7......\\par\n\\u27880"), std::string::npos);
@@ -348,13 +308,13 @@ TEST_F(CliRun, SaveLogWritesTheWholeLogAsRichText) {
 TEST_F(CliRun, SaveLogToTxtWritesTheLogAsPlainTextWhateverTheCase) {
     Write("A/x", "xx");
     Write("A/名\x1b", "y");
-    fs::create_directories(root + "B");
+    tree.MakeFolder("B");
     for (const char* name : {"log.txt", "LOG.TXT"}) {
         const Result r =
             Run({"--one-way", "--no-sync", "--save-log=" + root + name, root + "A/", root + "B/"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("找到文件名:名\\x1B\n"), std::string::npos) << r.out;
-        EXPECT_EQ(Slurp(root + name), r.out) << name;
+        EXPECT_EQ(ReadFile(root + name), r.out) << name;
     }
     EXPECT_EQ(ListNames(root), "A B LOG.TXT log.txt");
 }
@@ -384,7 +344,7 @@ TEST_F(CliRun, ADryRunChangesNothing) {
 // --no-create is given.
 TEST_F(CliRun, NoSyncStillCreatesFoldersUnlessNoCreate) {
     Write("A/sub/x", "x");
-    fs::create_directories(root + "B");
+    tree.MakeFolder("B");
     EXPECT_EQ(Run({"--one-way", "--no-sync", "--no-create", root + "A/", root + "B/"}).status, 0);
     EXPECT_EQ(ListNames(root + "B"), "");
     EXPECT_EQ(Run({"--one-way", "--no-sync", root + "A/", root + "B/"}).status, 0);
@@ -403,7 +363,7 @@ TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
         std::snprintf(name, sizeof name, "A/f%05d", i);
         Write(name, "x");
     }
-    fs::create_directories(root + "B");
+    tree.MakeFolder("B");
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const std::string saved = root + "log.txt";
@@ -439,7 +399,7 @@ TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 130) << Slurp(root + ".err");
+    EXPECT_EQ(WEXITSTATUS(status), 130) << ReadFile(root + ".err");
 
     EXPECT_NE(out.find("找到文件名:f00000\n"), std::string::npos);
     EXPECT_EQ(out.find("找到文件名:f02999\n"), std::string::npos); // stopped well before
@@ -447,7 +407,7 @@ TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
     EXPECT_EQ(out.substr(out.size() - kEnd.size()), kEnd);
     // The entry in hand was finished: its pair report stands before the end.
     EXPECT_NE(out.rfind("文件1的大小大于文件2的大小。\n\n" + kEnd), std::string::npos);
-    EXPECT_EQ(Slurp(saved), out);
+    EXPECT_EQ(ReadFile(saved), out);
     EXPECT_EQ(ListNames(root), ".err A B log.txt");
 }
 

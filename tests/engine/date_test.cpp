@@ -15,28 +15,46 @@ TEST(DateValue, CountsDaysFrom30December1899) {
     EXPECT_EQ(DaysFromCivil(2015, 6, 1), 42156);
     EXPECT_EQ(DaysFromCivil(1970, 1, 1), 25569);
     EXPECT_EQ(DaysFromCivil(1899, 12, 29), -1);
+    // Beyond the years a calendar library usually knows, both ways.
+    EXPECT_EQ(DaysFromCivil(100000, 3, 1), 35830351);
+    EXPECT_EQ(DaysFromCivil(-50000, 1, 1), -18956084);
     // 1 June 2015 13:45:30.
     const std::int64_t local = (42156 - 25569) * 86400LL + 13 * 3600 + 45 * 60 + 30;
     EXPECT_DOUBLE_EQ(DateTimeFromLocalSeconds(local), 42156.0 + 49530.0 / 86400.0);
+    // One second before day 0 lies in day -1, late in the evening.
+    EXPECT_DOUBLE_EQ(DateTimeFromLocalSeconds(-2209161601), -1.0 + 86399.0 / 86400.0);
 }
 
-TEST(DateValue, BrokenDownPartsSurviveTheRoundTripForAnyYear) {
-    for (const std::int64_t local :
-         {std::int64_t{0}, std::int64_t{-1}, test::UtcSeconds(1600, 2, 29, 23, 59, 58),
-          test::UtcSeconds(2000, 2, 29, 12, 0, 0), test::UtcSeconds(2107, 12, 31, 23, 59, 58),
-          test::UtcSeconds(2400, 1, 1, 0, 0, 2), test::UtcSeconds(9999, 12, 31, 1, 2, 4)}) {
-        SCOPED_TRACE(local);
-        const CivilDateTime direct = CivilFromLocalSeconds(local);
-        EXPECT_EQ(CivilFromDateTime(DateTimeFromLocalSeconds(local)), direct);
-    }
-    const CivilDateTime leap = CivilFromLocalSeconds(test::UtcSeconds(2000, 2, 29, 7, 8, 9));
-    EXPECT_EQ(leap.year, 2000);
-    EXPECT_EQ(leap.month, 2);
-    EXPECT_EQ(leap.day, 29);
-    EXPECT_EQ(leap.hour, 7);
-    EXPECT_EQ(leap.second, 9);
-    EXPECT_EQ(leap.dayOfWeek, 2); // a Tuesday
+// Local seconds and the broken-down date and time they stand for, any year:
+// before 1970 the day is found by rounding down, not towards zero.
+struct CivilCase {
+    const char* name;
+    std::int64_t localSeconds;
+    CivilDateTime civil; // year, month, day, hour, minute, second, day of week
+};
+
+class CivilParts : public ::testing::TestWithParam<CivilCase> {};
+
+TEST_P(CivilParts, AreFoundForAnyYearAndSurviveTheDateValue) {
+    const CivilCase& c = GetParam();
+    EXPECT_EQ(CivilFromLocalSeconds(c.localSeconds), c.civil);
+    EXPECT_EQ(CivilFromDateTime(DateTimeFromLocalSeconds(c.localSeconds)), c.civil);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CivilParts,
+    ::testing::Values(CivilCase{"UnixDayZero", 0, {1970, 1, 1, 0, 0, 0, 4}},
+                      CivilCase{"OneSecondBefore1970", -1, {1969, 12, 31, 23, 59, 59, 3}},
+                      CivilCase{"DayZero", -2209161600, {1899, 12, 30, 0, 0, 0, 6}},
+                      CivilCase{"JustBeforeDayZero", -2209161601, {1899, 12, 29, 23, 59, 59, 5}},
+                      CivilCase{"LeapDayOf1600", -11670912002, {1600, 2, 29, 23, 59, 58, 2}},
+                      CivilCase{"LeapDayOf2000", 951808089, {2000, 2, 29, 7, 8, 9, 2}},
+                      CivilCase{"LastSecondOf2107", 4354819198, {2107, 12, 31, 23, 59, 58, 6}},
+                      CivilCase{"Start2400", 13569465602, {2400, 1, 1, 0, 0, 2, 6}},
+                      CivilCase{"Year9999", 253402218124, {9999, 12, 31, 1, 2, 4, 5}},
+                      CivilCase{"Year100000", 3093533208000, {100000, 3, 1, 12, 0, 0, 3}},
+                      CivilCase{"YearMinus50000", -1640014819200, {-50000, 1, 1, 0, 0, 0, 6}}),
+    [](const ::testing::TestParamInfo<CivilCase>& row) { return row.param.name; });
 
 TEST(LocalFileDate, RoundsDownToAnEvenSecondAndAddsTheOffset) {
     const std::int64_t even = test::UtcSeconds(2014, 5, 3, 9, 5, 8);

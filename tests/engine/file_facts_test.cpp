@@ -1,4 +1,5 @@
 #include "file_facts.h"
+#include "ordinary_user.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,7 +163,15 @@ struct FailureCase {
     // Prepares the tree; returns {destination, source}.
     std::pair<std::string, std::string> (*prepare)(const TempTree&);
     CopyFailure failure;
+    // Copies as an ordinary user, on files that belong to somebody else.
+    bool asOrdinaryUser = false;
 };
+
+// Preparing a row must not fail unseen.
+void Check(bool done, const char* what) {
+    if (!done)
+        throw std::runtime_error(std::string("cannot prepare the tree: ") + what);
+}
 
 std::pair<std::string, std::string> MissingSource(const TempTree& t) {
     return {t.Write("dst", "keep me", 1000000000), t.Path("missing")};
@@ -170,7 +180,7 @@ std::pair<std::string, std::string> FolderSource(const TempTree& t) {
     return {t.Write("dst", "keep me", 1000000000), t.MakeFolder("folder")};
 }
 std::pair<std::string, std::string> FifoSource(const TempTree& t) {
-    ::mkfifo(t.Path("fifo").c_str(), 0600);
+    Check(::mkfifo(t.Path("fifo").c_str(), 0600) == 0, "mkfifo");
     return {t.Write("dst", "keep me", 1000000000), t.Path("fifo")};
 }
 std::pair<std::string, std::string> FolderDestination(const TempTree& t) {
@@ -179,7 +189,7 @@ std::pair<std::string, std::string> FolderDestination(const TempTree& t) {
 }
 std::pair<std::string, std::string> ReadOnlyDestination(const TempTree& t) {
     const auto destination = t.Write("dst", "keep me", 1000000000);
-    ::chmod(destination.c_str(), 0444);
+    Check(::chmod(destination.c_str(), 0444) == 0, "chmod");
     return {destination, t.Write("src", "new")};
 }
 std::pair<std::string, std::string> DestinationInMissingFolder(const TempTree& t) {
@@ -190,38 +200,59 @@ std::pair<std::string, std::string> DestinationBelowAFile(const TempTree& t) {
     return {t.Path("file/dst"), t.Write("src", "new")};
 }
 std::pair<std::string, std::string> DanglingLinkDestination(const TempTree& t) {
-    ::symlink("nowhere", t.Path("dst").c_str());
+    Check(::symlink("nowhere", t.Path("dst").c_str()) == 0, "symlink");
     return {t.Path("dst"), t.Write("src", "new")};
 }
 // A link is never written through, nor read through.
 std::pair<std::string, std::string> LinkDestination(const TempTree& t) {
     t.Write("victim", "keep me", 1000000000);
-    ::symlink("victim", t.Path("dst").c_str());
+    Check(::symlink("victim", t.Path("dst").c_str()) == 0, "symlink");
     return {t.Path("dst"), t.Write("src", "new")};
 }
 std::pair<std::string, std::string> LinkSource(const TempTree& t) {
     t.Write("secret", "secret");
-    ::symlink("secret", t.Path("src").c_str());
+    Check(::symlink("secret", t.Path("src").c_str()) == 0, "symlink");
     return {t.Write("dst", "keep me", 1000000000), t.Path("src")};
+}
+// Everybody may write the superuser's file, but in a shared folder (sticky,
+// as /tmp is) only its owner may replace it: the copy is written, and then
+// cannot take the file's place.
+std::pair<std::string, std::string> SomebodyElsesFileInASharedFolder(const TempTree& t) {
+    Check(::chmod(t.Root().c_str(), 0755) == 0, "chmod");
+    const std::string shared = t.MakeFolder("shared");
+    Check(::chmod(shared.c_str(), 01777) == 0, "chmod");
+    const auto destination = t.Write("shared/dst", "keep me", 1000000000);
+    Check(::chmod(destination.c_str(), 0666) == 0, "chmod");
+    return {destination, t.Write("src", "new")};
 }
 
 class CopyFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(CopyFailures, LeaveTheDestinationUntouched) {
+    const FailureCase& c = GetParam();
+    if (c.asOrdinaryUser && ::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give an ordinary user somebody else's file";
     TempTree tree;
-    const auto [destination, source] = GetParam().prepare(tree);
+    const auto [destination, source] = c.prepare(tree);
+    const std::string folder = destination.substr(0, destination.rfind('/') + 1);
     const bool existed = Exists(destination);
     const std::string bytes = ReadFile(destination);
     const auto date = LastWriteNs(destination);
     const std::string names = ListNames(tree.Root());
+    const std::string namesBeside = ListNames(folder);
 
-    const CopyOutcome outcome = CopyFileContent(destination, source);
-    EXPECT_FALSE(outcome.TookPlace());
-    EXPECT_EQ(outcome.failure, GetParam().failure);
+    const auto copy = [&] {
+        const CopyOutcome outcome = CopyFileContent(destination, source);
+        return std::to_string(static_cast<int>(outcome.failure)) + " " + outcome.detail;
+    };
+    const std::string outcome = c.asOrdinaryUser ? test::AsOrdinaryUser(copy) : copy();
+    EXPECT_EQ(outcome.substr(0, outcome.find(' ')), std::to_string(static_cast<int>(c.failure)))
+        << outcome;
     EXPECT_EQ(Exists(destination), existed);
     EXPECT_EQ(ReadFile(destination), bytes);
     EXPECT_EQ(LastWriteNs(destination), date);
     EXPECT_EQ(ListNames(tree.Root()), names);
+    EXPECT_EQ(ListNames(folder), namesBeside);
     if (Exists(tree.Path("victim"))) {
         EXPECT_EQ(ReadFile(tree.Path("victim")), "keep me");
     }
@@ -243,7 +274,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DanglingLinkDestination", DanglingLinkDestination,
                     CopyFailure::DestinationNotAFile},
         FailureCase{"LinkDestination", LinkDestination, CopyFailure::DestinationNotAFile},
-        FailureCase{"LinkSource", LinkSource, CopyFailure::SourceNotOpened}),
+        FailureCase{"LinkSource", LinkSource, CopyFailure::SourceNotOpened},
+        // A rename that fails leaves no temporary file.
+        FailureCase{"SomebodyElsesFileInASharedFolder", SomebodyElsesFileInASharedFolder,
+                    CopyFailure::ReplaceFailed, true}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 // A write that fails part-way, as on a full disk: the file size limit makes
@@ -289,21 +323,14 @@ TEST(CopyFileContent, CopiesAcrossFileSystems) {
     if (::stat("/dev/shm", &shm) != 0 || ::stat(tree.Root().c_str(), &tmp) != 0 ||
         shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "no second file system at /dev/shm";
-    char folder[] = "/dev/shm/mirvex-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string source = std::string(folder) + "/src";
+    const TempTree other("/dev/shm");
     const std::string content((2u << 20) + 5, 'x');
-    FILE* out = std::fopen(source.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(content.data(), 1, content.size(), out);
-    std::fclose(out);
+    const std::string source = other.Write("src", content);
 
     const CopyOutcome outcome = CopyFileContent(tree.Path("dst"), source);
     EXPECT_TRUE(outcome.TookPlace()) << outcome.detail;
     EXPECT_EQ(ReadFile(tree.Path("dst")), content);
     EXPECT_EQ(LastWriteNs(tree.Path("dst")), LastWriteNs(source));
-    ::unlink(source.c_str());
-    ::rmdir(folder);
 }
 
 } // namespace

@@ -1,14 +1,13 @@
+#include "expected_log.h"
 #include "file_facts.h"
 #include "file_pair.h"
+#include "ordinary_user.h"
 #include "temp_tree.h"
 #include "test_host.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mirvex {
@@ -63,239 +62,308 @@ TEST(CompareDates, AFileWithoutADateIsEarlierThanAnyDatedFile) {
 // which the tests use as local time).
 const std::int64_t kEarly = test::UtcSeconds(2014, 5, 3, 9, 5, 8);
 const std::int64_t kLate = test::UtcSeconds(2014, 5, 3, 10, 0, 0);
+const std::int64_t kMidnight = test::UtcSeconds(2014, 5, 3);
 
-class FilePair : public ::testing::Test {
+class FilePairTest : public ::testing::Test {
 protected:
-    FilePair() { host.regional = test::PlainDateSettings(); }
+    FilePairTest() {
+        host.regional = test::PlainDateSettings();
+        tree.MakeFolder("1");
+        tree.MakeFolder("2");
+    }
 
     std::string Compare(const std::string& path1, const std::string& path2) {
         host.log.text.clear();
         CompareFilePair(host, path1, path2);
         return host.log.text;
     }
-    std::string Header(const std::string& p1, const std::string& p2, std::int64_t s1,
-                       std::int64_t s2) {
-        return "文件1名称：" + p1 + "\n文件2名称：" + p2 + "\n文件1的大小为：" +
-               std::to_string(s1) + "字节(Bytes).\n文件2的大小为：" + std::to_string(s2) +
-               "字节(Bytes).\n";
-    }
 
     TempTree tree;
     TestHost host;
 };
 
-TEST_F(FilePair, BySizeSmallerFile1LosesToTheLargerFile2OnOneVerdictLine) {
-    const auto a = tree.Write("1/f", std::string(10, 'a'));
-    const auto b = tree.Write("2/f", std::string(20, 'b'));
-    EXPECT_EQ(Compare(a, b), Header(a, b, 10, 20) +
-                                 "两个文件大小不同！文件1的大小小于文件2的大小。\n"
-                                 "文件同步完成！\n\n");
-    EXPECT_EQ(ReadFile(a), std::string(20, 'b'));
-    // Whether changes are allowed is asked just before the copy.
-    EXPECT_EQ(host.events, (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync",
-                                                     "ChangesAllowed"}));
+// One file of a pair: its content, or nullptr when it does not exist, and
+// its last-write time when that matters.
+struct Side {
+    const char* content = nullptr;
+    std::int64_t lastWrite = -1;
+};
+
+std::int64_t SizeOf(const char* content) {
+    return content == nullptr ? -1 : static_cast<std::int64_t>(std::string(content).size());
 }
 
-TEST_F(FilePair, BySizeEqualSizesDifferentContentIsNoCopy) {
-    const auto a = tree.Write("1/f", "aaaa");
-    const auto b = tree.Write("2/f", "bbbb");
-    EXPECT_EQ(Compare(a, b), Header(a, b, 4, 4) + "文件1的与文件2的大小相同。\n\n");
-    EXPECT_EQ(ReadFile(a), "aaaa");
-}
+// The pair 1/f and 2/f compared with the settings of the row: the report's
+// lines after the names and sizes, what each file holds afterwards
+// (nullptr: missing), and, when given, the verdict of the same pair
+// compared again at once.
+struct PairCase {
+    const char* name;
+    int comparisonMethod; // 0 by date, 1 by size
+    int syncMethod;       // 0 the older or smaller wins, 1 the newer or larger
+    Side file1, file2;
+    const char* verdict;
+    const char* after1;
+    const char* after2;
+    const char* again = nullptr;
+    bool autoSync = true;
+    bool changesAllowed = true;
+};
 
-TEST_F(FilePair, BySizeMissingFile2IsCreatedFromFile1ThenTheyAreTheSame) {
-    const auto a = tree.Write("1/f", "content");
-    const auto b = tree.MakeFolder("2") + "f";
-    EXPECT_EQ(Compare(a, b), Header(a, b, 7, -1) +
-                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n"
-                                 "文件同步完成！\n\n");
-    EXPECT_EQ(ReadFile(b), "content");
-    EXPECT_EQ(host.copiesDone, 1);
-    // Compared again right after the copy: nothing left to do.
-    EXPECT_EQ(Compare(a, b), Header(a, b, 7, 7) + "文件1的与文件2的大小相同。\n\n");
-}
+class FilePair : public FilePairTest, public ::testing::WithParamInterface<PairCase> {};
 
-// A missing winner leaves nothing to copy: that is no failure.
-TEST_F(FilePair, BySizeSmallerWinsWithAMissingFileAttemptsNoCopy) {
-    host.syncMethod = 0;
-    const auto a = tree.Write("1/f", "content");
-    const auto b = tree.Path("2/f");
-    EXPECT_EQ(Compare(a, b), Header(a, b, 7, -1) +
-                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n"
-                                 "文件未同步：源文件不存在\n\n");
-    EXPECT_EQ(ReadFile(a), "content");
-    EXPECT_EQ(host.copiesFailed + host.copiesDone + host.stepsFailed, 0);
-}
+TEST_P(FilePair, ReportsTheVerdictAndCopiesTheWinner) {
+    const PairCase& c = GetParam();
+    host.comparisonMethod = c.comparisonMethod;
+    host.syncMethod = c.syncMethod;
+    host.autoSync = c.autoSync;
+    host.changesAllowed = c.changesAllowed;
+    const std::string a = tree.Path("1/f"), b = tree.Path("2/f");
+    if (c.file1.content != nullptr)
+        tree.Write("1/f", c.file1.content, c.file1.lastWrite);
+    if (c.file2.content != nullptr)
+        tree.Write("2/f", c.file2.content, c.file2.lastWrite);
 
-// Runs `compare` as an ordinary user when the test runs as the superuser,
-// who may read every file; gives its report.
-std::string AsOrdinaryUser(const std::function<std::string()>& compare) {
-    if (::geteuid() != 0)
-        return compare();
-    int out[2];
-    if (::pipe(out) != 0)
-        return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        const bool ordinary = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-        const std::string report = ordinary ? compare() : "(still the superuser)";
-        (void)!::write(out[1], report.data(), report.size());
-        ::_exit(0);
+    EXPECT_EQ(Compare(a, b),
+              test::NameAndSizeLines(a, b, SizeOf(c.file1.content), SizeOf(c.file2.content)) +
+                  c.verdict + "\n");
+    EXPECT_EQ(test::Exists(a), c.after1 != nullptr);
+    EXPECT_EQ(test::Exists(b), c.after2 != nullptr);
+    if (c.after1 != nullptr) {
+        EXPECT_EQ(ReadFile(a), c.after1);
     }
-    ::close(out[1]);
-    std::string report;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
-        report.append(chunk, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    ::waitpid(child, nullptr, 0);
-    return report;
+    if (c.after2 != nullptr) {
+        EXPECT_EQ(ReadFile(b), c.after2);
+    }
+    const bool copied = std::string(c.verdict).find("文件同步完成！") != std::string::npos;
+    EXPECT_EQ(host.copiesDone, copied ? 1 : 0);
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0);
+    EXPECT_EQ(host.pairsCompared, 1);
+
+    if (c.again != nullptr) {
+        EXPECT_EQ(Compare(a, b), test::NameAndSizeLines(a, b, SizeOf(c.after1), SizeOf(c.after2)) +
+                                     c.again + "\n");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FilePair,
+    ::testing::Values(
+        // By size: the verdict stands on the line that says the sizes differ.
+        PairCase{"BySizeTheLargerFile2Wins",
+                 1,
+                 1,
+                 {"aaaaaaaaaa"},
+                 {"bbbbbbbbbbbbbbbbbbbb"},
+                 "两个文件大小不同！文件1的大小小于文件2的大小。\n文件同步完成！\n",
+                 "bbbbbbbbbbbbbbbbbbbb",
+                 "bbbbbbbbbbbbbbbbbbbb",
+                 "文件1的与文件2的大小相同。\n"},
+        PairCase{"BySizeTheSmallerFile2Wins",
+                 1,
+                 0,
+                 {"aaaa"},
+                 {"bb"},
+                 "两个文件大小不同！文件1的大小大于文件2的大小。\n文件同步完成！\n",
+                 "bb",
+                 "bb"},
+        PairCase{"BySizeEqualSizesWithOtherContentAreTheSame",
+                 1,
+                 1,
+                 {"aaaa"},
+                 {"bbbb"},
+                 "文件1的与文件2的大小相同。\n",
+                 "aaaa",
+                 "bbbb"},
+        // A missing file has the size -1: it loses to the larger file, and
+        // compared again right after the copy there is nothing left to do.
+        PairCase{"BySizeAMissingFile2IsCreated",
+                 1,
+                 1,
+                 {"content"},
+                 {},
+                 "两个文件大小不同！文件1的大小大于文件2的大小。\n文件同步完成！\n",
+                 "content",
+                 "content",
+                 "文件1的与文件2的大小相同。\n"},
+        // A missing winner leaves nothing to copy: that is no failure.
+        PairCase{"BySizeAMissingSmallerWinnerCopiesNothing",
+                 1,
+                 0,
+                 {"content"},
+                 {},
+                 "两个文件大小不同！文件1的大小大于文件2的大小。\n文件未同步：源文件不存在\n",
+                 "content",
+                 nullptr},
+        PairCase{"BySizeBothMissingAreTheSame",
+                 1,
+                 1,
+                 {},
+                 {},
+                 "文件1的与文件2的大小相同。\n",
+                 nullptr,
+                 nullptr},
+        // By date. The copy carries the date: compared again, the same time.
+        PairCase{"ByDateTheOlderFile2Wins",
+                 0,
+                 0,
+                 {"later", kLate},
+                 {"early", kEarly},
+                 "文件1日期时间：2014-5-3 10:00:00\n文件2日期时间：2014-5-3 9:05:08\n"
+                 "文件1的时间迟于文件2的时间。\n文件同步完成！\n",
+                 "early",
+                 "early",
+                 "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：2014-5-3 9:05:08\n"
+                 "文件1的时间与文件2的时间相同\n"},
+        PairCase{"ByDateTheNewerFile2Wins",
+                 0,
+                 1,
+                 {"early", kEarly},
+                 {"later!", kLate},
+                 "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：2014-5-3 10:00:00\n"
+                 "文件1的时间早于文件2的时间\n文件同步完成！\n",
+                 "later!",
+                 "later!"},
+        PairCase{"ByDateWithinTwoSecondsIsTheSameAndMidnightShowsNoTime",
+                 0,
+                 1,
+                 {"a", kMidnight},
+                 {"bb", kMidnight + 1},
+                 "文件1日期时间：2014-5-3\n文件2日期时间：2014-5-3\n"
+                 "文件1的时间与文件2的时间相同\n",
+                 "a",
+                 "bb"},
+        // A file without a date is unreadable, and earlier than any dated file.
+        PairCase{"ByDateAFileWithoutADateIsEarlier",
+                 0,
+                 1,
+                 {"dated", kEarly},
+                 {},
+                 "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：无法读取\n"
+                 "文件1的时间迟于文件2的时间。\n文件同步完成！\n",
+                 "dated",
+                 "dated"},
+        PairCase{"ByDateTwoFilesWithoutADateAreTheSame",
+                 0,
+                 1,
+                 {},
+                 {},
+                 "文件1日期时间：无法读取\n文件2日期时间：无法读取\n"
+                 "文件1的时间与文件2的时间相同\n",
+                 nullptr,
+                 nullptr},
+        // No copy: synchronisation off, a dry run, or no valid method.
+        PairCase{"AutoSyncOffCopiesNothing",
+                 1,
+                 1,
+                 {"a"},
+                 {"bb"},
+                 "两个文件大小不同！文件1的大小小于文件2的大小。\n",
+                 "a",
+                 "bb",
+                 nullptr,
+                 false},
+        PairCase{"ADryRunReportsAsWithAutoSyncOff",
+                 1,
+                 1,
+                 {"a"},
+                 {},
+                 "两个文件大小不同！文件1的大小大于文件2的大小。\n",
+                 "a",
+                 nullptr,
+                 nullptr,
+                 true,
+                 false},
+        PairCase{"AnUnknownComparisonMethodGivesNoVerdict", -1, 1, {"a"}, {"bb"}, "", "a", "bb"},
+        PairCase{"AnUnknownSyncMethodCopiesNothing",
+                 1,
+                 -1,
+                 {"a"},
+                 {"bb"},
+                 "两个文件大小不同！文件1的大小小于文件2的大小。\n",
+                 "a",
+                 "bb"}),
+    [](const ::testing::TestParamInfo<PairCase>& row) { return row.param.name; });
 
 // A file that exists but cannot be read is never replaced: its content was
 // never looked at. That counts as a failure.
-TEST_F(FilePair, AnUnreadableLoserIsNeverReplaced) {
+TEST_F(FilePairTest, AnUnreadableLoserIsNeverReplaced) {
     const auto a = tree.Write("1/f", "content");
     const auto b = tree.Write("2/f", "x");
     for (const std::string& folder : {tree.Root(), tree.Path("1"), tree.Path("2")})
         ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     // Others may write it, not read it; as its owner, nobody may read it.
     ASSERT_EQ(::chmod(b.c_str(), ::geteuid() == 0 ? 0622 : 0222), 0);
-    const std::string report = AsOrdinaryUser([&] {
+    const std::string report = test::AsOrdinaryUser([&] {
         const std::string r = Compare(a, b);
         return r + "failed steps: " + std::to_string(host.stepsFailed);
     });
-    EXPECT_EQ(report, Header(a, b, 7, -1) + "两个文件大小不同！文件1的大小大于文件2的大小。\n"
-                                            "文件同步失败！目标文件无法读取\n\nfailed steps: 1");
+    EXPECT_EQ(report, test::NameAndSizeLines(a, b, 7, -1) +
+                          "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                          "文件同步失败！目标文件无法读取\n\nfailed steps: 1");
     EXPECT_EQ(::chmod(b.c_str(), 0644), 0);
     EXPECT_EQ(ReadFile(b), "x");
 }
 
-TEST_F(FilePair, BySizeBothMissingIsTheSameSize) {
-    const auto a = tree.Path("1/f");
-    const auto b = tree.Path("2/f");
-    EXPECT_EQ(Compare(a, b), Header(a, b, -1, -1) + "文件1的与文件2的大小相同。\n\n");
-}
-
-TEST_F(FilePair, ByDateOlderWinsCopiesFile2OverTheLaterFile1) {
-    host.comparisonMethod = 0;
-    host.syncMethod = 0;
-    const auto a = tree.Write("1/f", "later", kLate);
-    const auto b = tree.Write("2/f", "early", kEarly);
-    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 5) + "文件1日期时间：2014-5-3 10:00:00\n"
-                                                  "文件2日期时间：2014-5-3 9:05:08\n"
-                                                  "文件1的时间迟于文件2的时间。\n"
-                                                  "文件同步完成！\n\n");
-    EXPECT_EQ(ReadFile(a), "early");
-    // The copy carries the date: the same pair now has the same time.
-    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 5) + "文件1日期时间：2014-5-3 9:05:08\n"
-                                                  "文件2日期时间：2014-5-3 9:05:08\n"
-                                                  "文件1的时间与文件2的时间相同\n\n");
-}
-
-TEST_F(FilePair, ByDateNewerWinsCopiesTheLaterFile2OverFile1) {
-    host.comparisonMethod = 0;
-    const auto a = tree.Write("1/f", "early", kEarly);
-    const auto b = tree.Write("2/f", "later!", kLate);
-    EXPECT_EQ(Compare(a, b), Header(a, b, 5, 6) + "文件1日期时间：2014-5-3 9:05:08\n"
-                                                  "文件2日期时间：2014-5-3 10:00:00\n"
-                                                  "文件1的时间早于文件2的时间\n"
-                                                  "文件同步完成！\n\n");
-    EXPECT_EQ(ReadFile(a), "later!");
-}
-
-TEST_F(FilePair, ByDateTimesWithinTwoSecondsAreTheSameAndMidnightShowsNoTime) {
-    host.comparisonMethod = 0;
-    const std::int64_t midnight = test::UtcSeconds(2014, 5, 3);
-    const auto a = tree.Write("1/f", "a", midnight);
-    const auto b = tree.Write("2/f", "bb", midnight + 1);
-    EXPECT_EQ(Compare(a, b), Header(a, b, 1, 2) + "文件1日期时间：2014-5-3\n"
-                                                  "文件2日期时间：2014-5-3\n"
-                                                  "文件1的时间与文件2的时间相同\n\n");
-    EXPECT_EQ(ReadFile(a), "a");
-}
-
-TEST_F(FilePair, ByDateAFileWithoutADateIsUnreadableAndEarlier) {
-    host.comparisonMethod = 0;
-    const auto a = tree.Write("1/f", "dated", kEarly);
-    const auto b = tree.MakeFolder("2") + "f";
-    EXPECT_EQ(Compare(a, b), Header(a, b, 5, -1) + "文件1日期时间：2014-5-3 9:05:08\n"
-                                                   "文件2日期时间：无法读取\n"
-                                                   "文件1的时间迟于文件2的时间。\n"
-                                                   "文件同步完成！\n\n");
-    EXPECT_EQ(ReadFile(b), "dated");
-
-    const auto c = tree.Path("1/none");
-    const auto d = tree.Path("2/none");
-    EXPECT_EQ(Compare(c, d), Header(c, d, -1, -1) + "文件1日期时间：无法读取\n"
-                                                    "文件2日期时间：无法读取\n"
-                                                    "文件1的时间与文件2的时间相同\n\n");
-}
-
-TEST_F(FilePair, AutoSyncOffCopiesNothing) {
-    host.autoSync = false;
-    const auto a = tree.Write("1/f", "a");
-    const auto b = tree.Write("2/f", "bb");
-    EXPECT_EQ(Compare(a, b),
-              Header(a, b, 1, 2) + "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
-    EXPECT_EQ(ReadFile(a), "a");
-}
-
-TEST_F(FilePair, ADryRunReportsAsWithAutoSyncOffAndCopiesNothing) {
-    host.changesAllowed = false;
-    const auto a = tree.Write("1/f", "a");
-    const auto b = tree.Path("2/f");
-    EXPECT_EQ(Compare(a, b),
-              Header(a, b, 1, -1) + "两个文件大小不同！文件1的大小大于文件2的大小。\n\n");
-    EXPECT_FALSE(test::Exists(b));
-    EXPECT_EQ(host.copiesDone + host.copiesFailed, 0);
-}
-
-TEST_F(FilePair, PathsAreShownEscaped) {
+TEST_F(FilePairTest, PathsAreShownEscaped) {
     host.autoSync = false;
     const auto a = tree.Write("1/a\rb", "a");
     const auto b = tree.Write("2/\xff", "b");
-    EXPECT_EQ(Compare(a, b), "待比较的文件名不同！\n" +
-                                 Header(tree.Path("1/a\\x0Db"), tree.Path("2/\\xFF"), 1, 1) +
-                                 "文件1的与文件2的大小相同。\n\n");
-}
-
-TEST_F(FilePair, UnknownMethodsGiveNoVerdictOrNoCopy) {
-    const auto a = tree.Write("1/f", "a");
-    const auto b = tree.Write("2/f", "bb");
-    host.comparisonMethod = -1;
-    EXPECT_EQ(Compare(a, b), Header(a, b, 1, 2) + "\n");
-    host.comparisonMethod = 1;
-    host.syncMethod = -1;
     EXPECT_EQ(Compare(a, b),
-              Header(a, b, 1, 2) + "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
-    EXPECT_EQ(ReadFile(a), "a");
+              "待比较的文件名不同！\n" +
+                  test::SizeReport(tree.Path("1/a\\x0Db"), tree.Path("2/\\xFF"), 1, 1, false));
 }
 
-TEST_F(FilePair, NamePartsThatDifferOpenTheReport) {
+// The report opens with a note when the name parts of the two paths differ,
+// whatever their folder parts are.
+TEST_F(FilePairTest, NamePartsThatDifferOpenTheReport) {
     host.autoSync = false;
-    const auto lower = tree.Write("1/name.txt", "x");
-    const auto upper = tree.Write("2/Name.txt", "x");
-    const auto other = tree.Write("2/other", "x");
     const std::string note = "待比较的文件名不同！\n";
-    EXPECT_EQ(Compare(lower, upper),
-              note + Header(lower, upper, 1, 1) + "文件1的与文件2的大小相同。\n\n");
-    EXPECT_EQ(Compare(lower, other).substr(0, note.size()), note);
-    EXPECT_EQ(Compare(lower, tree.Path("2/name.txt")).find(note), std::string::npos);
-    // Two folder paths: both name parts are empty, so no note.
-    const auto f1 = tree.MakeFolder("1");
-    const auto f2 = tree.MakeFolder("2");
-    EXPECT_EQ(Compare(f1, f2), Header(f1, f2, -1, -1) + "文件1的与文件2的大小相同。\n\n");
+    const struct {
+        const char* path1;
+        const char* path2;
+        bool noted;
+    } rows[] = {
+        {"1/name.txt", "2/Name.txt", true}, // case counts
+        {"1/name.txt", "2/other", true},
+        {"1/a", "2/ba", true}, // one name ends the other
+        {"1/name.txt", "2/name.txt", false},
+        {"1/name.txt", "longer/name.txt", false}, // folder parts of other lengths
+        {"1/", "2/", false},                      // two folders: both names are empty
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.path1) + " " + row.path2);
+        // Files hold one byte; a path that ends in '/' names a folder.
+        std::int64_t sizes[2];
+        std::string paths[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string relative = i == 0 ? row.path1 : row.path2;
+            const bool folder = relative.back() == '/';
+            paths[i] = folder ? tree.MakeFolder(relative) : tree.Write(relative, "x");
+            sizes[i] = folder ? -1 : 1;
+        }
+        EXPECT_EQ(Compare(paths[0], paths[1]),
+                  (row.noted ? note : "") +
+                      test::SizeReport(paths[0], paths[1], sizes[0], sizes[1], false));
+    }
 }
 
-TEST_F(FilePair, SettingsAreReadAtEveryPair) {
+// The settings are read at every pair, in this order, and whether changes
+// are allowed is asked only just before a copy.
+TEST_F(FilePairTest, SettingsAreReadAtEveryPair) {
     const auto a = tree.Write("1/f", "a", kEarly);
     const auto b = tree.Write("2/f", "bb", kLate);
     host.autoSync = false;
     EXPECT_NE(Compare(a, b).find("两个文件大小不同！"), std::string::npos);
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync"}));
+    host.events.clear();
     host.comparisonMethod = 0;
+    host.autoSync = true;
     EXPECT_NE(Compare(a, b).find("文件1的时间早于文件2的时间"), std::string::npos);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync",
+                                                     "ChangesAllowed"}));
+    EXPECT_EQ(ReadFile(a), "bb");
 }
 
 } // namespace

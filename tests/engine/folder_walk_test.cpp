@@ -1,7 +1,9 @@
+#include "expected_log.h"
 #include "folder_walk.h"
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "working_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,31 +21,24 @@ using test::ReadFile;
 using test::TempTree;
 using test::TestHost;
 
-const std::string kStart = "开始比较并执行规定的动作......\n";
-const std::string kEnd = "比较和执行规定的动作结束！\n";
+const std::string kStart = test::StartLine();
+const std::string kEnd = test::ClosingLine();
 
 std::string Header(const std::string& folder1, const std::string& folder2) {
-    return "注意：比较以第1个文件夹存在的文件名为基准！\n第1个比较目录名：" + folder1 +
-           "\n第2个比较目录名：" + folder2 + "\n\n";
+    return test::HeaderBlock(folder1, folder2);
 }
 
 std::string Entry(const std::string& name) {
-    return "找到文件名:" + name + "\n\n";
+    return test::EntryLine(name);
 }
 
 std::string Sizes(const std::string& p1, const std::string& p2, int s1, int s2) {
-    return "文件1名称：" + p1 + "\n文件2名称：" + p2 + "\n文件1的大小为：" + std::to_string(s1) +
-           "字节(Bytes).\n文件2的大小为：" + std::to_string(s2) + "字节(Bytes).\n";
+    return test::NameAndSizeLines(p1, p2, s1, s2);
 }
 
 // A by-size pair report, with the copy's line when one is made.
 std::string Pair(const std::string& p1, const std::string& p2, int s1, int s2) {
-    std::string r = Sizes(p1, p2, s1, s2);
-    if (s1 == s2)
-        return r + "文件1的与文件2的大小相同。\n\n";
-    r += s1 > s2 ? "两个文件大小不同！文件1的大小大于文件2的大小。\n"
-                 : "两个文件大小不同！文件1的大小小于文件2的大小。\n";
-    return r + "文件同步完成！\n\n";
+    return test::SizeReport(p1, p2, s1, s2, s1 != s2);
 }
 
 class FolderWalk : public ::testing::Test {
@@ -230,9 +225,7 @@ TEST_F(FolderWalk, ADryRunReportsAndChangesNothing) {
 
 TEST_F(FolderWalk, AnEmptyFolderPartIsNotTheCurrentFolder) {
     tree.Write("A/f", "f");
-    char saved[4096];
-    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-    ASSERT_EQ(::chdir(a.c_str()), 0); // a run here must not touch A's files
+    const test::WorkingFolder here(a); // a run here must not touch A's files
     for (const auto& [p1, p2] :
          {std::pair<std::string, std::string>{"", b}, {b, ""}, {"f", b}, {b, "f"}}) {
         host.log.text.clear();
@@ -243,7 +236,6 @@ TEST_F(FolderWalk, AnEmptyFolderPartIsNotTheCurrentFolder) {
         EXPECT_EQ(host.log.text, kStart + Header(p1 == b ? b : "", p2 == b ? b : "") +
                                      "文件夹读取失败！（没有指定文件夹）\n" + kEnd);
     }
-    ASSERT_EQ(::chdir(saved), 0);
     EXPECT_EQ(ListNames(b), "");
 }
 

@@ -4,6 +4,7 @@
 #include "run_log.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "working_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FolderNamed, APathWithoutAFolderPartNamesAFolderOnlyWhenItIsOne) {
     test::TempTree tree;
     tree.Write("dir/f", "f");
-    char saved[4096];
-    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-    ASSERT_EQ(::chdir(tree.Root().c_str()), 0);
+    const test::WorkingFolder here(tree.Root());
     EXPECT_EQ(FolderNamedBy("dir"), "dir/");
     EXPECT_EQ(FolderNamedBy("none"), "");
     EXPECT_EQ(FolderNamedBy(""), "");
-    ASSERT_EQ(::chdir(saved), 0);
 }
 
 // Names and paths in the log: control characters and bytes that are not
@@ -172,9 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorCase{"Cannot create file /x", "Cannot create file /x."},
                       ErrorCase{"Failed to Save Stream", "Failed to Save Stream."},
                       ErrorCase{"ends in a stop.", "ends in a stop."},
-                      ErrorCase{"ends in !", "ends in !"}, ErrorCase{"blank ", "blank "},
-                      ErrorCase{"dash-", "dash-"}, ErrorCase{"slash/", "slash/."},
-                      ErrorCase{"digit 0", "digit 0."}, ErrorCase{"中文结尾", "中文结尾."},
+                      ErrorCase{"ends in !", "ends in !"}, ErrorCase{"comma,", "comma,"},
+                      ErrorCase{"blank ", "blank "}, ErrorCase{"dash-", "dash-"},
+                      ErrorCase{"slash/", "slash/."}, ErrorCase{"digit 0", "digit 0."},
+                      ErrorCase{"中文结尾", "中文结尾."},
+                      ErrorCase{"结束！", "结束！."}, // a full-width mark is no full stop
                       ErrorCase{"", ""}));
 
 } // namespace

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RtfCase{"CarriageReturnsEndLines", "a\r\nb\rc\r\r\nd\n",
                               "a\\par\nb\\par\nc\\par\n\\par\nd\\par\n"},
                       RtfCase{"ControlByte", std::string("a\x01", 2), "a\\'01"},
+                      RtfCase{"Delete", "a\x7f", "a\\'7f"},
                       // Unicode escape, then the two GBK bytes for readers without Unicode.
                       RtfCase{"ChineseWithGbkFallback", "就绪",
                               "\\uc2 \\u23601\\'be\\'cd\\u32490\\'d0\\'f7"},
@@ -54,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "a\xff"
                               "b",
                               "a\\u-3?b"},
-                      RtfCase{"TruncatedSequence", "a\xe5\xb0", "a\\u-3?\\u-3?"}),
+                      RtfCase{"TruncatedSequence", "a\xe5\xb0", "a\\u-3?\\u-3?"},
+                      // Forms that UTF-8 forbids: one replacement for each byte.
+                      RtfCase{"Overlong", "\xc0\xaf", "\\u-3?\\u-3?"},
+                      RtfCase{"EncodedSurrogate", "\xed\xa0\x80", "\\u-3?\\u-3?\\u-3?"}),
     [](const ::testing::TestParamInfo<RtfCase>& row) { return row.param.name; });
 
 // Written piece by piece, cut anywhere (inside a character, between CR and

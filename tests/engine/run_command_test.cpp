@@ -1,3 +1,4 @@
+#include "expected_log.h"
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
@@ -12,8 +13,8 @@ namespace {
 using test::TempTree;
 using test::TestHost;
 
-const std::string kStart = "开始比较并执行规定的动作......\n";
-const std::string kEnd = "比较和执行规定的动作结束！\n";
+const std::string kStart = test::StartLine();
+const std::string kEnd = test::ClosingLine();
 
 TEST(RunCommand, FileScopeGivesStartLineReportEmptyLineAndClosingLine) {
     TempTree tree;
@@ -27,12 +28,8 @@ TEST(RunCommand, FileScopeGivesStartLineReportEmptyLineAndClosingLine) {
 
     RunCommand(host);
 
-    EXPECT_EQ(host.log.text, kStart + "待比较的文件名不同！\n文件1名称：" + host.path1 +
-                                 "\n文件2名称：" + host.path2 +
-                                 "\n文件1的大小为：2字节(Bytes).\n文件2的大小为：1字节(Bytes).\n"
-                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n"
-                                 "文件同步完成！\n\n" +
-                                 kEnd);
+    EXPECT_EQ(host.log.text, kStart + "待比较的文件名不同！\n" +
+                                 test::SizeReport(host.path1, host.path2, 2, 1, true) + kEnd);
     EXPECT_EQ(test::ReadFile(host.path2), "12");
     EXPECT_FALSE(host.stopRequested);
     EXPECT_TRUE(host.runEnabled);

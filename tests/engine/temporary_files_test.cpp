@@ -1,6 +1,7 @@
 // The temporary files of copies: never taken for user data, cleared away
 // when their writer is gone, never left behind by a copy that is stopped.
 
+#include "expected_log.h"
 #include "file_facts.h"
 #include "file_system.h"
 #include "folder_walk.h"
@@ -95,8 +96,8 @@ TEST_F(TemporaryFilesInAWalk, AStaleOneIsRemovedAndNeverCopied) {
     EXPECT_FALSE(Exists(a + kTemporary));
     EXPECT_EQ(ListNames(b), "f");
     EXPECT_EQ(host.log.text.find("找到文件名:" + kTemporary), std::string::npos);
-    EXPECT_NE(host.log.text.find("找到文件名:..\n\n已清除中断的复制留下的临时文件：" + kTemporary +
-                                 "\n找到文件名:f\n"),
+    EXPECT_NE(host.log.text.find(test::EntryLine("..") + "已清除中断的复制留下的临时文件：" +
+                                 kTemporary + "\n" + test::EntryLine("f")),
               std::string::npos)
         << host.log.text;
 }

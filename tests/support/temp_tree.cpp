@@ -1,9 +1,8 @@
 #include "temp_tree.h"
 
-#include "date_time.h"
-
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,8 +18,10 @@ namespace fs = std::filesystem;
 
 namespace mirvex::test {
 
-TempTree::TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "mirvex-test-XXXXXX").string();
+TempTree::TempTree() : TempTree(fs::temp_directory_path().string()) {}
+
+TempTree::TempTree(const std::string& parent) {
+    std::string pattern = (fs::path(parent) / "mirvex-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     root_ = pattern + "/";
@@ -137,7 +138,16 @@ std::string ListNames(const std::string& folder) {
 }
 
 std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second) {
-    return (DaysFromCivil(year, month, day) - 25569) * 86400 + hour * 3600 + minute * 60 + second;
+    // The C library's calendar, not the program's: tests check the one
+    // against the other.
+    struct tm parts {};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    return static_cast<std::int64_t>(::timegm(&parts));
 }
 
 } // namespace mirvex::test

@@ -9,6 +9,9 @@ namespace mirvex::test {
 class TempTree {
 public:
     TempTree();
+    // The same, inside the folder `parent` instead of the system's
+    // temporary folder.
+    explicit TempTree(const std::string& parent);
     ~TempTree();
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
