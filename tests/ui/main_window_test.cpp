@@ -545,7 +545,9 @@ private slots:
     }
 
     // The standard error box's text: the message, and a full stop unless it
-    // ends in a character at or below ".".
+    // ends in a character at or below ".". The rule's own cases are the
+    // engine's; these show that the box follows it, Chinese text included,
+    // and what an error of an unknown kind shows.
     void errorBoxFullStopRule_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("standardKind");
@@ -557,14 +559,7 @@ private slots:
         };
         row("letter", "Cannot create file /tmp/x", "Cannot create file /tmp/x.");
         row("full stop", "Failed.", "Failed.");
-        row("exclamation mark", "Failed!", "Failed!");
-        row("blank", "Failed ", "Failed ");
-        row("comma", "a,", "a,");
-        row("hyphen", "a-", "a-");
-        row("slash, just above the full stop", "a/", "a/.");
-        row("digit", "error 5", "error 5.");
         row("Chinese", "无法读取", "无法读取.");
-        row("full-width exclamation mark", "结束！", "结束！.");
         row("empty message", "", "");
         row("unknown kind of error", "", "", false);
     }
@@ -583,8 +578,10 @@ private slots:
         QCOMPARE(ShownBoxes()[0].text, text);
         ShownBoxes().clear();
         // The application carries on with the next event.
-        QTimer::singleShot(0, &thrower, [] {});
-        QTest::qWait(1);
+        bool handled = false;
+        QTimer::singleShot(0, &thrower, [&handled] { handled = true; });
+        QTRY_VERIFY(handled);
+        QVERIFY(ShownBoxes().empty());
     }
 
     // Exit or the close box during a walk: the status bar says at once that

@@ -1,5 +1,7 @@
 #include "ui_test_support.h"
 
+#include "expected_log.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -80,37 +82,34 @@ QString PaneText(const TFrmMain& window) {
     return window.Memo->Text();
 }
 
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
 QString HeaderBlock(const QString& folder1, const QString& folder2) {
-    return QStringLiteral("注意：比较以第1个文件夹存在的文件名为基准！\n第1个比较目录名：") +
-           folder1 + QStringLiteral("\n第2个比较目录名：") + folder2 + QStringLiteral("\n\n");
+    return FromUtf8(mirvex::test::HeaderBlock(folder1.toStdString(), folder2.toStdString()));
 }
 
 QString EntryLine(const QString& name) {
-    return QStringLiteral("找到文件名:") + name + QStringLiteral("\n\n");
+    return FromUtf8(mirvex::test::EntryLine(name.toStdString()));
 }
 
 QString SizeReport(const QString& path1, const QString& path2, qint64 size1, qint64 size2,
                    bool copied) {
-    QString report = QStringLiteral("文件1名称：") + path1 + QStringLiteral("\n文件2名称：") +
-                     path2 + QStringLiteral("\n文件1的大小为：") + QString::number(size1) +
-                     QStringLiteral("字节(Bytes).\n文件2的大小为：") + QString::number(size2) +
-                     QStringLiteral("字节(Bytes).\n");
-    if (size1 > size2)
-        report += QStringLiteral("两个文件大小不同！文件1的大小大于文件2的大小。\n");
-    else if (size1 < size2)
-        report += QStringLiteral("两个文件大小不同！文件1的大小小于文件2的大小。\n");
-    else
-        report += QStringLiteral("文件1的与文件2的大小相同。\n");
-    if (copied)
-        report += QStringLiteral("文件同步完成！\n");
-    return report + u'\n';
+    return FromUtf8(
+        mirvex::test::SizeReport(path1.toStdString(), path2.toStdString(), size1, size2, copied));
 }
 
 QString StartLine() {
-    return QStringLiteral("开始比较并执行规定的动作......\n");
+    return FromUtf8(mirvex::test::StartLine());
 }
+
 QString ClosingLine() {
-    return QStringLiteral("比较和执行规定的动作结束！\n");
+    return FromUtf8(mirvex::test::ClosingLine());
 }
 
 } // namespace uitest

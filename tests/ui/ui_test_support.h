@@ -65,7 +65,8 @@ QStringList TreeListing(const QString& root);
 // The pane's whole text.
 QString PaneText(const TFrmMain& window);
 
-// Pieces of the log, as the run writes them.
+// Pieces of the log, as the run writes them: the shared expected texts, as
+// the window shows them.
 QString HeaderBlock(const QString& folder1, const QString& folder2);
 QString EntryLine(const QString& name);
 // The report of a pair compared by size; `copied` when a copy took place.
