@@ -233,7 +233,9 @@ TEST_P(CopyFailures, LeaveTheDestinationUntouched) {
     if (c.asOrdinaryUser && ::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can give an ordinary user somebody else's file";
     TempTree tree;
-    const auto [destination, source] = c.prepare(tree);
+    const auto prepared = c.prepare(tree);
+    const std::string& destination = prepared.first;
+    const std::string& source = prepared.second;
     const std::string folder = destination.substr(0, destination.rfind('/') + 1);
     const bool existed = Exists(destination);
     const std::string bytes = ReadFile(destination);
