@@ -33,6 +33,7 @@ public:
     int comparisonMethod = 1;
     int syncMethod = 1;
     bool autoSync = true;
+    bool keepReplacedFiles = true;
     DateTextSettings regional;
     StringLog log;
     bool stopRequested = false;
@@ -40,6 +41,7 @@ public:
     int yields = 0;
     int copiesDone = 0;
     int copiesFailed = 0;
+    int stepsFailed = 0;
     // Called at every yield, with its number (1 for the first).
     std::function<void(TestHost&, int)> onYield;
     // What the engine asked for, in order: setting names, "yield".
@@ -54,6 +56,7 @@ public:
     int ComparisonMethod() override { return Note("ComparisonMethod", comparisonMethod); }
     int SyncMethod() override { return Note("SyncMethod", syncMethod); }
     bool AutoSync() override { return Note("AutoSync", autoSync); }
+    bool KeepReplacedFiles() override { return Note("KeepReplacedFiles", keepReplacedFiles); }
     const DateTextSettings& RegionalSettings() override { return regional; }
     RunLog& Log() override { return log; }
     bool StopRequested() override { return stopRequested; }
@@ -61,6 +64,7 @@ public:
     void Yield() override;
     void SetRunEnabled(bool enabled) override { runEnabled = enabled; }
     void CopyFinished(bool tookPlace) override { ++(tookPlace ? copiesDone : copiesFailed); }
+    void StepFailed() override { ++stepsFailed; }
 
 private:
     template <typename T> T Note(const char* name, T value) {

@@ -1,5 +1,7 @@
 #include "ui_test_support.h"
 
+#include "private_user_folders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +10,13 @@
 #include <QMouseEvent>
 
 namespace uitest {
+
+namespace {
+
+// No window test reaches the user's own trash, journals or settings.
+const mirvex::test::PrivateUserFolders kPrivateUserFolders;
+
+} // namespace
 
 std::vector<ShownBox>& ShownBoxes() {
     static std::vector<ShownBox> boxes;
