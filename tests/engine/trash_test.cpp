@@ -222,12 +222,14 @@ TEST_P(GiveBack, LeavesTheFileAsItWasAndTheTrashEmpty) {
     EXPECT_EQ(ListNames(Info()), "");
 }
 
+std::string StageName(const ::testing::TestParamInfo<Stage>& stage) {
+    static const char* const kNames[] = {"Reserved", "Linked", "Moved"};
+    return kNames[static_cast<int>(stage.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Stages, GiveBack,
                          ::testing::Values(Stage::Reserved, Stage::Linked, Stage::Moved),
-                         [](const auto& info) {
-                             const char* names[] = {"Reserved", "Linked", "Moved"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         StageName);
 
 TEST_F(HomeTrash, GivingBackALinkWhoseNameWasReplacedKeepsItInTheTrash) {
     const std::string f = tree.Write("f", "old");
@@ -387,14 +389,15 @@ TEST_P(NoTrash, TheReservationFailsAndTheFileIsLeftAsItWas) {
     EXPECT_EQ(ListNames(tree.Path("mnt/elsewhere")), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blockers, NoTrash,
-    ::testing::Values(Blocker::File, Blocker::LinkToFolder, Blocker::OthersFolder,
-                      Blocker::OpenFolder),
-    [](const auto& info) {
-        const char* names[] = {"File", "LinkToFolder", "OthersFolder", "OpenFolder"};
-        return std::string(names[static_cast<int>(info.param)]);
-    });
+std::string BlockerName(const ::testing::TestParamInfo<Blocker>& blocker) {
+    static const char* const kNames[] = {"File", "LinkToFolder", "OthersFolder", "OpenFolder"};
+    return kNames[static_cast<int>(blocker.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Blockers, NoTrash,
+                         ::testing::Values(Blocker::File, Blocker::LinkToFolder,
+                                           Blocker::OthersFolder, Blocker::OpenFolder),
+                         BlockerName);
 
 } // namespace
 } // namespace mirvex::platform
