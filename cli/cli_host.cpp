@@ -1,5 +1,6 @@
 #include "cli_host.h"
 
+#include "file_system.h"
 #include "regional_settings.h"
 
 #include <csignal>
@@ -10,9 +11,12 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void OnInterrupt(int) {
+// The first Ctrl+C is Stop; a second ends the program at once, without
+// leaving the temporary file of a copy in progress.
+extern "C" void OnInterrupt(int signal) {
+    if (gInterrupted != 0)
+        platform::EndNowRemovingTemporary(128 + signal);
     gInterrupted = 1;
-    std::signal(SIGINT, SIG_DFL);
 }
 
 } // namespace
@@ -58,10 +62,11 @@ void CliHost::SetStopRequested(bool requested) {
 
 void CliHost::CopyFinished(bool tookPlace) {
     if (!tookPlace)
-        ++failedCopies_;
+        ++failures_;
 }
 
 void CliHost::CatchInterrupts() {
+    platform::EndCleanlyOnSignals(false);
     std::signal(SIGINT, OnInterrupt);
 }
 

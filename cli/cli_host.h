@@ -52,12 +52,16 @@ public:
     void Yield() override { log_.FlushNowAndThen(); }
     void SetRunEnabled(bool) override {}
     void CopyFinished(bool tookPlace) override;
+    void StepFailed() override { ++failures_; }
 
-    int FailedCopies() const { return failedCopies_; }
+    // Everything the run meant to do and could not: copies, folders.
+    int Failures() const { return failures_; }
     const StreamLog& Stream() const { return log_; }
 
     // Routes Ctrl+C to the stop flag, so that a walk ends cleanly between
-    // two entries; a second Ctrl+C ends the program at once.
+    // two entries; a second Ctrl+C ends the program at once (status 130),
+    // as hang-up and terminate do (129 and 143), each removing the
+    // temporary file of a copy in progress first.
     static void CatchInterrupts();
 
 private:
@@ -65,7 +69,7 @@ private:
     StreamLog log_;
     DateTextSettings regional_;
     bool stopRequested_ = false;
-    int failedCopies_ = 0;
+    int failures_ = 0;
 };
 
 } // namespace mirvex::cli

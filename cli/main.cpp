@@ -17,7 +17,7 @@
 
 namespace {
 
-enum ExitStatus { kDone = 0, kRunError = 1, kUsage = 2, kCopyFailed = 3 };
+enum ExitStatus { kDone = 0, kRunError = 1, kUsage = 2, kSomethingFailed = 3 };
 
 // Writes the whole log as the window's Save does; false (and a message) when
 // the file cannot be written.
@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     int status = kDone;
     try {
         mirvex::RunCommand(host);
-        if (host.FailedCopies() > 0)
-            status = kCopyFailed;
+        if (host.Failures() > 0)
+            status = kSomethingFailed;
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "mirvex-cli: %s\n", mirvex::ErrorReportText(error.what()).c_str());

@@ -1,16 +1,14 @@
 #include "file_facts.h"
 
+#include "path_parts.h"
+
 namespace mirvex {
 
-namespace {
-
-std::optional<platform::ReadableFileFacts> Measure(const FileRef& file) {
-    if (file.folder != nullptr && file.folder->Valid() && file.name != nullptr)
-        return platform::MeasureReadableFile(*file.folder, *file.name);
-    return platform::MeasureReadableFile(file.path);
+NamedFile::NamedFile(const std::string& fullPath) : path(fullPath), name(NamePart(fullPath)) {
+    const std::string folderPart = FolderPart(fullPath);
+    // A bare name stands in the current folder.
+    folder = platform::OpenNamedFolder(folderPart.empty() ? "." : folderPart);
 }
-
-} // namespace
 
 TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds) {
     std::int64_t local = utcSeconds + utcOffsetSeconds;
@@ -18,28 +16,36 @@ TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds) 
     return DateTimeFromLocalSeconds(local);
 }
 
-FileFacts FileFactsOf(const FileRef& file) {
-    const auto facts = Measure(file);
-    if (!facts)
-        return {};
-    return {facts->size, LocalFileDate(facts->lastWriteSeconds, platform::LocalUtcOffsetNow())};
-}
-
-std::int64_t FileSizeOf(const FileRef& file) {
-    const auto facts = Measure(file);
-    return facts ? facts->size : -1;
+FileFacts FileFactsOf(const FileRef& file, bool withDate) {
+    const platform::FileLookup found = platform::LookUpFile(file.folder, file.name);
+    FileFacts facts;
+    facts.state = found.state;
+    if (found.state != FileState::Readable)
+        return facts;
+    facts.size = found.size;
+    if (withDate)
+        facts.date = LocalFileDate(found.lastWriteSeconds, platform::LocalUtcOffsetNow());
+    return facts;
 }
 
 std::int64_t FileSizeOf(const std::string& path) {
-    return FileSizeOf(FileRef{path});
+    const NamedFile file(path);
+    return FileFactsOf(file.Ref(), false).size;
 }
 
 std::optional<TDateTime> FileDateOf(const std::string& path) {
-    return FileFactsOf(FileRef{path}).date;
+    const NamedFile file(path);
+    return FileFactsOf(file.Ref(), true).date;
+}
+
+CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source) {
+    return platform::CopyReplacing(destination.folder, destination.name, source.folder,
+                                   source.name);
 }
 
 CopyOutcome CopyFileContent(const std::string& destination, const std::string& source) {
-    return platform::CopyReplacing(destination, source);
+    const NamedFile to(destination), from(source);
+    return CopyFileContent(to.Ref(), from.Ref());
 }
 
 } // namespace mirvex

@@ -9,33 +9,42 @@
 
 namespace mirvex {
 
-// A file as the engine names it: by its full path, and, where the caller
-// holds its folder open, by that folder and the name in it too, which is
-// the cheaper way to look it up. The path is what reports show.
+// A file as the engine names it: a name in a folder held open, and the
+// full path that reports show.
 struct FileRef {
     const std::string& path;
-    const platform::FolderHandle* folder = nullptr; // used when valid
-    const std::string* name = nullptr;              // the name in `folder`
+    const platform::FolderHandle& folder;
+    const std::string& name;
 };
 
-// A file's size in bytes; -1 when the file does not open for reading.
-std::int64_t FileSizeOf(const std::string& path);
-std::int64_t FileSizeOf(const FileRef& file);
+// A file named by a path alone: its folder (links on the way followed, as
+// the user named it) held open, and its name there.
+struct NamedFile {
+    explicit NamedFile(const std::string& path);
+    FileRef Ref() const { return FileRef{path, folder, name}; }
+    std::string path;
+    platform::FolderHandle folder;
+    std::string name;
+};
 
-// A file's last-write time as a local date value: turned into local time
-// with the offset in force now (one offset for every file, so the order of
-// two times never flips across a daylight-saving change), the seconds
-// rounded down to an even number (files from FAT volumes then compare equal
-// with their copies elsewhere). Nothing when the file does not open.
-std::optional<TDateTime> FileDateOf(const std::string& path);
+using FileState = platform::FileLookup::State;
 
-// Size and date from one look-up of the file, for a comparison that needs
-// both. -1 and no date when the file does not open for reading.
+// What the engine learns of a file: its size in bytes, -1 when it does not
+// open for reading, and, when asked for, its last-write time as a local date
+// value, turned into local time with the offset in force now (one offset for
+// every file, so the order of two times never flips across a daylight-saving
+// change), the seconds rounded down to an even number (files from FAT
+// volumes then compare equal with their copies elsewhere). A symbolic link
+// does not open: it is never followed.
 struct FileFacts {
+    FileState state = FileState::Missing;
     std::int64_t size = -1;
     std::optional<TDateTime> date;
 };
-FileFacts FileFactsOf(const FileRef& file);
+FileFacts FileFactsOf(const FileRef& file, bool withDate);
+
+std::int64_t FileSizeOf(const std::string& path);
+std::optional<TDateTime> FileDateOf(const std::string& path);
 
 // The local date value of a UTC last-write time, as FileDateOf gives it.
 TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds);
@@ -45,6 +54,7 @@ using CopyFailure = platform::CopyFailure;
 
 // Makes the destination a copy of the source, content and last-write time;
 // says whether that took place. On failure the destination is untouched.
+CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source);
 CopyOutcome CopyFileContent(const std::string& destination, const std::string& source);
 
 } // namespace mirvex

@@ -103,15 +103,40 @@ CopyDirection DecideCopy(Verdict verdict, int syncMethod, bool autoSync) {
 }
 
 void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2) {
-    CompareFilePair(host, FileRef{path1}, FileRef{path2});
+    const NamedFile file1(path1), file2(path2);
+    CompareFilePair(host, file1.Ref(), file2.Ref());
 }
+
+namespace {
+
+// Copies the winner over the loser, or says why not: a winner that does not
+// exist leaves nothing to copy, and a loser that exists but cannot be read
+// is never replaced, since its content was never looked at.
+void Synchronise(RunHost& host, std::string& report, const FileRef& from,
+                 const FileFacts& fromFacts, const FileRef& to, const FileFacts& toFacts) {
+    if (fromFacts.state == FileState::Missing) {
+        AddLine(report, texts::kSourceMissing);
+        return;
+    }
+    if (toFacts.state == FileState::Unreadable) {
+        report.append(texts::kSyncFailed).append(texts::kDestinationUnreadable);
+        report.push_back(kLineBreak);
+        host.StepFailed();
+        return;
+    }
+    const CopyOutcome outcome = CopyFileContent(to, from);
+    host.CopyFinished(outcome.TookPlace());
+    AddCopyOutcome(report, outcome);
+}
+
+} // namespace
 
 void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) {
     const std::string& path1 = file1.path;
     const std::string& path2 = file2.path;
     const int method = host.ComparisonMethod();
     const int syncMethod = host.SyncMethod();
-    const bool autoSync = host.AutoSync();
+    const bool autoSync = host.AutoSync() && host.ChangesAllowed();
 
     std::string report;
     const std::string_view view1 = path1, view2 = path2;
@@ -119,8 +144,8 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
         AddLine(report, texts::kNamesDiffer);
 
     const bool byDate = method == 0;
-    const FileFacts facts1 = byDate ? FileFactsOf(file1) : FileFacts{FileSizeOf(file1), {}};
-    const FileFacts facts2 = byDate ? FileFactsOf(file2) : FileFacts{FileSizeOf(file2), {}};
+    const FileFacts facts1 = FileFactsOf(file1, byDate);
+    const FileFacts facts2 = FileFactsOf(file2, byDate);
 
     AddLine(report, texts::kFile1Name, path1);
     AddLine(report, texts::kFile2Name, path2);
@@ -149,13 +174,15 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
     }
 
     if (verdict) {
-        const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync);
-        if (direction != CopyDirection::None) {
-            const CopyOutcome outcome = direction == CopyDirection::File1OverFile2
-                                            ? CopyFileContent(path2, path1)
-                                            : CopyFileContent(path1, path2);
-            host.CopyFinished(outcome.TookPlace());
-            AddCopyOutcome(report, outcome);
+        switch (DecideCopy(*verdict, syncMethod, autoSync)) {
+        case CopyDirection::None:
+            break;
+        case CopyDirection::File1OverFile2:
+            Synchronise(host, report, file1, facts1, file2, facts2);
+            break;
+        case CopyDirection::File2OverFile1:
+            Synchronise(host, report, file2, facts2, file1, facts1);
+            break;
         }
     }
 

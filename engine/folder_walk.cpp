@@ -15,146 +15,253 @@ namespace mirvex {
 
 namespace {
 
-using platform::FolderFacts;
+using platform::FolderHandle;
+using platform::FolderId;
 using platform::ListedEntry;
 
-// What one pass of the walk keeps while it descends.
-struct WalkContext {
-    // The folders being walked, the top first, each with its real path.
-    std::vector<FolderFacts> chain;
-    // The other side's top folder, when it is not our top or above it: the
-    // walk never enters it.
-    std::optional<FolderFacts> otherTop;
+// How many levels below the top keep their folders open. Deeper walks close
+// the handles of the levels far above and open them again, from the nearest
+// level still open, on the way back up; so a walk of any depth holds a
+// bounded number of open files.
+constexpr std::size_t kHeldLevels = 16;
+
+// One level of the walk: a folder of side 1 and its namesake on side 2.
+struct Level {
+    std::string name;             // in the level above; empty at the top
+    std::string folder1, folder2; // as reports show them, ending in '/'
+    FolderHandle handle1, handle2;
+    std::optional<FolderId> id1, id2; // of the folders as first opened
+    std::string real1;                // side 1's path without links, "." or ".."
+    bool released = false;            // its handles are closed for now
 };
 
-bool IsSameOrInside(const std::string& path, const std::string& folder) {
-    if (path == folder || folder == "/")
-        return true;
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
+std::string WithCause(const char* text, const std::string& subject, const std::string& cause) {
+    std::string line = text;
+    line.append(subject).append("（").append(cause).append("）");
+    return line;
 }
 
-std::string JoinReal(const std::string& parent, const std::string& name) {
-    return parent == "/" ? parent + name : parent + "/" + name;
-}
+class Walker {
+public:
+    explicit Walker(RunHost& host) : host_(host) {}
+    void Run(const std::string& path1, const std::string& path2);
 
-// The identity and real path of a sub-folder about to be walked. A plain
-// folder entry is resolved from its parent without asking the system for
-// more than its identity.
-std::optional<FolderFacts> IdentifySubfolder(const ListedEntry& entry, const std::string& path,
-                                             const FolderFacts& parent) {
-    if (entry.kind == ListedEntry::Kind::Folder && !entry.symbolicLink) {
-        const auto id = platform::IdentifyFolder(path);
-        if (!id)
-            return std::nullopt;
-        return FolderFacts{*id, JoinReal(parent.realPath, entry.name)};
-    }
-    return platform::InspectFolder(path);
-}
+private:
+    void WalkLevel(bool includeSubfolders, bool autoCreate);
+    void HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate);
+    void Descend(const std::string& name, bool autoCreate);
+    bool MayDescend(const std::optional<FolderId>& id, const std::string& real) const;
+    void ReleaseFarLevels();
+    bool Reopen(std::size_t index);
+    void AppendHeader(const std::string& folder1, const std::string& folder2);
+    void Fail(std::string line);
+    Level& Current() { return levels_.back(); }
 
-bool MayDescend(const FolderFacts& sub, const WalkContext& context) {
-    for (const FolderFacts& walked : context.chain) {
-        if (walked.id == sub.id)
-            return false; // a way back up the tree
-    }
-    if (context.otherTop && (context.otherTop->id == sub.id ||
-                             IsSameOrInside(sub.realPath, context.otherTop->realPath)))
-        return false; // the other side's own tree
-    return true;
-}
+    RunHost& host_;
+    std::vector<Level> levels_; // the top first
+    // The other side's top folder, when it is not our top or above it: the
+    // walk never enters it.
+    std::optional<FolderId> otherTopId_;
+    std::optional<std::string> otherTopReal_;
+};
 
-bool IsFolderEntry(const ListedEntry& entry, const std::string& path) {
-    switch (entry.kind) {
-    case ListedEntry::Kind::Folder:
-        return true;
-    case ListedEntry::Kind::File:
-        return false;
-    case ListedEntry::Kind::Unknown:
-        break;
-    }
-    return platform::IsFolder(path);
-}
-
-void AppendHeader(RunLog& log, const std::string& folder1, const std::string& folder2) {
+void Walker::AppendHeader(const std::string& folder1, const std::string& folder2) {
     std::string header;
     header.append(texts::kWalkNote).push_back(kLineBreak);
     header.append(texts::kFolder1Is).append(folder1).push_back(kLineBreak);
     header.append(texts::kFolder2Is).append(folder2).push_back(kLineBreak);
-    AppendBlock(log, std::move(header));
+    AppendBlock(host_.Log(), std::move(header));
 }
 
-void Walk(RunHost& host, const std::string& path1, const std::string& path2, WalkContext* context) {
-    const bool includeSubfolders = host.IncludeSubfolders();
+void Walker::Fail(std::string line) {
+    AppendBlock(host_.Log(), std::move(line));
+    host_.StepFailed();
+}
+
+void Walker::Run(const std::string& path1, const std::string& path2) {
+    const bool includeSubfolders = host_.IncludeSubfolders();
     const std::string folder1 = FolderPart(path1);
     const std::string folder2 = FolderPart(path2);
-    const bool autoCreate = host.AutoCreateFolders();
-    AppendHeader(host.Log(), folder1, folder2);
+    const bool autoCreate = host_.AutoCreateFolders();
+    AppendHeader(folder1, folder2);
 
     // A path without a folder part names no folder; it is not taken as the
     // folder the program happens to run in.
-    if (folder1.empty() || folder2.empty())
+    if (folder1.empty() || folder2.empty()) {
+        Fail(WithCause(texts::kFolderNotRead, "", "没有指定文件夹"));
         return;
-
-    WalkContext topContext;
-    if (context == nullptr) {
-        auto top = platform::InspectFolder(folder1);
-        if (!top)
-            return;
-        auto other = platform::InspectFolder(folder2);
-        if (other && !IsSameOrInside(top->realPath, other->realPath))
-            topContext.otherTop = std::move(other);
-        topContext.chain.push_back(std::move(*top));
-        context = &topContext;
     }
 
-    const auto listing = platform::ListFolder(folder1);
-    if (!listing)
-        return;
-    // Both folders are held open while their files are compared, so that
-    // each file is looked up by its name alone. Very deep walks leave the
-    // handles to the upper levels, to keep clear of the limit on open files.
-    constexpr std::size_t kDeepestHeldLevel = 64;
-    const bool holdFolders = context->chain.size() <= kDeepestHeldLevel;
-    const std::optional<platform::FolderHandle> handle1 =
-        holdFolders ? std::make_optional<platform::FolderHandle>(folder1) : std::nullopt;
-    const std::optional<platform::FolderHandle> handle2 =
-        holdFolders ? std::make_optional<platform::FolderHandle>(folder2) : std::nullopt;
-
-    for (const ListedEntry& entry : *listing) {
-        std::string line = texts::kEntryFound;
-        line.append(entry.name).push_back(kLineBreak);
-        AppendBlock(host.Log(), std::move(line));
-
-        const std::string entryPath1 = folder1 + entry.name;
-        if (!IsFolderEntry(entry, entryPath1)) {
-            const std::string entryPath2 = folder2 + entry.name;
-            CompareFilePair(host, FileRef{entryPath1, handle1 ? &*handle1 : nullptr, &entry.name},
-                            FileRef{entryPath2, handle2 ? &*handle2 : nullptr, &entry.name});
-        } else if (entry.name != "." && entry.name != ".." && includeSubfolders) {
-            const std::string sub1 = entryPath1 + "/";
-            const std::string sub2 = folder2 + entry.name + "/";
-            auto sub = IdentifySubfolder(entry, sub1, context->chain.back());
-            if (!sub || MayDescend(*sub, *context)) {
-                if (autoCreate)
-                    platform::CreateFolder(sub2);
-                if (sub)
-                    context->chain.push_back(std::move(*sub));
-                Walk(host, sub1, sub2, context);
-                if (sub)
-                    context->chain.pop_back();
-            }
+    Level top;
+    top.folder1 = folder1;
+    top.folder2 = folder2;
+    top.handle1 = platform::OpenNamedFolder(folder1);
+    top.handle2 = platform::OpenNamedFolder(folder2);
+    top.id1 = platform::IdentityOf(top.handle1);
+    top.id2 = platform::IdentityOf(top.handle2);
+    top.real1 = platform::RealPathOf(folder1).value_or(folder1);
+    if (top.handle1.Valid() && top.handle2.Valid()) {
+        // Side 2 inside side 1 is never walked as part of side 1.
+        auto otherReal = platform::RealPathOf(folder2);
+        if (otherReal && !IsSameOrInside(top.real1, *otherReal)) {
+            otherTopId_ = top.id2;
+            otherTopReal_ = std::move(otherReal);
         }
+    }
+    levels_.push_back(std::move(top));
+    WalkLevel(includeSubfolders, autoCreate);
+    levels_.clear();
+}
 
-        host.Yield();
-        if (host.StopRequested())
+void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
+    const platform::Listing listing = platform::ListFolder(Current().handle1);
+    if (listing.error)
+        Fail(WithCause(texts::kFolderNotRead, Current().folder1, *listing.error));
+    for (const ListedEntry& entry : listing.entries) {
+        if (platform::IsTemporaryName(entry.name)) {
+            // A copy's temporary file, never the user's data. One whose
+            // writer is gone is cleared away; one being written is left be.
+            if (entry.kind == ListedEntry::Kind::File && host_.ChangesAllowed() &&
+                platform::ClearStaleTemporary(Current().handle1, entry.name) ==
+                    platform::TemporaryFileState::Removed)
+                AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + entry.name);
+            continue;
+        }
+        HandleEntry(entry, includeSubfolders, autoCreate);
+        if (Current().released && !Reopen(levels_.size() - 1))
+            return;
+        host_.Yield();
+        if (host_.StopRequested())
             return;
     }
+}
+
+void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate) {
+    std::string line = texts::kEntryFound;
+    line.append(entry.name).push_back(kLineBreak);
+    AppendBlock(host_.Log(), std::move(line));
+
+    switch (entry.kind) {
+    case ListedEntry::Kind::Link:
+        // Never followed, compared or made on the other side.
+        AppendBlock(host_.Log(), texts::kLinkSkipped);
+        return;
+    case ListedEntry::Kind::Folder:
+        if (entry.name != "." && entry.name != ".." && includeSubfolders)
+            Descend(entry.name, autoCreate);
+        return;
+    case ListedEntry::Kind::File:
+    case ListedEntry::Kind::Other:
+        break;
+    }
+    const Level& level = Current();
+    const std::string path1 = ChildPath(level.folder1, entry.name);
+    const std::string path2 = ChildPath(level.folder2, entry.name);
+    CompareFilePair(host_, FileRef{path1, level.handle1, entry.name},
+                    FileRef{path2, level.handle2, entry.name});
+}
+
+bool Walker::MayDescend(const std::optional<FolderId>& id, const std::string& real) const {
+    if (id) {
+        for (const Level& walked : levels_) {
+            if (walked.id1 == id)
+                return false; // a way back up the tree (a bind mount, say)
+        }
+        if (otherTopId_ == id)
+            return false;
+    }
+    if (otherTopReal_ && IsSameOrInside(real, *otherTopReal_))
+        return false; // the other side's own tree
+    return true;
+}
+
+void Walker::Descend(const std::string& name, bool autoCreate) {
+    Level sub;
+    sub.name = name;
+    sub.folder1 = SubfolderPath(Current().folder1, name);
+    sub.folder2 = SubfolderPath(Current().folder2, name);
+    sub.handle1 = platform::OpenSubfolder(Current().handle1, name);
+    sub.id1 = platform::IdentityOf(sub.handle1);
+    sub.real1 = JoinFullPath(Current().real1, name);
+    if (sub.id1 && !MayDescend(sub.id1, sub.real1))
+        return;
+
+    if (autoCreate && host_.ChangesAllowed()) {
+        const platform::FolderCreation creation =
+            platform::CreateSubfolder(Current().handle2, name);
+        if (creation.error)
+            Fail(WithCause(texts::kFolderNotCreated, sub.folder2, *creation.error));
+    }
+    sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
+    sub.id2 = platform::IdentityOf(sub.handle2);
+
+    // The settings of a folder are read at the start of its walk.
+    const bool includeSubfolders = host_.IncludeSubfolders();
+    const bool subAutoCreate = host_.AutoCreateFolders();
+    AppendHeader(sub.folder1, sub.folder2);
+    const bool opened = sub.handle1.Valid();
+    const std::string cause = sub.handle1.Error();
+    levels_.push_back(std::move(sub));
+    if (opened) {
+        ReleaseFarLevels();
+        WalkLevel(includeSubfolders, subAutoCreate);
+    } else {
+        Fail(WithCause(texts::kFolderNotRead, Current().folder1, cause));
+    }
+    levels_.pop_back();
+}
+
+void Walker::ReleaseFarLevels() {
+    if (levels_.size() <= kHeldLevels + 1)
+        return;
+    Level& far = levels_[levels_.size() - 1 - kHeldLevels];
+    if (&far == &levels_.front() || far.released)
+        return; // the top stays open: every reopening starts there at worst
+    far.handle1 = FolderHandle();
+    far.handle2 = FolderHandle();
+    far.released = true;
+}
+
+// Opens the folders of a released level again, name by name from the
+// nearest level still open, and checks that each is still the folder first
+// walked: a folder moved or replaced meanwhile is not walked further. The
+// levels just above are kept open too, since the walk returns to them next.
+bool Walker::Reopen(std::size_t index) {
+    std::size_t open = index;
+    while (levels_[open].released)
+        --open;
+    FolderHandle carried1, carried2; // the handles of levels passed through
+    for (std::size_t at = open + 1; at <= index; ++at) {
+        Level& level = levels_[at];
+        const Level& above = levels_[at - 1];
+        FolderHandle next1 =
+            platform::OpenSubfolder(above.released ? carried1 : above.handle1, level.name);
+        FolderHandle next2 =
+            platform::OpenSubfolder(above.released ? carried2 : above.handle2, level.name);
+        if (platform::IdentityOf(next1) != level.id1) {
+            Fail(WithCause(texts::kFolderNotRead, level.folder1,
+                           next1.Valid() ? std::string(texts::kFolderMoved) : next1.Error()));
+            return false;
+        }
+        // Side 2 that is no longer the folder first found is not written to.
+        if (!level.id2 || platform::IdentityOf(next2) != level.id2)
+            next2 = FolderHandle();
+        if (at + kHeldLevels > index) {
+            level.handle1 = std::move(next1);
+            level.handle2 = std::move(next2);
+            level.released = false;
+        } else {
+            carried1 = std::move(next1);
+            carried2 = std::move(next2);
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 void CompareFolder(RunHost& host, const std::string& path1, const std::string& path2) {
-    Walk(host, path1, path2, nullptr);
+    Walker(host).Run(path1, path2);
 }
 
 } // namespace mirvex

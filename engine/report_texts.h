@@ -25,6 +25,8 @@ inline constexpr const char* kFile1Smaller = "文件1的大小小于文件2的�
 inline constexpr const char* kSameSize = "文件1的与文件2的大小相同。";
 inline constexpr const char* kSyncDone = "文件同步完成！";
 inline constexpr const char* kSyncFailed = "文件同步失败！";
+// The winner of a pair does not exist: there is nothing to copy.
+inline constexpr const char* kSourceMissing = "文件未同步：源文件不存在";
 
 // Causes written after kSyncFailed.
 inline constexpr const char* kSourceNotOpened = "无法打开源文件";
@@ -35,10 +37,17 @@ inline constexpr const char* kDestinationNotCreated = "无法在目标文件夹�
 inline constexpr const char* kWriteFailed = "写入目标文件出错";
 inline constexpr const char* kDateNotSet = "无法设置目标文件的日期时间";
 inline constexpr const char* kReplaceFailed = "无法替换目标文件";
+inline constexpr const char* kDestinationUnreadable = "目标文件无法读取";
 
 inline constexpr const char* kWalkNote = "注意：比较以第1个文件夹存在的文件名为基准！";
 inline constexpr const char* kFolder1Is = "第1个比较目录名：";
 inline constexpr const char* kFolder2Is = "第2个比较目录名：";
 inline constexpr const char* kEntryFound = "找到文件名:";
+inline constexpr const char* kLinkSkipped = "符号链接：已跳过";
+inline constexpr const char* kStaleTemporaryRemoved = "已清除中断的复制留下的临时文件：";
+// Followed by the folder and the system's words in full-width parentheses.
+inline constexpr const char* kFolderNotRead = "文件夹读取失败！";
+inline constexpr const char* kFolderNotCreated = "文件夹创建失败！";
+inline constexpr const char* kFolderMoved = "文件夹已被移动或替换";
 
 } // namespace mirvex::texts

@@ -42,6 +42,9 @@ public:
     virtual int ComparisonMethod() = 0; // 0 by last-write date, 1 by size
     virtual int SyncMethod() = 0;       // 0 older/smaller wins, 1 newer/larger wins
     virtual bool AutoSync() = 0;
+    // False for a run that only compares and reports (a dry run): no copy,
+    // no folder, no change anywhere.
+    virtual bool ChangesAllowed() { return true; }
     // Whether a file that a copy replaces goes to the user's trash (true) or
     // is deleted.
     virtual bool KeepReplacedFiles() { return true; }

@@ -59,9 +59,10 @@ StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const 
     const std::string& path = change.path;
     if (change.keptAt.empty())
         return LeftAlone(host, texts::kOldNotKept, path);
-    const auto trashFolder = platform::OpenFolderWithoutLinks(FolderPart(change.keptAt));
-    const auto old =
-        trashFolder ? platform::InspectEntry(*trashFolder, NamePart(change.keptAt)) : std::nullopt;
+    const FolderHandle trashFolder = platform::OpenFolderWithoutLinks(FolderPart(change.keptAt));
+    const auto old = trashFolder.Valid()
+                         ? platform::InspectEntry(trashFolder, NamePart(change.keptAt))
+                         : std::nullopt;
     if (!old || old->kind != EntryFacts::Kind::File)
         return LeftAlone(host, texts::kOldGoneFromTrash, path);
 
@@ -119,20 +120,19 @@ StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const 
 StepResult UndoChange(RunHost& host, const Change& change) {
     // A noted path is absolute and names no folder by "." or "..".
     const std::string name = NamePart(change.path);
-    const auto folder = platform::OpenFolderWithoutLinks(FolderPart(change.path));
-    if (!folder || name.empty() || name == "." || name == "..")
+    const FolderHandle folder = platform::OpenFolderWithoutLinks(FolderPart(change.path));
+    if (!folder.Valid() || name.empty() || name == "." || name == "..")
         return LeftAlone(host, texts::kGoneSince, change.path);
     if (change.kind == ChangeKind::CreatedFolder)
-        return RemoveCreatedFolder(host, *folder, name, change);
+        return RemoveCreatedFolder(host, folder, name, change);
 
-    const auto now = platform::InspectEntry(*folder, name);
+    const auto now = platform::InspectEntry(folder, name);
     if (!now)
         return LeftAlone(host, texts::kGoneSince, change.path);
     if (!HoldsWhatWasWritten(now, change.written))
         return LeftAlone(host, texts::kChangedSince, change.path);
-    return change.kind == ChangeKind::ReplacedFile
-               ? RestoreReplacedFile(host, *folder, name, change)
-               : TrashCreatedFile(host, *folder, name, change);
+    return change.kind == ChangeKind::ReplacedFile ? RestoreReplacedFile(host, folder, name, change)
+                                                   : TrashCreatedFile(host, folder, name, change);
 }
 
 std::string StartText(std::int64_t startSeconds, RunHost& host) {

@@ -1,8 +1,12 @@
 #pragma once
 
-// What the engine needs from the operating system's file services. Each call
-// opens and closes its own handles; nothing is kept between calls. Paths are
+// What the engine needs from the operating system's file services. Paths are
 // byte strings in the file system's own encoding.
+//
+// Below the two folders a user names, everything works relative to folders
+// held open, and a symbolic link is never followed, for reading or for
+// writing: a link planted in either tree, or swapped in during a run, leads
+// nowhere outside it.
 
 #include <cstdint>
 #include <optional>
@@ -11,49 +15,107 @@
 
 namespace mirvex::platform {
 
-// What the engine learns of a file it can read.
-struct ReadableFileFacts {
-    std::int64_t size = 0;
-    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
-    std::int32_t lastWriteNanoseconds = 0;
-};
-
-// The facts of the file at `path` when it would open for reading: a regular
-// file (after following symbolic links) that we may read. A missing path, a
-// folder, a FIFO, a socket, a device or a file without read permission gives
-// nothing. The file itself is not opened, so nothing can block on a FIFO or
-// wake a device, and a file costs one look-up.
-std::optional<ReadableFileFacts> MeasureReadableFile(const std::string& path);
-
-// A folder held open so that names in it are looked up without walking its
-// whole path again, as a folder walk does for every file. Not valid when the
-// folder could not be opened; callers then use the full path.
+// A folder held open. Names in it are looked up without walking its path
+// again, and the folder stays the same one even if its path is renamed or
+// replaced meanwhile. Not valid when the folder could not be opened.
 class FolderHandle {
 public:
-    explicit FolderHandle(const std::string& folder);
+    FolderHandle() = default;
     ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
+
     bool Valid() const { return native_ != kNone; }
+    // The system's words for why the folder could not be opened.
+    const std::string& Error() const { return error_; }
 
 private:
     friend struct NativeHandleAccess; // the system's own sources only
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t native_ = kNone; // the system's handle, opaque here
+    std::string error_;
 };
 
-// The same as MeasureReadableFile(folder + name), for a valid handle.
-std::optional<ReadableFileFacts> MeasureReadableFile(const FolderHandle& folder,
-                                                     const std::string& name);
+// Opens a folder the user named. Symbolic links on its path are followed:
+// the user chose them.
+FolderHandle OpenNamedFolder(const std::string& path);
+
+// Opens the sub-folder `name` of `parent`. A symbolic link there is not
+// followed, so the handle is never valid for one.
+FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name);
+
+// Identity of a folder, to recognise the same folder reached twice.
+struct FolderId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+std::optional<FolderId> IdentityOf(const FolderHandle& folder);
+
+// The absolute path of the folder a user named, without links, "." or "..".
+std::optional<std::string> RealPathOf(const std::string& path);
+
+// Whether `path` names a folder once symbolic links are followed.
+bool IsFolder(const std::string& path);
+
+// One entry of a folder listing, and what it is, never following a link.
+struct ListedEntry {
+    enum class Kind {
+        Folder,
+        File,  // a regular file
+        Link,  // a symbolic link, whatever it points at
+        Other, // a FIFO, a socket, a device
+    };
+    std::string name;
+    Kind kind = Kind::Other;
+};
+
+// A whole listing: "." and ".." first, then every other entry in byte order
+// of its name. Nothing is left out. When the folder cannot be listed, or the
+// listing breaks off part-way, `error` holds the system's words.
+struct Listing {
+    std::vector<ListedEntry> entries;
+    std::optional<std::string> error;
+};
+Listing ListFolder(const FolderHandle& folder);
+// The same for a folder the user named (a path ending in '/').
+Listing ListFolder(const std::string& folder);
+
+// What a look-up of a file name finds.
+struct FileLookup {
+    enum class State {
+        Missing,    // nothing of that name (or no folder to look in)
+        NotRegular, // a folder, a symbolic link, a FIFO, a socket, a device
+        Unreadable, // a regular file that we may not read
+        Readable,
+    } state = State::Missing;
+    std::int64_t size = 0;             // when Readable
+    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
+    std::int32_t lastWriteNanoseconds = 0;
+};
+// Looks `name` up in `folder` without following a link and without opening
+// the file, so nothing can block on a FIFO or wake a device.
+FileLookup LookUpFile(const FolderHandle& folder, const std::string& name);
 
 // The offset of local time from UTC in force now, in seconds.
 std::int64_t LocalUtcOffsetNow();
 
+// Creates the sub-folder `name` of `parent`, for the files a walk will copy
+// there. A folder already standing there will do; anything else of that
+// name (a file, a symbolic link) is a failure.
+struct FolderCreation {
+    bool created = false;             // a new folder was made
+    std::optional<std::string> error; // the system's words when it failed
+};
+FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& name);
+
 enum class CopyFailure {
     None,
-    SourceNotOpened,       // missing, not a regular file, or unreadable
+    SourceNotOpened,       // missing, a link or not a regular file, or unreadable
     SourceReadFailed,      // read error part-way
-    DestinationNotAFile,   // a folder or other non-regular file, or a dangling link
+    DestinationNotAFile,   // a folder, a symbolic link or another non-regular file
     DestinationReadOnly,   // write access granted to no one, or denied to us
     DestinationNotCreated, // its folder is missing or refuses a new file
     WriteFailed,           // a full disk, a device error
@@ -67,15 +129,43 @@ struct CopyOutcome {
     bool TookPlace() const { return failure == CopyFailure::None; }
 };
 
-// Makes `destination` a copy of `source`: content and exact last-write time.
-// The content goes to a temporary file beside the destination, which is
-// renamed into place only once complete, so on any failure the destination
-// is exactly as it was and no temporary file remains. An existing
-// destination keeps its permission bits (and, when run as root, its owner); a
-// new one takes the source's. A destination that is read-only (no write bit
-// for anyone, whoever runs the copy) is not replaced. A copy of a file onto
-// itself leaves it as it was.
-CopyOutcome CopyReplacing(const std::string& destination, const std::string& source);
+// Makes the file `destinationName` in `destinationFolder` a copy of
+// `sourceName` in `sourceFolder`: content (holes stay holes) and exact
+// last-write time. Neither name is followed if it is a symbolic link: a link
+// as the source does not open, a link as the destination is left alone.
+//
+// The content goes to a temporary file in the destination's folder, locked
+// while it is written, and replaces the destination in one rename only once
+// complete: on any failure, or if the program is killed, the destination is
+// exactly as it was. An existing destination keeps its permission bits (and,
+// when run as root, its owner); a new one takes the source's, less the
+// process's umask. A read-only destination is not replaced. A copy of a file
+// onto itself leaves it as it was.
+CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
+                          const FolderHandle& sourceFolder, const std::string& sourceName);
+
+// A temporary name for a copy of the file `name`: "." and the name, cut to
+// fit the longest name a file system allows (never inside a UTF-8
+// character), then ".mirvex-" and sixteen random hexadecimal digits.
+std::string TemporaryNameFor(const std::string& name);
+
+// Whether `name` is one of the temporary names a copy writes under. Such
+// names are the program's own, never the user's data.
+bool IsTemporaryName(const std::string& name);
+
+// A temporary file met in a folder: removed when its writer is gone (nobody
+// holds its lock), left alone while a copy is writing it.
+enum class TemporaryFileState { Removed, InUse, NotRemoved };
+TemporaryFileState ClearStaleTemporary(const FolderHandle& folder, const std::string& name);
+
+// Makes the termination signals (hang-up, terminate, and interrupt unless the
+// front end handles it itself) remove the temporary file of a copy in
+// progress, then end the program with status 128 plus the signal's number.
+void EndCleanlyOnSignals(bool includingInterrupt);
+
+// Removes the temporary file of a copy in progress, if any, and ends the
+// program at once with `status`. Safe to call from a signal handler.
+[[noreturn]] void EndNowRemovingTemporary(int status);
 
 // Writes `content` as the whole of the file at `path`, through a temporary
 // file beside it that is renamed into place once complete: on failure the
@@ -92,42 +182,5 @@ struct WriteOutcome {
     bool Written() const { return failure == Failure::None; }
 };
 WriteOutcome WriteWholeFile(const std::string& path, const std::string& content);
-
-// Identity of a folder, to recognise the same folder reached by two paths.
-struct FolderId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FolderId&, const FolderId&) = default;
-};
-
-// Facts about a folder named by `path` (symbolic links followed).
-struct FolderFacts {
-    FolderId id;
-    std::string realPath; // absolute, without links, "." or ".."
-};
-std::optional<FolderFacts> InspectFolder(const std::string& path);
-
-// The identity alone, without resolving the path (cheaper).
-std::optional<FolderId> IdentifyFolder(const std::string& path);
-
-// One entry of a folder listing.
-struct ListedEntry {
-    std::string name;
-    // What the listing itself says of the entry: a folder, a regular file, or
-    // unknown (a symbolic link, or a file system that does not say).
-    enum class Kind { Folder, File, Unknown } kind = Kind::Unknown;
-    bool symbolicLink = false;
-};
-
-// Lists the folder `folder` (a path ending in '/'): "." and ".." first, then
-// every other entry in byte order of its name. Nothing is left out. Empty
-// when the folder cannot be listed.
-std::optional<std::vector<ListedEntry>> ListFolder(const std::string& folder);
-
-// Whether `path` names a folder once symbolic links are followed.
-bool IsFolder(const std::string& path);
-
-// Creates one folder with the usual mode; whether it worked is not reported.
-void CreateFolder(const std::string& path);
 
 } // namespace mirvex::platform

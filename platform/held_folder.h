@@ -7,7 +7,6 @@
 #include "file_system.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,16 +14,14 @@ namespace mirvex::platform {
 
 // Opens the folder at `absolutePath` one level at a time from the root, so
 // that a symbolic link anywhere on the way (the last level included) makes
-// it fail. Nothing when the path is not absolute, a level is missing, is not
-// a folder, is a link, or cannot be entered.
-std::unique_ptr<FolderHandle> OpenFolderWithoutLinks(const std::string& absolutePath);
+// it fail. The handle is not valid when the path is not absolute, names a
+// folder by "..", or a level is missing, is not a folder, is a link, or
+// cannot be entered.
+FolderHandle OpenFolderWithoutLinks(const std::string& absolutePath);
 
 // The absolute path of a held folder as the system knows it now: without
 // links, "." or "..". Nothing when the system cannot say.
-std::optional<std::string> RealPathOf(const FolderHandle& folder);
-
-// `folder` and `name` joined into one path.
-std::string JoinedPath(const std::string& folder, const std::string& name);
+std::optional<std::string> HeldFolderPath(const FolderHandle& folder);
 
 // What stands under a name, the name itself looked at (a link is not
 // followed).

@@ -14,8 +14,10 @@ struct PathChar {
     bool separator;
 };
 
+constexpr char kSeparator = '/';
+
 PathChar CharAt(const std::string& path, std::size_t at) {
-    return {1, path[at] == '/'};
+    return {1, path[at] == kSeparator};
 }
 
 } // namespace
@@ -37,6 +39,26 @@ std::string FolderPart(const std::string& path) {
 
 std::string NamePart(const std::string& path) {
     return path.substr(FolderPartLength(path));
+}
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+    return folder + name;
+}
+
+std::string SubfolderPath(const std::string& folder, const std::string& name) {
+    return folder + name + kSeparator;
+}
+
+std::string JoinFullPath(const std::string& folder, const std::string& name) {
+    const bool isRoot = folder.size() == 1 && folder[0] == kSeparator;
+    return isRoot ? folder + name : folder + kSeparator + name;
+}
+
+bool IsSameOrInside(const std::string& path, const std::string& folder) {
+    if (path == folder || (folder.size() == 1 && folder[0] == kSeparator))
+        return true;
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == kSeparator;
 }
 
 } // namespace mirvex

@@ -15,4 +15,20 @@ std::string FolderPart(const std::string& path);
 // empty when the path ends in one.
 std::string NamePart(const std::string& path);
 
+// The path of the entry `name` in `folder`, a folder part as above (ending in
+// its separator, or empty).
+std::string ChildPath(const std::string& folder, const std::string& name);
+
+// The folder part of the sub-folder `name` of `folder`: its path and a
+// separator.
+std::string SubfolderPath(const std::string& folder, const std::string& name);
+
+// The same for a folder's full path without a closing separator, as the
+// system resolves it ("/" for the root).
+std::string JoinFullPath(const std::string& folder, const std::string& name);
+
+// Whether the full path `path` is `folder` or lies below it; a sibling
+// whose name merely starts with the folder's does not.
+bool IsSameOrInside(const std::string& path, const std::string& folder);
+
 } // namespace mirvex

@@ -61,9 +61,8 @@ QString RecoverChosenPath(const QString& chosen) {
         if (name.contains(QChar::ReplacementCharacter)) {
             int matches = 0;
             std::string match;
-            const auto entries = mirvex::platform::ListFolder(path.empty() ? "./" : path);
-            for (const auto& entry :
-                 entries.value_or(std::vector<mirvex::platform::ListedEntry>{})) {
+            const auto listing = mirvex::platform::ListFolder(path.empty() ? "./" : path);
+            for (const auto& entry : listing.entries) {
                 // Read exactly as the dialog read it.
                 if (QFile::decodeName(QByteArray::fromStdString(entry.name)) == name) {
                     ++matches;

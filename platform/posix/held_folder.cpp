@@ -1,8 +1,8 @@
 #include "held_folder.h"
 
+#include "fd.h"
 #include "fd_path.h"
 #include "native_handle.h"
-#include "unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,19 +20,12 @@ namespace mirvex::platform {
 
 namespace {
 
-// A folder handle that holds nothing yet: the empty path names no folder.
-std::unique_ptr<FolderHandle> HandleOf(int fd) {
-    auto handle = std::make_unique<FolderHandle>(std::string());
-    NativeHandleAccess::Set(*handle, fd);
-    return handle;
-}
-
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 // One level at a time: each name opened from its parent with O_NOFOLLOW. A
 // link opened so with O_DIRECTORY fails with ENOTDIR or ELOOP.
 int OpenLevelByLevel(const std::string& path) {
-    UniqueFd current(::open("/", kFolderFlags));
+    Fd current(::open("/", kFolderFlags));
     std::size_t at = 0;
     while (current.Valid() && at < path.size()) {
         while (at < path.size() && path[at] == '/')
@@ -44,7 +37,7 @@ int OpenLevelByLevel(const std::string& path) {
             break;
         if (name == ".")
             continue;
-        current.Reset(::openat(current.Get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+        current.Adopt(::openat(current.Get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
     }
     return current.Release();
 }
@@ -63,9 +56,9 @@ bool ClimbsUp(const std::string& path) {
 
 } // namespace
 
-std::unique_ptr<FolderHandle> OpenFolderWithoutLinks(const std::string& absolutePath) {
+FolderHandle OpenFolderWithoutLinks(const std::string& absolutePath) {
     if (absolutePath.empty() || absolutePath.front() != '/' || ClimbsUp(absolutePath))
-        return nullptr;
+        return NativeHandleAccess::Make(-1, EINVAL);
     int fd = -1;
 #ifdef __linux__
     // In one call where the kernel offers it: no link and no ".." on the way.
@@ -78,9 +71,7 @@ std::unique_ptr<FolderHandle> OpenFolderWithoutLinks(const std::string& absolute
 #else
     fd = OpenLevelByLevel(absolutePath);
 #endif
-    if (fd < 0)
-        return nullptr;
-    return HandleOf(fd);
+    return NativeHandleAccess::Make(fd, errno);
 }
 
 std::optional<std::string> RealPathOfFd(int fd) {
@@ -112,14 +103,8 @@ std::optional<std::string> RealPathOfFd(int fd) {
 #endif
 }
 
-std::optional<std::string> RealPathOf(const FolderHandle& folder) {
+std::optional<std::string> HeldFolderPath(const FolderHandle& folder) {
     return RealPathOfFd(NativeHandleAccess::Fd(folder));
-}
-
-std::string JoinedPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
 }
 
 std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::string& name) {

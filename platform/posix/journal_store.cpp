@@ -1,6 +1,6 @@
 #include "journal_store.h"
 
-#include "unique_fd.h"
+#include "fd.h"
 #include "user_folders.h"
 
 #include <algorithm>
@@ -52,8 +52,8 @@ JournalFile::~JournalFile() {
 std::unique_ptr<JournalFile> JournalFile::Create(const std::string& name, Result& result,
                                                  std::string& detail) {
     MakeFolders(JournalFolder());
-    UniqueFd fd(::open(PathOf(name).c_str(),
-                       O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd fd(::open(PathOf(name).c_str(),
+                 O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.Valid()) {
         result = errno == EEXIST ? Result::NameTaken : Result::Failed;
         detail = std::strerror(errno);
@@ -67,7 +67,7 @@ std::unique_ptr<JournalFile> JournalFile::Create(const std::string& name, Result
 
 std::unique_ptr<JournalFile> JournalFile::Open(const std::string& name, Result& result,
                                                std::string& detail) {
-    UniqueFd fd(::open(PathOf(name).c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::open(PathOf(name).c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid()) {
         result = errno == ENOENT ? Result::Missing : Result::Failed;
         detail = std::strerror(errno);
@@ -131,7 +131,7 @@ std::vector<std::string> JournalNames() {
 
 void RemoveJournal(const std::string& name) {
     const std::string path = PathOf(name);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.Valid() && TryLock(fd.Get()))
         (void)::unlink(path.c_str());
 }

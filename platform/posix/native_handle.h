@@ -8,7 +8,8 @@ namespace mirvex::platform {
 
 struct NativeHandleAccess {
     static int Fd(const FolderHandle& folder) { return static_cast<int>(folder.native_); }
-    static void Set(FolderHandle& folder, int fd) { folder.native_ = fd; }
+    // Gives the handle `fd`, or the system's words for `error` when fd < 0.
+    static FolderHandle Make(int fd, int error);
 };
 
 } // namespace mirvex::platform

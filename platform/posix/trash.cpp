@@ -1,11 +1,11 @@
 #include "trash.h"
 
+#include "fd.h"
 #include "fd_path.h"
 #include "held_folder.h"
 #include "native_handle.h"
 #include "path_parts.h"
 #include "trash_info.h"
-#include "unique_fd.h"
 #include "user_folders.h"
 
 #include <cerrno>
@@ -26,10 +26,6 @@ namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr const char* kRecordSuffix = ".trashinfo";
-
-std::string ErrnoText(int error) {
-    return std::strerror(error);
-}
 
 // The mount a name lies on. Two names can be renamed or linked into each
 // other only on the same mount, which the device number alone does not tell
@@ -77,8 +73,8 @@ void MakeFolders(const std::string& path) {
 // An opened trash: its files/ and info/ folders, and the paths a record and
 // the journal need.
 struct TrashFolders {
-    UniqueFd files;
-    UniqueFd info;
+    Fd files;
+    Fd info;
     std::string root; // the trash folder's absolute path, without links
     // The top folder whose trash this is: a record there names the file
     // relative to it. Empty for the home trash, whose records are absolute.
@@ -92,7 +88,7 @@ std::optional<TrashFolders> FoldersIn(int trashFd, const MountKey& file, std::st
             detail = ErrnoText(errno);
             return std::nullopt;
         }
-        UniqueFd fd(::openat(trashFd, part, kFolderFlags | O_NOFOLLOW));
+        Fd fd(::openat(trashFd, part, kFolderFlags | O_NOFOLLOW));
         if (!fd.Valid()) {
             detail = ErrnoText(errno);
             return std::nullopt;
@@ -126,7 +122,7 @@ std::optional<TrashFolders> HomeTrash(const MountKey& file, std::string& detail)
     if (!mount || !(*mount == file))
         return std::nullopt;
     MakeFolders(trash);
-    UniqueFd fd(::open(trash.c_str(), kFolderFlags));
+    Fd fd(::open(trash.c_str(), kFolderFlags));
     if (!fd.Valid()) {
         detail = ErrnoText(errno);
         return std::nullopt;
@@ -136,10 +132,10 @@ std::optional<TrashFolders> HomeTrash(const MountKey& file, std::string& detail)
 
 // The top folder of the mount that holds `folderFd`: climbs ".." while the
 // parent is on the same mount.
-UniqueFd MountTop(int folderFd, const MountKey& file) {
-    UniqueFd current(::openat(folderFd, ".", kFolderFlags));
+Fd MountTop(int folderFd, const MountKey& file) {
+    Fd current(::openat(folderFd, ".", kFolderFlags));
     while (current.Valid()) {
-        UniqueFd parent(::openat(current.Get(), "..", kFolderFlags));
+        Fd parent(::openat(current.Get(), "..", kFolderFlags));
         struct stat here {};
         struct stat up {};
         if (!parent.Valid() || ::fstat(current.Get(), &here) != 0 ||
@@ -158,25 +154,25 @@ UniqueFd MountTop(int folderFd, const MountKey& file) {
 std::optional<TrashFolders> TopTrash(int topFd, const std::string& topPath, const MountKey& file,
                                      bool shared, std::string& detail) {
     const std::string uid = std::to_string(::geteuid());
-    UniqueFd parent;
+    Fd parent;
     std::string name;
     if (shared) {
         // $topdir/.Trash: made by the administrator; used only when it is a
         // real folder with the sticky bit, so no user can take another's.
-        parent.Reset(::openat(topFd, ".Trash", kFolderFlags | O_NOFOLLOW));
+        parent.Adopt(::openat(topFd, ".Trash", kFolderFlags | O_NOFOLLOW));
         struct stat st {};
         if (!parent.Valid() || ::fstat(parent.Get(), &st) != 0 || (st.st_mode & S_ISVTX) == 0)
             return std::nullopt;
         name = uid;
     } else {
-        parent.Reset(::openat(topFd, ".", kFolderFlags));
+        parent.Adopt(::openat(topFd, ".", kFolderFlags));
         name = ".Trash-" + uid;
     }
     if (::mkdirat(parent.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
         detail = ErrnoText(errno);
         return std::nullopt;
     }
-    UniqueFd own(::openat(parent.Get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+    Fd own(::openat(parent.Get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
     if (!own.Valid()) {
         detail = ErrnoText(errno);
         return std::nullopt;
@@ -262,8 +258,8 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
         if (::fstatat(trash.files.Get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         const std::string recordName = candidate + kRecordSuffix;
-        UniqueFd out(::openat(trash.info.Get(), recordName.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Fd out(::openat(trash.info.Get(), recordName.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.Valid() && errno == EEXIST)
             continue;
         if (!out.Valid()) {
@@ -289,10 +285,10 @@ struct TrashPlace::State {
     enum class Stage { None, Reserved, Linked, Moved, Done };
     Stage stage = Stage::None;
     TrashOutcome reservation;
-    UniqueFd folder; // the file's folder
+    Fd folder; // the file's folder
     std::string name;
-    UniqueFd files;
-    UniqueFd info;
+    Fd files;
+    Fd info;
     std::string trashName; // in files/; the record adds kRecordSuffix
     std::string trashedPath;
     struct stat kept {}; // the file as the trash holds it
@@ -305,7 +301,7 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name,
                        const std::string& pathForRecord)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.folder.Reset(::fcntl(NativeHandleAccess::Fd(folder), F_DUPFD_CLOEXEC, 0));
+    s.folder.Adopt(::fcntl(NativeHandleAccess::Fd(folder), F_DUPFD_CLOEXEC, 0));
     s.name = name;
     const auto file = s.folder.Valid() ? MountAt(s.folder.Get(), name.c_str(), AT_SYMLINK_NOFOLLOW)
                                        : std::nullopt;
@@ -315,7 +311,7 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name,
     }
 
     const auto folderPath = RealPathOfFd(s.folder.Get());
-    const std::string originalPath = folderPath ? JoinedPath(*folderPath, name) : pathForRecord;
+    const std::string originalPath = folderPath ? JoinFullPath(*folderPath, name) : pathForRecord;
     const std::string base = TrashNameBase(name);
     const RecordTime now = LocalTimeNow();
     std::string detail = ErrnoText(EXDEV);
@@ -344,7 +340,7 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name,
     // made) only for a file that the home trash cannot take.
     if (auto home = HomeTrash(*file, detail); home && take(*home))
         return;
-    const UniqueFd top = MountTop(s.folder.Get(), *file);
+    const Fd top = MountTop(s.folder.Get(), *file);
     const auto topPath = top.Valid() ? RealPathOfFd(top.Get()) : std::nullopt;
     if (topPath) {
         for (const bool shared : {true, false}) {
@@ -483,19 +479,19 @@ TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FolderHandl
     const std::string trashName = NamePart(trashedPath);
     if (trashName.empty() || NamePart(filesPath.substr(0, filesPath.size() - 1)) != "files")
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
-    const auto files = OpenFolderWithoutLinks(filesPath);
-    if (!files)
-        return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
-    const int filesFd = NativeHandleAccess::Fd(*files);
+    const FolderHandle files = OpenFolderWithoutLinks(filesPath);
+    if (!files.Valid())
+        return TrashOutcome{TrashFailure::NotMoved, files.Error()};
+    const int filesFd = NativeHandleAccess::Fd(files);
     const int to = NativeHandleAccess::Fd(folder);
     const int renamed = replacing ? ::renameat(filesFd, trashName.c_str(), to, name.c_str())
                                   : RenameNoReplace(filesFd, trashName.c_str(), to, name.c_str());
     if (renamed != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     // The file is back; its record is no longer true.
-    UniqueFd trash(::openat(filesFd, "..", kFolderFlags));
+    Fd trash(::openat(filesFd, "..", kFolderFlags));
     if (trash.Valid()) {
-        UniqueFd info(::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW));
+        Fd info(::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW));
         if (info.Valid())
             (void)::unlinkat(info.Get(), (trashName + kRecordSuffix).c_str(), 0);
     }

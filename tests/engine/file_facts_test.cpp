@@ -27,8 +27,9 @@ TEST(FileSizeOf, RegularFilesOnly) {
     EXPECT_EQ(FileSizeOf(tree.MakeFolder("folder")), -1);
     ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0600), 0);
     EXPECT_EQ(FileSizeOf(tree.Path("fifo")), -1); // and it must not block
+    // A symbolic link is never followed: it does not open, whatever it names.
     ASSERT_EQ(::symlink("ten", tree.Path("link").c_str()), 0);
-    EXPECT_EQ(FileSizeOf(tree.Path("link")), 10);
+    EXPECT_EQ(FileSizeOf(tree.Path("link")), -1);
 }
 
 TEST(FileSizeOf, ReportsSizesBeyond32Bits) {
@@ -76,16 +77,71 @@ TEST(CopyFileContent, EmptySourceGivesAnEmptyDestinationWithItsDate) {
     EXPECT_EQ(LastWriteNs(destination), LastWriteNs(source));
 }
 
-TEST(CopyFileContent, ThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+TEST(CopyFileContent, NewFilesTakeTheSourcesModeLessTheUmask) {
     TempTree tree;
-    const auto source = tree.Write("src", "new");
-    tree.Write("real", "old");
-    ASSERT_EQ(::symlink("real", tree.Path("link").c_str()), 0);
-    EXPECT_TRUE(CopyFileContent(tree.Path("link"), source).TookPlace());
-    EXPECT_EQ(ReadFile(tree.Path("real")), "new");
+    const auto source = tree.Write("src", "x");
+    ASSERT_EQ(::chmod(source.c_str(), 0666), 0);
+    const mode_t saved = ::umask(077);
+    const CopyOutcome outcome = CopyFileContent(tree.Path("dst"), source);
+    ::umask(saved);
+    EXPECT_TRUE(outcome.TookPlace()) << outcome.detail;
+    EXPECT_EQ(test::PermissionBits(tree.Path("dst")), 0600u);
+}
+
+// Holes stay holes: a sparse source gives a sparse copy, byte for byte.
+TEST(CopyFileContent, KeepsTheHolesOfASparseFile) {
+    TempTree tree;
+    const auto source = tree.Write("src", "");
+    const off_t size = off_t{1} << 30;
+    {
+        const int fd = ::open(source.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+        ASSERT_EQ(::pwrite(fd, "middle", 6, size / 2), 6);
+        ASSERT_EQ(::ftruncate(fd, size), 0); // ends in a hole
+        ::close(fd);
+    }
+    const auto destination = tree.Write("dst", "old");
+    const CopyOutcome outcome = CopyFileContent(destination, source);
+    ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
     struct stat st {};
-    ASSERT_EQ(::lstat(tree.Path("link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(destination.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    EXPECT_LT(st.st_blocks * 512, 4 << 20); // far less than the 1 GiB it spans
+    char bytes[6] = {};
+    const int fd = ::open(destination.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pread(fd, bytes, 4, 0), 4);
+    EXPECT_EQ(std::string(bytes, 4), "head");
+    EXPECT_EQ(::pread(fd, bytes, 6, size / 2), 6);
+    EXPECT_EQ(std::string(bytes, 6), "middle");
+    EXPECT_EQ(::pread(fd, bytes, 6, size / 2 - 6), 6);
+    EXPECT_EQ(std::string(bytes, 6), std::string(6, '\0'));
+    ::close(fd);
+}
+
+TEST(CopyFileContent, OntoAHardLinkOfItsSourceLeavesTheFileAlone) {
+    TempTree tree;
+    const auto source = tree.Write("src", "content", test::UtcSeconds(2010, 1, 1));
+    ASSERT_EQ(::link(source.c_str(), tree.Path("twin").c_str()), 0);
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(source.c_str(), &before), 0);
+    EXPECT_TRUE(CopyFileContent(tree.Path("twin"), source).TookPlace());
+    ASSERT_EQ(::stat(tree.Path("twin").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(ListNames(tree.Root()), "src twin");
+}
+
+TEST(CopyFileContent, ADestinationWithTheLongestNameIsCopied) {
+    TempTree tree;
+    const std::string name(255, 'n');
+    const auto source = tree.Write("src", "x");
+    const CopyOutcome outcome = CopyFileContent(tree.Path(name), source);
+    EXPECT_TRUE(outcome.TookPlace()) << outcome.detail;
+    EXPECT_EQ(ReadFile(tree.Path(name)), "x");
+    EXPECT_EQ(ListNames(tree.Root()), name + " src");
 }
 
 TEST(CopyFileContent, OntoItselfLeavesTheFileAsItWas) {
@@ -137,6 +193,17 @@ std::pair<std::string, std::string> DanglingLinkDestination(const TempTree& t) {
     ::symlink("nowhere", t.Path("dst").c_str());
     return {t.Path("dst"), t.Write("src", "new")};
 }
+// A link is never written through, nor read through.
+std::pair<std::string, std::string> LinkDestination(const TempTree& t) {
+    t.Write("victim", "keep me", 1000000000);
+    ::symlink("victim", t.Path("dst").c_str());
+    return {t.Path("dst"), t.Write("src", "new")};
+}
+std::pair<std::string, std::string> LinkSource(const TempTree& t) {
+    t.Write("secret", "secret");
+    ::symlink("secret", t.Path("src").c_str());
+    return {t.Write("dst", "keep me", 1000000000), t.Path("src")};
+}
 
 class CopyFailures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -155,6 +222,9 @@ TEST_P(CopyFailures, LeaveTheDestinationUntouched) {
     EXPECT_EQ(ReadFile(destination), bytes);
     EXPECT_EQ(LastWriteNs(destination), date);
     EXPECT_EQ(ListNames(tree.Root()), names);
+    if (Exists(tree.Path("victim"))) {
+        EXPECT_EQ(ReadFile(tree.Path("victim")), "keep me");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DestinationBelowAFile", DestinationBelowAFile,
                     CopyFailure::DestinationNotCreated},
         FailureCase{"DanglingLinkDestination", DanglingLinkDestination,
-                    CopyFailure::DestinationNotAFile}),
+                    CopyFailure::DestinationNotAFile},
+        FailureCase{"LinkDestination", LinkDestination, CopyFailure::DestinationNotAFile},
+        FailureCase{"LinkSource", LinkSource, CopyFailure::SourceNotOpened}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 // A write that fails part-way, as on a full disk: the file size limit makes

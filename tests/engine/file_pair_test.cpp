@@ -108,17 +108,16 @@ TEST_F(FilePair, BySizeMissingFile2IsCreatedFromFile1ThenTheyAreTheSame) {
     EXPECT_EQ(Compare(a, b), Header(a, b, 7, 7) + "文件1的与文件2的大小相同。\n\n");
 }
 
-TEST_F(FilePair, BySizeSmallerWinsWithAMissingFileReportsTheFailedCopy) {
+// A missing winner leaves nothing to copy: that is no failure.
+TEST_F(FilePair, BySizeSmallerWinsWithAMissingFileAttemptsNoCopy) {
     host.syncMethod = 0;
     const auto a = tree.Write("1/f", "content");
     const auto b = tree.Path("2/f");
-    const std::string report = Compare(a, b);
-    EXPECT_EQ(report.substr(0, report.find("文件同步失败！")),
-              Header(a, b, 7, -1) + "两个文件大小不同！文件1的大小大于文件2的大小。\n");
-    EXPECT_NE(report.find("\n文件同步失败！无法打开源文件"), std::string::npos);
-    EXPECT_EQ(report.find("文件同步完成！"), std::string::npos);
+    EXPECT_EQ(Compare(a, b), Header(a, b, 7, -1) +
+                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                 "文件未同步：源文件不存在\n\n");
     EXPECT_EQ(ReadFile(a), "content");
-    EXPECT_EQ(host.copiesFailed, 1);
+    EXPECT_EQ(host.copiesFailed + host.copiesDone + host.stepsFailed, 0);
 }
 
 TEST_F(FilePair, BySizeBothMissingIsTheSameSize) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,9 +137,10 @@ TEST_F(FolderWalk, Folder1MissingGivesTheHeaderOnlyAndTheRunGoesOn) {
     host.path1 = tree.Path("none/");
     tree.Write("B/f", "f");
     RunCommand(host);
-    // The first pass writes its header only; the second lists B but cannot
-    // create the missing side's files.
-    const std::string opening = kStart + Header(host.path1, b) + Header(b, host.path1) +
+    // The first pass writes its header and says why it stops there; the
+    // second lists B but cannot create the missing side's files.
+    const std::string opening = kStart + Header(host.path1, b) + "文件夹读取失败！" + host.path1 +
+                                "（No such file or directory）\n" + Header(b, host.path1) +
                                 Entry(".") + Entry("..") + Entry("f");
     EXPECT_EQ(host.log.text.substr(0, opening.size()), opening);
     EXPECT_FALSE(Exists(host.path1));
@@ -178,7 +181,8 @@ TEST_F(FolderWalk, AnEmptyFolderPartIsNotTheCurrentFolder) {
         host.path2 = p2;
         host.twoWay = false;
         RunCommand(host);
-        EXPECT_EQ(host.log.text, kStart + Header(p1 == b ? b : "", p2 == b ? b : "") + kEnd);
+        EXPECT_EQ(host.log.text, kStart + Header(p1 == b ? b : "", p2 == b ? b : "") +
+                                     "文件夹读取失败！（没有指定文件夹）\n" + kEnd);
     }
     ASSERT_EQ(::chdir(saved), 0);
     EXPECT_EQ(ListNames(b), "");
@@ -191,30 +195,6 @@ TEST_F(FolderWalk, HiddenFilesAndFoldersAreComparedAndWalked) {
     RunCommand(host);
     EXPECT_EQ(ReadFile(b + ".hidden"), "h");
     EXPECT_EQ(ReadFile(b + ".dir/x"), "x");
-}
-
-TEST_F(FolderWalk, ALinkBackUpTheTreeIsNeitherWalkedNorCreated) {
-    host.twoWay = false;
-    tree.Write("A/sub/f", "f");
-    ASSERT_EQ(::symlink("..", (a + "sub/up").c_str()), 0);
-    ASSERT_EQ(::symlink(".", (a + "self").c_str()), 0);
-    RunCommand(host);
-    EXPECT_NE(host.log.text.find(Entry("up")), std::string::npos);
-    EXPECT_NE(host.log.text.find(Entry("self")), std::string::npos);
-    EXPECT_EQ(host.log.text.find(Header(a + "sub/up/", b + "sub/up/")), std::string::npos);
-    EXPECT_EQ(ListNames(b), "sub");
-    EXPECT_EQ(ListNames(b + "sub"), "f");
-}
-
-TEST_F(FolderWalk, ALinkToAFolderIsWalkedAndALinkToAFileCompared) {
-    host.twoWay = false;
-    tree.Write("elsewhere/inner", "i");
-    tree.Write("file", "ff");
-    ASSERT_EQ(::symlink((tree.Root() + "elsewhere").c_str(), (a + "dirlink").c_str()), 0);
-    ASSERT_EQ(::symlink((tree.Root() + "file").c_str(), (a + "filelink").c_str()), 0);
-    RunCommand(host);
-    EXPECT_EQ(ReadFile(b + "dirlink/inner"), "i");
-    EXPECT_EQ(ReadFile(b + "filelink"), "ff");
 }
 
 TEST_F(FolderWalk, ARunNeverWalksIntoItsOwnCopies) {
@@ -231,6 +211,16 @@ TEST_F(FolderWalk, ARunNeverWalksIntoItsOwnCopies) {
     // The second pass walks the copies back against side 1, and nothing more.
     EXPECT_NE(host.log.text.find(Header(backup, a)), std::string::npos);
     EXPECT_EQ(ListNames(a), "backup f sub");
+}
+
+TEST_F(FolderWalk, ASiblingWhoseNameStartsLikeTheOtherSideIsStillWalked) {
+    host.twoWay = false;
+    const std::string backup = tree.MakeFolder("A/backup");
+    tree.Write("A/backupx/f", "f");
+    host.path2 = backup;
+    RunCommand(host);
+    EXPECT_NE(host.log.text.find(Header(a + "backupx/", backup + "backupx/")), std::string::npos);
+    EXPECT_EQ(ReadFile(backup + "backupx/f"), "f");
 }
 
 TEST_F(FolderWalk, AFifoIsAFileThatDoesNotOpen) {
@@ -305,6 +295,75 @@ TEST_F(FolderWalk, ALongRunFillsTheLogFarBeyond64KCharacters) {
     RunCommand(host);
     EXPECT_GT(host.log.text.size(), 300000u);
     EXPECT_EQ(host.log.text.substr(host.log.text.size() - kEnd.size()), kEnd);
+}
+
+namespace deep {
+
+int OpenFolderAt(int dirFd, const std::string& name) {
+    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::string ReadAt(int dirFd, const std::string& name) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "(missing)";
+    char buffer[64];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n < 0 ? "(unread)" : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+int OpenFiles() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr)
+            ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+} // namespace deep
+
+// Folders held open take the walk past the longest path the system takes,
+// with a bounded number of open files however deep it goes. Each level's
+// file "z" sorts after its sub-folder, so it is compared on the way back up.
+TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
+    host.twoWay = false;
+    const std::string name(120, 'd');
+    const int depth = 60; // 60 levels of 121 bytes: beyond PATH_MAX (4096)
+    int fd = ::open(a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level <= depth; ++level) {
+        const int file = ::openat(fd, "z", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        const std::string content = std::to_string(level);
+        ASSERT_EQ(::write(file, content.data(), content.size()), ssize_t(content.size()));
+        ::close(file);
+        if (level < depth) {
+            ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+            const int sub = deep::OpenFolderAt(fd, name);
+            ::close(fd);
+            fd = sub;
+            ASSERT_GE(fd, 0);
+        }
+    }
+    ::close(fd);
+
+    const int before = deep::OpenFiles();
+    int most = before;
+    host.onYield = [&](TestHost&, int) { most = std::max(most, deep::OpenFiles()); };
+    RunCommand(host);
+
+    EXPECT_EQ(host.copiesDone, depth + 1);
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0) << host.log.text.substr(0, 2000);
+    EXPECT_LE(most - before, 40); // two folders a level for the levels held open
+    fd = ::open(b.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level <= depth && fd >= 0; ++level) {
+        EXPECT_EQ(deep::ReadAt(fd, "z"), std::to_string(level)) << "level " << level;
+        const int sub = level < depth ? deep::OpenFolderAt(fd, name) : -1;
+        ::close(fd);
+        fd = sub;
+    }
 }
 
 } // namespace

@@ -42,6 +42,8 @@ public:
     int copiesDone = 0;
     int copiesFailed = 0;
     int stepsFailed = 0;
+    int pairsCompared = 0;
+    bool changesAllowed = true;
     // Called at every yield, with its number (1 for the first).
     std::function<void(TestHost&, int)> onYield;
     // What the engine asked for, in order: setting names, "yield".
@@ -63,6 +65,8 @@ public:
     void SetStopRequested(bool requested) override { stopRequested = requested; }
     void Yield() override;
     void SetRunEnabled(bool enabled) override { runEnabled = enabled; }
+    bool ChangesAllowed() override { return changesAllowed; }
+    void PairCompared() override { ++pairsCompared; }
     void CopyFinished(bool tookPlace) override { ++(tookPlace ? copiesDone : copiesFailed); }
     void StepFailed() override { ++stepsFailed; }
 

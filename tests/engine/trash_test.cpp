@@ -120,7 +120,7 @@ TEST_F(HomeTrash, ReplacingKeepsTheOldFileWithARecordAndTheNameNeverEmpty) {
     const std::string f = tree.Write("dir/f.txt", "old content", 1000000000, 123);
     ::chmod(f.c_str(), 0640);
     tree.Write("dir/.f.txt.tmp", "new");
-    const FolderHandle folder(tree.Path("dir"));
+    const FolderHandle folder = OpenNamedFolder(tree.Path("dir"));
     const std::time_t before = std::time(nullptr);
     const ReplaceOutcome outcome = ReplaceKeepingOld(folder, ".f.txt.tmp", "f.txt", f);
     const std::time_t after = std::time(nullptr);
@@ -142,7 +142,7 @@ TEST_F(HomeTrash, ReplacingKeepsTheOldFileWithARecordAndTheNameNeverEmpty) {
 
 TEST_F(HomeTrash, KeepLinksSoTheFileStaysUnderItsOwnName) {
     const std::string f = tree.Write("f", "x");
-    const FolderHandle folder(tree.Root());
+    const FolderHandle folder = OpenNamedFolder(tree.Root());
     TrashPlace place(folder, "f", f);
     ASSERT_TRUE(place.Reserved()) << place.Reservation().detail;
     TrashPlace::Kept how{};
@@ -157,8 +157,8 @@ TEST_F(HomeTrash, NamesAlreadyInTheTrashAreNotReused) {
     const std::string first = tree.Write("a/f", "1");
     const std::string second = tree.Write("b/f", "2");
     std::string at1, at2;
-    ASSERT_TRUE(MoveToTrash(FolderHandle(tree.Path("a")), "f", first, at1).Done());
-    ASSERT_TRUE(MoveToTrash(FolderHandle(tree.Path("b")), "f", second, at2).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("a")), "f", first, at1).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("b")), "f", second, at2).Done());
     EXPECT_EQ(ListNames(Files()), "f f.2");
     EXPECT_EQ(ListNames(Info()), "f.2.trashinfo f.trashinfo");
     EXPECT_EQ(ReadFile(at1), "1");
@@ -172,7 +172,7 @@ TEST_F(HomeTrash, ANameThatIsNotUtf8KeepsItsBytes) {
     const std::string name = "caf\xe9 \xff.txt";
     const std::string f = tree.Write(name, "bytes");
     std::string at;
-    ASSERT_TRUE(MoveToTrash(FolderHandle(tree.Root()), name, f, at).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Root()), name, f, at).Done());
     EXPECT_EQ(ReadFile(Files() + name), "bytes");
     const std::string text = ReadFile(Info() + name + ".trashinfo");
     EXPECT_NE(text.find("/caf%E9%20%FF.txt\n"), std::string::npos) << text;
@@ -185,7 +185,7 @@ TEST_F(HomeTrash, ALongNameIsCutBetweenCharactersToFitTheRecordsName) {
         name += "数"; // 3 bytes each: 85 characters, 255 bytes
     const std::string f = tree.Write(name, "long");
     std::string at;
-    ASSERT_TRUE(MoveToTrash(FolderHandle(tree.Root()), name, f, at).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Root()), name, f, at).Done());
     const std::string kept = at.substr(at.rfind('/') + 1);
     EXPECT_LE(kept.size() + 10, 255u);
     EXPECT_EQ(kept.size() % 3, 0u); // whole characters only
@@ -200,7 +200,7 @@ class GiveBack : public HomeTrash, public ::testing::WithParamInterface<Stage> {
 
 TEST_P(GiveBack, LeavesTheFileAsItWasAndTheTrashEmpty) {
     const std::string f = tree.Write("f", "content", 1500000000);
-    const FolderHandle folder(tree.Root());
+    const FolderHandle folder = OpenNamedFolder(tree.Root());
     {
         TrashPlace place(folder, "f", f);
         ASSERT_TRUE(place.Reserved());
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, GiveBack,
 TEST_F(HomeTrash, GivingBackALinkWhoseNameWasReplacedKeepsItInTheTrash) {
     const std::string f = tree.Write("f", "old");
     tree.Write("g", "new");
-    const FolderHandle folder(tree.Root());
+    const FolderHandle folder = OpenNamedFolder(tree.Root());
     TrashPlace place(folder, "f", f);
     ASSERT_TRUE(place.Keep().Done());
     ASSERT_EQ(::rename(tree.Path("g").c_str(), f.c_str()), 0);
@@ -245,7 +245,7 @@ TEST_F(HomeTrash, GivingBackALinkWhoseNameWasReplacedKeepsItInTheTrash) {
 
 TEST_F(HomeTrash, TakeBackRestoresTheFileAndRemovesItsRecord) {
     const std::string f = tree.Write("f", "kept", 1400000000);
-    const FolderHandle folder(tree.Root());
+    const FolderHandle folder = OpenNamedFolder(tree.Root());
     std::string at;
     ASSERT_TRUE(MoveToTrash(folder, "f", f, at).Done());
     tree.Write("f", "in the way");
@@ -260,7 +260,7 @@ TEST_F(HomeTrash, TakeBackRestoresTheFileAndRemovesItsRecord) {
 
 TEST_F(HomeTrash, TakeBackFollowsNoLinkToTheTrash) {
     const std::string f = tree.Write("f", "kept");
-    const FolderHandle folder(tree.Root());
+    const FolderHandle folder = OpenNamedFolder(tree.Root());
     std::string at;
     ASSERT_TRUE(MoveToTrash(folder, "f", f, at).Done());
     // The same trash, reached through a link.
@@ -287,7 +287,7 @@ TEST_F(HomeTrash, WhereALinkIsRefusedTheFileIsMovedIn) {
     if (child == 0) {
         if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(10);
-        const FolderHandle folder(tree.Path("dir"));
+        const FolderHandle folder = OpenNamedFolder(tree.Path("dir"));
         TrashPlace place(folder, "f", f);
         TrashPlace::Kept how{};
         if (!place.Reserved() || !place.Keep(&how).Done())
@@ -320,7 +320,7 @@ TEST_F(OtherFileSystem, TheTopFoldersOwnTrashTakesItWithARelativePath) {
     const std::string f = tree.Write("mnt/sub/f", "old");
     tree.Write("mnt/sub/.tmp", "new");
     const ReplaceOutcome outcome =
-        ReplaceKeepingOld(FolderHandle(tree.Path("mnt/sub")), ".tmp", "f", f);
+        ReplaceKeepingOld(OpenNamedFolder(tree.Path("mnt/sub")), ".tmp", "f", f);
     ASSERT_TRUE(outcome.Replaced()) << outcome.detail;
     const std::string trash = top_ + "/.Trash-" + std::to_string(::geteuid());
     EXPECT_EQ(outcome.keptAt, trash + "/files/f");
@@ -336,7 +336,7 @@ TEST_F(OtherFileSystem, ASharedTrashWithTheStickyBitIsUsed) {
     ::chmod(shared.c_str(), 01777);
     const std::string f = tree.Write("mnt/f", "old");
     std::string at;
-    ASSERT_TRUE(MoveToTrash(FolderHandle(tree.Path("mnt")), "f", f, at).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", f, at).Done());
     EXPECT_EQ(at, top_ + "/.Trash/" + std::to_string(::geteuid()) + "/files/f");
     EXPECT_EQ(ReadFile(at), "old");
 }
@@ -345,7 +345,7 @@ TEST_F(OtherFileSystem, ASharedTrashWithoutTheStickyBitIsPassedOver) {
     ::chmod(tree.MakeFolder("mnt/.Trash").c_str(), 0777);
     const std::string f = tree.Write("mnt/f", "old");
     std::string at;
-    ASSERT_TRUE(MoveToTrash(FolderHandle(tree.Path("mnt")), "f", f, at).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", f, at).Done());
     EXPECT_EQ(at, top_ + "/.Trash-" + std::to_string(::geteuid()) + "/files/f");
 }
 
@@ -375,7 +375,7 @@ TEST_P(NoTrash, TheReservationFailsAndTheFileIsLeftAsItWas) {
     }
     const std::string f = tree.Write("mnt/f", "old", 1300000000);
     tree.Write("mnt/.tmp", "new");
-    const FolderHandle folder(tree.Path("mnt"));
+    const FolderHandle folder = OpenNamedFolder(tree.Path("mnt"));
     {
         TrashPlace place(folder, "f", f);
         EXPECT_FALSE(place.Reserved());

@@ -60,7 +60,7 @@ public:
         const std::string folderPath = FolderPart(path), name = NamePart(path);
         const std::string temporary = "." + name + ".new";
         Write(folderPath + temporary, content, date);
-        const platform::FolderHandle folder(folderPath);
+        const platform::FolderHandle folder = platform::OpenNamedFolder(folderPath);
         std::string keptAt;
         if (keep) {
             const auto outcome = platform::ReplaceKeepingOld(folder, temporary, name, path);

@@ -1,0 +1,39 @@
+#pragma once
+
+// For the POSIX sources only: the temporary files a copy writes through.
+
+#include "fd.h"
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace mirvex::platform {
+
+// A file being written in a destination folder, locked from its creation
+// to its end so that a walk can tell it from one whose writer is gone. It
+// has no name in the folder until Name() gives it one where the system
+// allows that, so a copy killed while writing leaves nothing behind.
+class TemporaryFile {
+public:
+    // Creates it in the folder `dirFd`, for the file `forName`, with `mode`
+    // less the umask. False, with errno set, when the folder refuses it.
+    bool Create(int dirFd, const std::string& forName, mode_t mode);
+    // Gives it its temporary name, if it has none yet.
+    bool Name(int& error);
+    // Moves it over `target`, or to `target` that must not exist yet.
+    bool ReplaceTarget(const std::string& target, bool targetExists, int& error);
+    // Removes its name, if it has one; the content goes with the last close.
+    void Discard();
+
+    int Get() const { return fd_.Get(); }
+    ~TemporaryFile() { Discard(); }
+
+private:
+    Fd fd_;
+    int dirFd_ = -1;
+    std::string forName_;
+    std::string name_; // empty while it has no name
+};
+
+} // namespace mirvex::platform

@@ -1,0 +1,84 @@
+// How mirvex-cli ends on a signal, for scripts that read its exit status.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mirvex::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run whose log nobody reads: once the pipe is full it waits there, in
+// the middle of its walk, for as long as the test likes.
+class StuckRun {
+public:
+    explicit StuckRun(const std::string& root) {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            const std::string a = root + "A/", b = root + "B/";
+            ::execl(MIRVEX_CLI_PATH, MIRVEX_CLI_PATH, "--no-sync", a.c_str(), b.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        pipe_ = out[0];
+        ::usleep(300 * 1000); // ample time to fill the pipe
+    }
+    ~StuckRun() {
+        if (pipe_ >= 0)
+            ::close(pipe_);
+    }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+    // The exit status, or -1 when the run did not end by exiting.
+    int Status() const {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int pipe_ = -1;
+};
+
+TEST(CliSignals, EndWithTheStatusAScriptExpects) {
+    const std::string root =
+        (fs::temp_directory_path() / ("mirvex-signals-" + std::to_string(::getpid()))).string() +
+        "/";
+    fs::create_directories(root + "A");
+    fs::create_directories(root + "B");
+    for (int i = 0; i < 3000; ++i)
+        std::ofstream(root + "A/file-" + std::to_string(i)) << i;
+
+    struct Case {
+        std::vector<int> signals;
+        int status;
+    };
+    for (const Case& c : {Case{{SIGTERM}, 143}, Case{{SIGHUP}, 129}, Case{{SIGINT, SIGINT}, 130}}) {
+        StuckRun run(root);
+        for (const int signal : c.signals) {
+            run.Signal(signal);
+            ::usleep(50 * 1000);
+        }
+        EXPECT_EQ(run.Status(), c.status) << "signal " << c.signals.front();
+    }
+    fs::remove_all(root);
+}
+
+} // namespace
+} // namespace mirvex::cli

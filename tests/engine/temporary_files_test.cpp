@@ -1,0 +1,209 @@
+// The temporary files of copies: never taken for user data, cleared away
+// when their writer is gone, never left behind by a copy that is stopped.
+
+#include "file_facts.h"
+#include "file_system.h"
+#include "folder_walk.h"
+#include "run_command.h"
+#include "temp_tree.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mirvex {
+namespace {
+
+using test::Exists;
+using test::ListNames;
+using test::ReadFile;
+using test::TempTree;
+using test::TestHost;
+
+const std::string kTemporary = ".f.mirvex-0123456789abcdef";
+
+struct NameCase {
+    const char* name;
+    std::string forName;
+    std::size_t keptBytes; // of forName, after the leading '.'
+};
+
+class TemporaryNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(TemporaryNames, FitTheLongestNameAndNeverCutACharacter) {
+    const std::string made = platform::TemporaryNameFor(GetParam().forName);
+    EXPECT_LE(made.size(), 255u);
+    EXPECT_TRUE(platform::IsTemporaryName(made)) << made;
+    EXPECT_EQ(made.substr(1, GetParam().keptBytes),
+              GetParam().forName.substr(0, GetParam().keptBytes));
+    EXPECT_EQ(made.compare(1 + GetParam().keptBytes, 8, ".mirvex-"), 0) << made;
+    EXPECT_NE(platform::TemporaryNameFor(GetParam().forName), made); // a fresh one each time
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += piece;
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TemporaryNames,
+    ::testing::Values(NameCase{"Short", "report.txt", 10},
+                      NameCase{"LongestAscii", std::string(255, 'n'), 230},
+                      // 230 bytes would end inside the 77th three-byte character.
+                      NameCase{"LongestChinese", Repeat("文", 85), 228},
+                      // A four-byte character straddling the limit.
+                      NameCase{"FourByteAtTheLimit", std::string(228, 'a') + "😀" + "b", 228}),
+    [](const ::testing::TestParamInfo<NameCase>& row) { return row.param.name; });
+
+TEST(TemporaryNames, OnlyTheCopysOwnAreRecognised) {
+    for (const char* name : {".f.mirvex-0123456789abcdef", ". .mirvex-ffffffffffffffff"})
+        EXPECT_TRUE(platform::IsTemporaryName(name)) << name;
+    for (const char* name :
+         {"f.mirvex-0123456789abcdef", ".f.mirvex-0123456789ABCDEF", ".f.mirvex-0123456789abcde",
+          "..mirvex-0123456789abcdef", ".f.mirvex-0123456789abcdefx", ".f.mirvex-"})
+        EXPECT_FALSE(platform::IsTemporaryName(name)) << name;
+}
+
+class TemporaryFilesInAWalk : public ::testing::Test {
+protected:
+    TemporaryFilesInAWalk() {
+        a = tree.MakeFolder("A");
+        b = tree.MakeFolder("B");
+        host.path1 = a;
+        host.path2 = b;
+    }
+    TempTree tree;
+    TestHost host;
+    std::string a, b;
+};
+
+// One whose writer is gone (nobody holds its lock) is removed and said so.
+TEST_F(TemporaryFilesInAWalk, AStaleOneIsRemovedAndNeverCopied) {
+    tree.Write("A/" + kTemporary, "half a copy");
+    tree.Write("A/f", "f");
+    RunCommand(host);
+    EXPECT_FALSE(Exists(a + kTemporary));
+    EXPECT_EQ(ListNames(b), "f");
+    EXPECT_EQ(host.log.text.find("找到文件名:" + kTemporary), std::string::npos);
+    EXPECT_NE(host.log.text.find("找到文件名:..\n\n已清除中断的复制留下的临时文件：" + kTemporary +
+                                 "\n找到文件名:f\n"),
+              std::string::npos)
+        << host.log.text;
+}
+
+// One that another run is writing (it holds the lock) is left alone.
+TEST_F(TemporaryFilesInAWalk, ALiveOneIsLeftAloneAndNeverCopied) {
+    const std::string path = tree.Write("A/" + kTemporary, "being written");
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) { // holds the lock until the test closes `release`
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        const char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        char ignored;
+        (void)!::read(release[0], &ignored, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char c = 0;
+    const bool locked = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    if (locked)
+        RunCommand(host);
+    ::close(release[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(ReadFile(path), "being written");
+    EXPECT_EQ(ListNames(b), "");
+    EXPECT_EQ(host.log.text.find(kTemporary), std::string::npos);
+}
+
+// A dry run changes nothing, stale temporary files included.
+TEST_F(TemporaryFilesInAWalk, ADryRunLeavesAStaleOne) {
+    tree.Write("A/" + kTemporary, "half a copy");
+    host.changesAllowed = false;
+    RunCommand(host);
+    EXPECT_TRUE(Exists(a + kTemporary));
+    EXPECT_EQ(host.log.text.find(kTemporary), std::string::npos);
+}
+
+// Runs `copy` in a child process and gives its wait status.
+template <typename Copy> int InChild(Copy copy) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        copy();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// A copy killed part-way, with no chance to clean up: the file size limit
+// kills it when it writes beyond the limit, as kill -9 would at that moment.
+TEST(StoppedCopies, AKilledCopyLeavesTheDestinationAndNothingElse) {
+    TempTree tree;
+    const auto source = tree.Write("src", std::string(4 << 20, 's'));
+    const auto destination = tree.Write("dst", "old", 1000000000);
+    const int status = InChild([&] {
+        const struct rlimit noCore { 0, 0 };
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        struct rlimit limited {};
+        ::getrlimit(RLIMIT_FSIZE, &limited);
+        limited.rlim_cur = 1 << 20;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        std::signal(SIGXFSZ, SIG_DFL);
+        CopyFileContent(destination, source);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadFile(destination), "old");
+    EXPECT_EQ(ListNames(tree.Root()), "dst src");
+}
+
+// A termination signal during copies ends the program with 128 plus the
+// signal's number, the destination whole (old or new) and nothing left over.
+TEST(StoppedCopies, ATerminationSignalRemovesTheTemporaryFile) {
+    TempTree tree;
+    const std::string content(32 << 20, 'n');
+    const auto source = tree.Write("src", content);
+    const auto destination = tree.Write("dst", "old");
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::EndCleanlyOnSignals(false);
+            for (;;) // until the signal comes
+                CopyFileContent(destination, source);
+        }
+        ::usleep(100 * 1000);
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(ListNames(tree.Root()), "dst src");
+        const std::string now = ReadFile(destination);
+        EXPECT_TRUE(now == "old" || now == content) << now.size();
+    }
+}
+
+} // namespace
+} // namespace mirvex
