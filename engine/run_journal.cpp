@@ -1,12 +1,16 @@
 #include "run_journal.h"
 
+#include "held_folder.h"
 #include "journal_store.h"
+#include "path_parts.h"
 #include "run_log.h"
 #include "undo_texts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace mirvex {
@@ -68,6 +72,36 @@ void RunJournal::NoteCreatedFolder(const std::string& path) {
     Note({journal::ChangeKind::CreatedFolder, path, {}, {}});
 }
 
+void RunJournal::NoteReplacedFile(const platform::FolderHandle& folder, const std::string& name,
+                                  const std::string& keptAt, const journal::WrittenFile& written) {
+    NoteIn(folder, name, {journal::ChangeKind::ReplacedFile, {}, keptAt, written});
+}
+
+void RunJournal::NoteCreatedFile(const platform::FolderHandle& folder, const std::string& name,
+                                 const journal::WrittenFile& written) {
+    NoteIn(folder, name, {journal::ChangeKind::CreatedFile, {}, {}, written});
+}
+
+void RunJournal::NoteCreatedFolder(const platform::FolderHandle& parent, const std::string& name) {
+    NoteIn(parent, name, {journal::ChangeKind::CreatedFolder, {}, {}, {}});
+}
+
+void RunJournal::NoteIn(const platform::FolderHandle& folder, const std::string& name,
+                        journal::Change change) {
+    if (failed_)
+        return;
+    const auto folderPath = platform::HeldFolderPath(folder);
+    if (!folderPath)
+        return Fail(std::strerror(ENOENT));
+    change.path = JoinFullPath(*folderPath, name);
+    Note(change);
+}
+
+void RunJournal::Fail(const std::string& detail) {
+    failed_ = true;
+    AppendBlock(log_, std::string(texts::kJournalNotWritten) + "（" + detail + "）");
+}
+
 bool RunJournal::Open(std::string& detail) {
     using Result = platform::JournalFile::Result;
     const auto journals = JournalsInOrder();
@@ -107,10 +141,8 @@ void RunJournal::Note(const journal::Change& change) {
     } else {
         noted = file_->Append(entry, detail);
     }
-    if (noted)
-        return;
-    failed_ = true;
-    AppendBlock(log_, std::string(texts::kJournalNotWritten) + "（" + detail + "）");
+    if (!noted)
+        Fail(detail);
 }
 
 } // namespace mirvex

@@ -10,8 +10,9 @@
 namespace mirvex {
 
 namespace platform {
+class FolderHandle;
 class JournalFile;
-}
+} // namespace platform
 
 class RunLog;
 
@@ -42,12 +43,24 @@ public:
     void NoteCreatedFile(const std::string& path, const journal::WrittenFile& written);
     void NoteCreatedFolder(const std::string& path);
 
+    // The same for the entry `name` of a held folder, noted by the folder's
+    // real path. Where the system cannot tell that path, the journal ends
+    // there, as one that cannot be written.
+    void NoteReplacedFile(const platform::FolderHandle& folder, const std::string& name,
+                          const std::string& keptAt, const journal::WrittenFile& written);
+    void NoteCreatedFile(const platform::FolderHandle& folder, const std::string& name,
+                         const journal::WrittenFile& written);
+    void NoteCreatedFolder(const platform::FolderHandle& parent, const std::string& name);
+
     // The journal's file name, once it has one.
     const std::string& Name() const { return name_; }
 
 private:
     void Note(const journal::Change& change);
+    void NoteIn(const platform::FolderHandle& folder, const std::string& name,
+                journal::Change change);
     bool Open(std::string& detail);
+    void Fail(const std::string& detail);
 
     RunLog& log_;
     std::int64_t startSeconds_;

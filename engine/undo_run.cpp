@@ -68,7 +68,7 @@ StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const 
 
     // What the run wrote goes to the trash while it keeps its name; the old
     // file is then renamed over that name, which never stands empty.
-    platform::TrashPlace place(folder, name, path);
+    platform::TrashPlace place(folder, name);
     if (!place.Reserved())
         return Failed(host, texts::kRestoreFailed, path, place.Reservation().detail);
     platform::TrashPlace::Kept how;
@@ -89,8 +89,7 @@ StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const 
 StepResult TrashCreatedFile(RunHost& host, const FolderHandle& folder, const std::string& name,
                             const Change& change) {
     std::string trashedAt;
-    const platform::TrashOutcome moved =
-        platform::MoveToTrash(folder, name, change.path, trashedAt);
+    const platform::TrashOutcome moved = platform::MoveToTrash(folder, name, trashedAt);
     if (!moved.Done())
         return Failed(host, texts::kTrashFailed, change.path, moved.detail);
     Line(host, texts::kNewFileTrashed, change.path);

@@ -42,10 +42,10 @@ struct TrashOutcome {
 // only where that is safe, and otherwise stays in the trash with its record.
 class TrashPlace {
 public:
-    // `pathForRecord` is the file's full path, recorded when the system
-    // cannot tell the folder's own path.
-    TrashPlace(const FolderHandle& folder, const std::string& name,
-               const std::string& pathForRecord);
+    // The record names the file by its folder's path as the system knows it
+    // (links resolved); where the system cannot tell it, no place is
+    // reserved.
+    TrashPlace(const FolderHandle& folder, const std::string& name);
     ~TrashPlace();
     TrashPlace(const TrashPlace&) = delete;
     TrashPlace& operator=(const TrashPlace&) = delete;
@@ -86,26 +86,7 @@ private:
 // Moves the file `name` of `folder` into the trash, with its record. Gives
 // where it went in `trashedPath`.
 TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
-                         const std::string& pathForRecord, std::string& trashedPath);
-
-// Puts the finished file `temporaryName` in place of `name` (both in
-// `folder`), keeping the file it replaces in the trash: a place is reserved,
-// the old file is kept there (see TrashPlace::Keep), and the finished file
-// is renamed over its name. When that rename fails, the old file is given
-// back and stays as it was. A missing `name` is simply created by the rename,
-// with nothing kept.
-struct ReplaceOutcome {
-    enum class Failure {
-        None,
-        NotTrashed,  // the old file could not go to the trash: nothing changed
-        NotReplaced, // the rename failed: the old file is back as it was
-    } failure = Failure::None;
-    std::string detail;
-    std::string keptAt; // where the old file went; empty when there was none
-    bool Replaced() const { return failure == Failure::None; }
-};
-ReplaceOutcome ReplaceKeepingOld(const FolderHandle& folder, const std::string& temporaryName,
-                                 const std::string& name, const std::string& pathForRecord);
+                         std::string& trashedPath);
 
 // Renames the trashed file at `trashedPath` (as TrashedPath gave it) to
 // `name` in `folder`, and removes its record. With `replacing`, whatever

@@ -297,8 +297,7 @@ struct TrashPlace::State {
     void RemoveRecord() const { (void)::unlinkat(info.Get(), RecordName().c_str(), 0); }
 };
 
-TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name,
-                       const std::string& pathForRecord)
+TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.folder.Adopt(::fcntl(NativeHandleAccess::Fd(folder), F_DUPFD_CLOEXEC, 0));
@@ -311,7 +310,11 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name,
     }
 
     const auto folderPath = RealPathOfFd(s.folder.Get());
-    const std::string originalPath = folderPath ? JoinFullPath(*folderPath, name) : pathForRecord;
+    if (!folderPath) {
+        s.reservation = TrashOutcome{TrashFailure::NoTrash, ErrnoText(ENOENT)};
+        return;
+    }
+    const std::string originalPath = JoinFullPath(*folderPath, name);
     const std::string base = TrashNameBase(name);
     const RecordTime now = LocalTimeNow();
     std::string detail = ErrnoText(EXDEV);
@@ -436,8 +439,8 @@ void TrashPlace::Confirm() {
 }
 
 TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
-                         const std::string& pathForRecord, std::string& trashedPath) {
-    TrashPlace place(folder, name, pathForRecord);
+                         std::string& trashedPath) {
+    TrashPlace place(folder, name);
     if (!place.Reserved())
         return place.Reservation();
     TrashOutcome moved = place.MoveIn();
@@ -446,31 +449,6 @@ TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
     place.Confirm();
     trashedPath = place.TrashedPath();
     return {};
-}
-
-ReplaceOutcome ReplaceKeepingOld(const FolderHandle& folder, const std::string& temporaryName,
-                                 const std::string& name, const std::string& pathForRecord) {
-    using Failure = ReplaceOutcome::Failure;
-    const int fd = NativeHandleAccess::Fd(folder);
-    struct stat st {};
-    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-        if (::renameat(fd, temporaryName.c_str(), fd, name.c_str()) != 0)
-            return ReplaceOutcome{Failure::NotReplaced, ErrnoText(errno), {}};
-        return {};
-    }
-    TrashPlace place(folder, name, pathForRecord);
-    if (!place.Reserved())
-        return ReplaceOutcome{Failure::NotTrashed, place.Reservation().detail, {}};
-    const TrashOutcome kept = place.Keep();
-    if (!kept.Done())
-        return ReplaceOutcome{Failure::NotTrashed, kept.detail, {}};
-    if (::renameat(fd, temporaryName.c_str(), fd, name.c_str()) != 0) {
-        const int error = errno;
-        place.GiveBack();
-        return ReplaceOutcome{Failure::NotReplaced, ErrnoText(error), {}};
-    }
-    place.Confirm();
-    return ReplaceOutcome{Failure::None, {}, place.TrashedPath()};
 }
 
 TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FolderHandle& folder,

@@ -2,8 +2,11 @@
 #include "file_pair.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "tmpfs_mount.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace mirvex {
 namespace {
@@ -85,8 +88,36 @@ TEST_F(FilePair, BySizeSmallerFile1LosesToTheLargerFile2OnOneVerdictLine) {
                                  "两个文件大小不同！文件1的大小小于文件2的大小。\n"
                                  "文件同步完成！\n\n");
     EXPECT_EQ(ReadFile(a), std::string(20, 'b'));
-    EXPECT_EQ(host.events,
-              (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync"}));
+    // Whether to keep the file replaced is read when it is replaced.
+    EXPECT_EQ(host.events, (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync",
+                                                     "KeepReplacedFiles"}));
+}
+
+// Keeping replaced files (the default): where no trash can take the file a
+// copy would replace, the copy is refused and the file stays as it was.
+TEST_F(FilePair, AFileThatNoTrashCanTakeIsNotReplaced) {
+    test::TmpfsMount mount(tree.MakeFolder("2"));
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.WhyNot();
+    tree.Write("2/.Trash-" + std::to_string(::geteuid()), ""); // no trash can be made there
+    const auto a = tree.Write("1/f", std::string(20, 'a'));
+    const auto b = tree.Write("2/f", std::string(10, 'b'), kEarly);
+    const std::string report = Compare(a, b);
+    const std::string failure = "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                "文件同步失败！无法把原文件移到回收站（";
+    EXPECT_EQ(report.rfind(Header(a, b, 20, 10) + failure, 0), 0u) << report;
+    EXPECT_EQ(report.substr(report.size() - 5), "）\n\n");
+    EXPECT_EQ(host.copiesFailed, 1);
+    EXPECT_EQ(ReadFile(b), std::string(10, 'b'));
+    EXPECT_EQ(test::LastWriteNs(b), kEarly * 1000000000);
+    EXPECT_EQ(test::ListNames(tree.Path("2")), ".Trash-" + std::to_string(::geteuid()) + " f");
+
+    // Deleting instead needs no trash.
+    host.keepReplacedFiles = false;
+    EXPECT_EQ(Compare(a, b), Header(a, b, 20, 10) +
+                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                 "文件同步完成！\n\n");
+    EXPECT_EQ(ReadFile(b), std::string(20, 'a'));
 }
 
 TEST_F(FilePair, BySizeEqualSizesDifferentContentIsNoCopy) {

@@ -37,8 +37,8 @@ TEST(RunCommand, FileScopeGivesStartLineReportEmptyLineAndClosingLine) {
     EXPECT_FALSE(host.stopRequested);
     EXPECT_TRUE(host.runEnabled);
     // Exactly one comparison; TwoWay is never read in file scope.
-    EXPECT_EQ(host.events,
-              (std::vector<std::string>{"RunScope", "ComparisonMethod", "SyncMethod", "AutoSync"}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"RunScope", "ComparisonMethod", "SyncMethod",
+                                                     "AutoSync", "KeepReplacedFiles"}));
 }
 
 TEST(RunCommand, PathsAreTakenOnceAtTheStart) {

@@ -2,6 +2,7 @@
 // trash by file system, the link that keeps a replaced file's name standing,
 // and giving a reservation back.
 
+#include "file_facts.h"
 #include "file_system.h"
 #include "held_folder.h"
 #include "private_user_folders.h"
@@ -116,18 +117,21 @@ protected:
     std::string Info() const { return user.Trash() + "/info/"; }
 };
 
-TEST_F(HomeTrash, ReplacingKeepsTheOldFileWithARecordAndTheNameNeverEmpty) {
+TEST_F(HomeTrash, ACopyKeepsTheFileItReplacesWithARecord) {
     const std::string f = tree.Write("dir/f.txt", "old content", 1000000000, 123);
     ::chmod(f.c_str(), 0640);
-    tree.Write("dir/.f.txt.tmp", "new");
-    const FolderHandle folder = OpenNamedFolder(tree.Path("dir"));
+    const std::string source = tree.Write("new", "new", 1100000000, 456);
     const std::time_t before = std::time(nullptr);
-    const ReplaceOutcome outcome = ReplaceKeepingOld(folder, ".f.txt.tmp", "f.txt", f);
+    const CopyOutcome outcome = CopyFileContent(f, source, ReplacedFiles::Trash);
     const std::time_t after = std::time(nullptr);
 
-    ASSERT_TRUE(outcome.Replaced()) << outcome.detail;
+    ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
+    EXPECT_EQ(outcome.change, CopyOutcome::Change::Replaced);
     EXPECT_EQ(ReadFile(f), "new");
-    EXPECT_FALSE(Exists(tree.Path("dir/.f.txt.tmp")));
+    EXPECT_EQ(ListNames(tree.Path("dir")), "f.txt"); // no temporary file left
+    EXPECT_EQ(outcome.written.size, 3);
+    EXPECT_EQ(outcome.written.lastWriteSeconds, 1100000000);
+    EXPECT_EQ(outcome.written.lastWriteNanoseconds, 456);
     EXPECT_EQ(outcome.keptAt, RealPath(user.Trash()) + "/files/f.txt");
     EXPECT_EQ(ReadFile(outcome.keptAt), "old content");
     EXPECT_EQ(LastWriteNs(outcome.keptAt), 1000000000LL * 1000000000 + 123);
@@ -140,10 +144,24 @@ TEST_F(HomeTrash, ReplacingKeepsTheOldFileWithARecordAndTheNameNeverEmpty) {
     EXPECT_EQ(test::PermissionBits(user.Trash()), 0700u);
 }
 
+TEST_F(HomeTrash, ACopyThatDeletesOrCreatesPutsNothingInTheTrash) {
+    const std::string source = tree.Write("src", "new");
+    const std::string f = tree.Write("f", "old");
+    const CopyOutcome replaced = CopyFileContent(f, source, ReplacedFiles::Delete);
+    EXPECT_EQ(replaced.change, CopyOutcome::Change::Replaced);
+    EXPECT_EQ(replaced.keptAt, "");
+    const CopyOutcome created = CopyFileContent(tree.Path("g"), source, ReplacedFiles::Trash);
+    EXPECT_EQ(created.change, CopyOutcome::Change::Created);
+    EXPECT_EQ(created.keptAt, "");
+    EXPECT_EQ(ReadFile(f), "new");
+    EXPECT_EQ(ReadFile(tree.Path("g")), "new");
+    EXPECT_FALSE(Exists(user.Trash()));
+}
+
 TEST_F(HomeTrash, KeepLinksSoTheFileStaysUnderItsOwnName) {
     const std::string f = tree.Write("f", "x");
     const FolderHandle folder = OpenNamedFolder(tree.Root());
-    TrashPlace place(folder, "f", f);
+    TrashPlace place(folder, "f");
     ASSERT_TRUE(place.Reserved()) << place.Reservation().detail;
     TrashPlace::Kept how{};
     ASSERT_TRUE(place.Keep(&how).Done());
@@ -157,8 +175,8 @@ TEST_F(HomeTrash, NamesAlreadyInTheTrashAreNotReused) {
     const std::string first = tree.Write("a/f", "1");
     const std::string second = tree.Write("b/f", "2");
     std::string at1, at2;
-    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("a")), "f", first, at1).Done());
-    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("b")), "f", second, at2).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("a")), "f", at1).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("b")), "f", at2).Done());
     EXPECT_EQ(ListNames(Files()), "f f.2");
     EXPECT_EQ(ListNames(Info()), "f.2.trashinfo f.trashinfo");
     EXPECT_EQ(ReadFile(at1), "1");
@@ -172,7 +190,7 @@ TEST_F(HomeTrash, ANameThatIsNotUtf8KeepsItsBytes) {
     const std::string name = "caf\xe9 \xff.txt";
     const std::string f = tree.Write(name, "bytes");
     std::string at;
-    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Root()), name, f, at).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Root()), name, at).Done());
     EXPECT_EQ(ReadFile(Files() + name), "bytes");
     const std::string text = ReadFile(Info() + name + ".trashinfo");
     EXPECT_NE(text.find("/caf%E9%20%FF.txt\n"), std::string::npos) << text;
@@ -185,7 +203,7 @@ TEST_F(HomeTrash, ALongNameIsCutBetweenCharactersToFitTheRecordsName) {
         name += "数"; // 3 bytes each: 85 characters, 255 bytes
     const std::string f = tree.Write(name, "long");
     std::string at;
-    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Root()), name, f, at).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Root()), name, at).Done());
     const std::string kept = at.substr(at.rfind('/') + 1);
     EXPECT_LE(kept.size() + 10, 255u);
     EXPECT_EQ(kept.size() % 3, 0u); // whole characters only
@@ -202,7 +220,7 @@ TEST_P(GiveBack, LeavesTheFileAsItWasAndTheTrashEmpty) {
     const std::string f = tree.Write("f", "content", 1500000000);
     const FolderHandle folder = OpenNamedFolder(tree.Root());
     {
-        TrashPlace place(folder, "f", f);
+        TrashPlace place(folder, "f");
         ASSERT_TRUE(place.Reserved());
         if (GetParam() == Stage::Linked) {
             ASSERT_TRUE(place.Keep().Done());
@@ -235,7 +253,7 @@ TEST_F(HomeTrash, GivingBackALinkWhoseNameWasReplacedKeepsItInTheTrash) {
     const std::string f = tree.Write("f", "old");
     tree.Write("g", "new");
     const FolderHandle folder = OpenNamedFolder(tree.Root());
-    TrashPlace place(folder, "f", f);
+    TrashPlace place(folder, "f");
     ASSERT_TRUE(place.Keep().Done());
     ASSERT_EQ(::rename(tree.Path("g").c_str(), f.c_str()), 0);
     place.GiveBack(); // the link is now all that is left of the old file
@@ -247,7 +265,7 @@ TEST_F(HomeTrash, TakeBackRestoresTheFileAndRemovesItsRecord) {
     const std::string f = tree.Write("f", "kept", 1400000000);
     const FolderHandle folder = OpenNamedFolder(tree.Root());
     std::string at;
-    ASSERT_TRUE(MoveToTrash(folder, "f", f, at).Done());
+    ASSERT_TRUE(MoveToTrash(folder, "f", at).Done());
     tree.Write("f", "in the way");
     EXPECT_FALSE(TakeBackFromTrash(at, folder, "f", false).Done()); // the name is taken
     EXPECT_EQ(ReadFile(f), "in the way");
@@ -262,7 +280,7 @@ TEST_F(HomeTrash, TakeBackFollowsNoLinkToTheTrash) {
     const std::string f = tree.Write("f", "kept");
     const FolderHandle folder = OpenNamedFolder(tree.Root());
     std::string at;
-    ASSERT_TRUE(MoveToTrash(folder, "f", f, at).Done());
+    ASSERT_TRUE(MoveToTrash(folder, "f", at).Done());
     // The same trash, reached through a link.
     ASSERT_EQ(::symlink(user.Trash().c_str(), tree.Path("link").c_str()), 0);
     EXPECT_FALSE(TakeBackFromTrash(tree.Path("link/files/f"), folder, "f", false).Done());
@@ -288,7 +306,7 @@ TEST_F(HomeTrash, WhereALinkIsRefusedTheFileIsMovedIn) {
         if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(10);
         const FolderHandle folder = OpenNamedFolder(tree.Path("dir"));
-        TrashPlace place(folder, "f", f);
+        TrashPlace place(folder, "f");
         TrashPlace::Kept how{};
         if (!place.Reserved() || !place.Keep(&how).Done())
             ::_exit(11);
@@ -318,10 +336,8 @@ protected:
 
 TEST_F(OtherFileSystem, TheTopFoldersOwnTrashTakesItWithARelativePath) {
     const std::string f = tree.Write("mnt/sub/f", "old");
-    tree.Write("mnt/sub/.tmp", "new");
-    const ReplaceOutcome outcome =
-        ReplaceKeepingOld(OpenNamedFolder(tree.Path("mnt/sub")), ".tmp", "f", f);
-    ASSERT_TRUE(outcome.Replaced()) << outcome.detail;
+    const CopyOutcome outcome = CopyFileContent(f, tree.Write("new", "new"), ReplacedFiles::Trash);
+    ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
     const std::string trash = top_ + "/.Trash-" + std::to_string(::geteuid());
     EXPECT_EQ(outcome.keptAt, trash + "/files/f");
     EXPECT_EQ(ReadFile(outcome.keptAt), "old");
@@ -336,7 +352,7 @@ TEST_F(OtherFileSystem, ASharedTrashWithTheStickyBitIsUsed) {
     ::chmod(shared.c_str(), 01777);
     const std::string f = tree.Write("mnt/f", "old");
     std::string at;
-    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", f, at).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", at).Done());
     EXPECT_EQ(at, top_ + "/.Trash/" + std::to_string(::geteuid()) + "/files/f");
     EXPECT_EQ(ReadFile(at), "old");
 }
@@ -345,7 +361,7 @@ TEST_F(OtherFileSystem, ASharedTrashWithoutTheStickyBitIsPassedOver) {
     ::chmod(tree.MakeFolder("mnt/.Trash").c_str(), 0777);
     const std::string f = tree.Write("mnt/f", "old");
     std::string at;
-    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", f, at).Done());
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", at).Done());
     EXPECT_EQ(at, top_ + "/.Trash-" + std::to_string(::geteuid()) + "/files/f");
 }
 
@@ -355,7 +371,7 @@ enum class Blocker { File, LinkToFolder, OthersFolder, OpenFolder };
 
 class NoTrash : public OtherFileSystem, public ::testing::WithParamInterface<Blocker> {};
 
-TEST_P(NoTrash, TheReservationFailsAndTheFileIsLeftAsItWas) {
+TEST_P(NoTrash, TheCopyIsRefusedAndTheFileIsLeftAsItWas) {
     const std::string own = tree.Path("mnt/.Trash-" + std::to_string(::geteuid()));
     switch (GetParam()) {
     case Blocker::File:
@@ -374,18 +390,17 @@ TEST_P(NoTrash, TheReservationFailsAndTheFileIsLeftAsItWas) {
         break;
     }
     const std::string f = tree.Write("mnt/f", "old", 1300000000);
-    tree.Write("mnt/.tmp", "new");
-    const FolderHandle folder = OpenNamedFolder(tree.Path("mnt"));
+    const std::string names = ListNames(tree.Path("mnt"));
     {
-        TrashPlace place(folder, "f", f);
+        TrashPlace place(OpenNamedFolder(tree.Path("mnt")), "f");
         EXPECT_FALSE(place.Reserved());
         EXPECT_EQ(place.Reservation().failure, TrashFailure::NoTrash);
     }
-    const ReplaceOutcome outcome = ReplaceKeepingOld(folder, ".tmp", "f", f);
-    EXPECT_EQ(outcome.failure, ReplaceOutcome::Failure::NotTrashed);
+    const CopyOutcome outcome = CopyFileContent(f, tree.Write("new", "new"), ReplacedFiles::Trash);
+    EXPECT_EQ(outcome.failure, CopyFailure::NotTrashed);
     EXPECT_EQ(ReadFile(f), "old");
     EXPECT_EQ(LastWriteNs(f), 1300000000LL * 1000000000);
-    EXPECT_EQ(ReadFile(tree.Path("mnt/.tmp")), "new"); // the copy's to remove
+    EXPECT_EQ(ListNames(tree.Path("mnt")), names); // no temporary file left either
     EXPECT_EQ(ListNames(tree.Path("mnt/elsewhere")), "");
 }
 

@@ -1,15 +1,13 @@
-// Undoing the last run: every change reversed, newest first, from the run's
-// journal; whatever changed since is left alone and said so.
+// Undoing the last run: every change a real run made is reversed, newest
+// first, from the run's journal; whatever changed since is left alone and
+// said so.
 
-#include "file_system.h"
-#include "held_folder.h"
 #include "path_parts.h"
 #include "private_user_folders.h"
-#include "run_journal.h"
+#include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
 #include "tmpfs_mount.h"
-#include "trash.h"
 #include "undo_run.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <stdexcept>
+#include <ostream>
 #include <string>
 
 #include <fcntl.h>
@@ -34,80 +32,30 @@ namespace fs = std::filesystem;
 using test::Exists;
 using test::ReadFile;
 using test::TempTree;
-
-journal::WrittenFile WrittenOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw std::runtime_error("cannot measure " + path);
-    return {static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-            static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
-}
+using test::TestHost;
 
 void SetDate(const std::string& path, std::int64_t seconds, std::int32_t nanoseconds = 0) {
     const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-// Changes made as a run makes them: the new content is finished in a file
-// beside the destination and renamed over it, the old file kept in the
-// trash (or not); each change is noted in the run's journal once made.
-class RunLike {
-public:
-    explicit RunLike(std::int64_t start = 1700000000) : journal_(log_, start) {}
+void Overwrite(const std::string& path, const std::string& content) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::fputs(content.c_str(), out);
+    std::fclose(out);
+}
 
-    void Replace(const std::string& path, const std::string& content, std::int64_t date,
-                 bool keep = true) {
-        const std::string folderPath = FolderPart(path), name = NamePart(path);
-        const std::string temporary = "." + name + ".new";
-        Write(folderPath + temporary, content, date);
-        const platform::FolderHandle folder = platform::OpenNamedFolder(folderPath);
-        std::string keptAt;
-        if (keep) {
-            const auto outcome = platform::ReplaceKeepingOld(folder, temporary, name, path);
-            if (!outcome.Replaced())
-                throw std::runtime_error("not replaced: " + outcome.detail);
-            keptAt = outcome.keptAt;
-        } else if (::rename((folderPath + temporary).c_str(), path.c_str()) != 0) {
-            throw std::runtime_error("not replaced");
-        }
-        journal_.NoteReplacedFile(path, keptAt, WrittenOf(path));
-    }
-
-    void Create(const std::string& path, const std::string& content, std::int64_t date) {
-        Write(path, content, date);
-        journal_.NoteCreatedFile(path, WrittenOf(path));
-    }
-
-    void CreateFolder(const std::string& path) {
-        if (::mkdir(path.c_str(), 0755) != 0)
-            throw std::runtime_error("cannot create " + path);
-        journal_.NoteCreatedFolder(path);
-    }
-
-private:
-    static void Write(const std::string& path, const std::string& content, std::int64_t date) {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr)
-            throw std::runtime_error("cannot write " + path);
-        std::fwrite(content.data(), 1, content.size(), out);
-        std::fclose(out);
-        SetDate(path, date, 250);
-    }
-
-    test::StringLog log_;
-    RunJournal journal_;
-};
-
-// Every file and folder below a folder: a file's content and date to the
-// nanosecond. (A folder's own date changes with every name added or taken
-// away, by a run and by its undo alike.)
+// Every file and folder below a folder: a file's content, mode and date to
+// the nanosecond. (A folder's own date changes with every name added or
+// taken away, by a run and by its undo alike.)
 std::map<std::string, std::string> Snapshot(const std::string& root) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string path = entry.path().string();
         entries[path.substr(root.size())] =
             entry.is_directory() ? std::string("<folder>")
-                                 : ReadFile(path) + " @" + std::to_string(test::LastWriteNs(path));
+                                 : ReadFile(path) + " @" + std::to_string(test::LastWriteNs(path)) +
+                                       " mode " + std::to_string(test::PermissionBits(path));
     }
     return entries;
 }
@@ -119,20 +67,48 @@ std::string RealPath(const std::string& path) {
     return real + (path.back() == '/' ? "/" : "");
 }
 
-constexpr char kStart[] = "开始撤销上次同步......\n";
-constexpr char kEnd[] = "撤销上次同步结束！\n";
-// The run's start, 1700000000, in the test host's date settings and UTC.
-constexpr char kRunLine[] = "撤销这次同步，它开始于：2023-11-14 22:13:20\n";
+const std::string kStart = "开始撤销上次同步......\n";
+const std::string kEnd = "撤销上次同步结束！\n";
+const std::string kNothing = kStart + "没有可以撤销的同步。\n" + kEnd;
+const std::string kRunLineStart = "撤销这次同步，它开始于：";
 
 class Undo : public ::testing::Test {
 protected:
-    Undo() : root(RealPath(tree.Root())) { host.regional = test::PlainDateSettings(); }
+    Undo() : root(RealPath(tree.Root())) {
+        tree.MakeFolder("A");
+        tree.MakeFolder("B");
+        a = root + "A/";
+        b = root + "B/";
+        host.regional = test::PlainDateSettings();
+    }
 
-    std::string UndoText() {
+    // A folder run from A to B (and back, when two-way), by date, the newer
+    // file winning.
+    void Run(bool twoWay = false) {
+        TestHost run;
+        run.path1 = a;
+        run.path2 = b;
+        run.twoWay = twoWay;
+        run.comparisonMethod = 0;
+        run.keepReplacedFiles = keepReplaced;
+        RunCommand(run);
+        ASSERT_EQ(run.copiesFailed + run.stepsFailed, 0) << run.log.text;
+    }
+
+    // The undo's log without its start line and the line that dates the
+    // run, which are checked here.
+    std::string UndoSteps() {
         host.log.text.clear();
         UndoLastRun(host);
-        return host.log.text;
+        const std::string& text = host.log.text;
+        if (text == kNothing)
+            return "<nothing>";
+        EXPECT_EQ(text.rfind(kStart + kRunLineStart, 0), 0u) << text;
+        EXPECT_EQ(text.substr(text.size() - kEnd.size()), kEnd) << text;
+        const std::size_t steps = text.find('\n', kStart.size()) + 1;
+        return text.substr(steps, text.size() - steps - kEnd.size());
     }
+
     std::size_t TrashedFiles() const {
         const std::string files = user.Trash() + "/files";
         return Exists(files) ? static_cast<std::size_t>(std::distance(fs::directory_iterator(files),
@@ -143,11 +119,12 @@ protected:
     test::PrivateUserFolders user;
     TempTree tree;
     const std::string root; // the tree's real path, as a run notes paths
-    test::TestHost host;
+    std::string a, b;
+    bool keepReplaced = true;
+    TestHost host;
 };
 
 TEST_F(Undo, AfterATwoWayRunEveryFileIsBackByteForByteAndDateForDate) {
-    const std::string a = root + "A/", b = root + "B/";
     tree.Write("A/x", "side 1's x, newer", 1600000200, 7);
     tree.Write("B/x", "side 2's x", 1600000100, 8);
     tree.Write("A/y", "side 1's y", 1600000300, 9);
@@ -157,50 +134,59 @@ TEST_F(Undo, AfterATwoWayRunEveryFileIsBackByteForByteAndDateForDate) {
     tree.Write("B/bonly", "only on side 2", 1600000700);
     ::chmod((b + "x").c_str(), 0640);
     const auto before = Snapshot(root);
-    {
-        RunLike run;
-        run.Replace(b + "x", "side 1's x, newer", 1600000200);
-        run.Create(b + "only", "only on side 1", 1600000500);
-        run.CreateFolder(b + "sub");
-        run.Create(b + "sub/f", "in a sub-folder", 1600000600);
-        run.Replace(a + "y", "side 2's y, newer", 1600000400);
-        run.Create(a + "bonly", "only on side 2", 1600000700);
-    }
-    ASSERT_NE(Snapshot(root), before);
+    Run(true);
+    ASSERT_EQ(ReadFile(b + "x"), "side 1's x, newer");
+    ASSERT_EQ(ReadFile(a + "y"), "side 2's y, newer");
     EXPECT_EQ(TrashedFiles(), 2u); // the two files replaced
 
-    EXPECT_EQ(UndoText(), std::string(kStart) + kRunLine + "已把同步新建的文件移到回收站：" + a +
-                              "bonly\n" + "已恢复被替换的原文件：" + a + "y\n" +
-                              "已把同步新建的文件移到回收站：" + b + "sub/f\n" +
-                              "已删除同步新建的文件夹：" + b + "sub\n" +
-                              "已把同步新建的文件移到回收站：" + b + "only\n" +
-                              "已恢复被替换的原文件：" + b + "x\n" + kEnd);
+    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + a + "bonly\n" +
+                               "已恢复被替换的原文件：" + a + "y\n" + "已恢复被替换的原文件：" + b +
+                               "x\n" + "已把同步新建的文件移到回收站：" + b + "sub/f\n" +
+                               "已删除同步新建的文件夹：" + b + "sub\n" +
+                               "已把同步新建的文件移到回收站：" + b + "only\n");
     EXPECT_EQ(Snapshot(root), before);
-    EXPECT_EQ(test::PermissionBits(b + "x"), 0640u);
     EXPECT_EQ(host.stepsFailed, 0);
+    EXPECT_TRUE(host.runEnabled);
     // What the run wrote is in the trash now: nothing is lost by an undo.
     EXPECT_EQ(TrashedFiles(), 5u);
-    EXPECT_TRUE(host.runEnabled);
 }
 
 TEST_F(Undo, TakesTheLatestRunNotYetUndone) {
-    { RunLike(1700000000).Create(root + "first", "1", 1); }
-    { RunLike(1700000000).Create(root + "second", "2", 2); }
-    EXPECT_EQ(UndoText(), std::string(kStart) + kRunLine + "已把同步新建的文件移到回收站：" + root +
-                              "second\n" + kEnd);
-    EXPECT_TRUE(Exists(root + "first"));
-    EXPECT_EQ(UndoText(), std::string(kStart) + kRunLine + "已把同步新建的文件移到回收站：" + root +
-                              "first\n" + kEnd);
-    EXPECT_EQ(UndoText(), std::string(kStart) + "没有可以撤销的同步。\n" + kEnd);
+    tree.Write("A/first", "1");
+    Run();
+    tree.Write("A/second", "2");
+    Run();
+    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "second\n");
+    EXPECT_TRUE(Exists(b + "first"));
+    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "first\n");
+    EXPECT_EQ(UndoSteps(), "<nothing>");
     EXPECT_EQ(host.stepsFailed, 0);
 }
 
-// One change made by a run, one thing done to it since; the undo leaves it
-// as it now stands and says why.
+TEST_F(Undo, ARunThatChangedNothingLeavesNothingToUndo) {
+    tree.Write("A/same", "1", 1600000000);
+    tree.Write("B/same", "1", 1600000000);
+    Run(true);
+    EXPECT_EQ(UndoSteps(), "<nothing>");
+}
+
+TEST_F(Undo, AFileReplacedWithoutKeepingIsNotRestored) {
+    tree.Write("A/x", "new", 1600000200);
+    tree.Write("B/x", "old", 1600000100);
+    keepReplaced = false;
+    Run();
+    EXPECT_EQ(TrashedFiles(), 0u);
+    EXPECT_EQ(UndoSteps(), "同步时原文件已直接删除，无法恢复：" + b + "x\n");
+    EXPECT_EQ(ReadFile(b + "x"), "new");
+    EXPECT_EQ(host.stepsFailed, 0);
+}
+
+// One change made by a run from A to B, one thing done to it since; the undo
+// leaves it as it now stands and says why.
 struct LeftAloneCase {
     const char* name;
-    std::function<std::string(RunLike&, const std::string& root)> run; // gives the path noted
-    std::function<void(const std::string& path, const std::string& keptAt)> since;
+    std::function<std::string(const TempTree&)> before; // gives the path changed, below B/
+    std::function<void(const std::string& path, const std::string& trash)> since;
     const char* line; // the step's line, before the path
     std::function<bool(const std::string& path)> stands;
 };
@@ -211,57 +197,46 @@ void PrintTo(const LeftAloneCase& row, std::ostream* out) {
 
 class LeftAlone : public Undo, public ::testing::WithParamInterface<LeftAloneCase> {};
 
-std::string TrashedPathOf(const test::PrivateUserFolders& user, const std::string& name) {
-    return RealPath(user.Trash()) + "/files/" + name;
-}
-
 TEST_P(LeftAlone, WhatChangedSinceTheRunStaysAsItIs) {
     const LeftAloneCase& c = GetParam();
-    std::string path;
-    {
-        RunLike run;
-        path = c.run(run, root);
-    }
-    c.since(path, TrashedPathOf(user, NamePart(path)));
-    EXPECT_EQ(UndoText(), std::string(kStart) + kRunLine + c.line + path + "\n" + kEnd);
+    const std::string path = b + c.before(tree);
+    Run();
+    c.since(path, RealPath(user.Trash()) + "/files/");
+    EXPECT_EQ(UndoSteps(), c.line + path + "\n");
     EXPECT_TRUE(c.stands(path));
     EXPECT_EQ(host.stepsFailed, 0);
     // Dealt with: the run counts as undone.
-    EXPECT_EQ(UndoText(), std::string(kStart) + "没有可以撤销的同步。\n" + kEnd);
+    EXPECT_EQ(UndoSteps(), "<nothing>");
 }
 
-auto Replaced(bool keep = true) {
-    return [keep](RunLike& run, const std::string& root) {
-        std::FILE* old = std::fopen((root + "x").c_str(), "wb");
-        std::fputs("old", old);
-        std::fclose(old);
-        run.Replace(root + "x", "new", 1600000000, keep);
-        return root + "x";
-    };
+std::string Replaced(const TempTree& t) {
+    t.Write("A/x", "new", 1600000200);
+    t.Write("B/x", "old", 1600000100);
+    return "x";
 }
 
-auto Created() {
-    return [](RunLike& run, const std::string& root) {
-        run.Create(root + "f", "new", 1600000000);
-        return root + "f";
-    };
+std::string Created(const TempTree& t) {
+    t.Write("A/f", "new", 1600000000);
+    return "f";
 }
 
-auto CreatedFolder() {
-    return [](RunLike& run, const std::string& root) {
-        run.CreateFolder(root + "d");
-        return root + "d";
-    };
+std::string CreatedFolder(const TempTree& t) {
+    t.MakeFolder("A/d");
+    return "d";
+}
+
+std::string CreatedBelowAFolder(const TempTree& t) {
+    t.Write("A/sub/f", "new", 1600000000);
+    t.MakeFolder("B/sub");
+    return "sub/f";
 }
 
 auto Holds(std::string content) {
     return [content](const std::string& path) { return ReadFile(path) == content; };
 }
 
-void Overwrite(const std::string& path, const std::string& content) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    std::fputs(content.c_str(), out);
-    std::fclose(out);
+bool IsGone(const std::string& path) {
+    return !Exists(path);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<LeftAloneCase>& row) {
@@ -271,134 +246,141 @@ std::string CaseName(const ::testing::TestParamInfo<LeftAloneCase>& row) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LeftAlone,
     ::testing::Values(
-        LeftAloneCase{"ReplacedFileEditedSince", Replaced(),
+        LeftAloneCase{"ReplacedFileEditedSince", Replaced,
                       [](const std::string& p, const std::string&) { Overwrite(p, "edited"); },
                       "同步后又有改动，保持不变：", Holds("edited")},
-        LeftAloneCase{"ReplacedFileRedatedSince", Replaced(),
-                      [](const std::string& p, const std::string&) { SetDate(p, 1600000000); },
+        LeftAloneCase{"ReplacedFileRedatedSince", Replaced,
+                      [](const std::string& p, const std::string&) { SetDate(p, 1600000201); },
                       "同步后又有改动，保持不变：", Holds("new")},
-        LeftAloneCase{"ReplacedFileGone", Replaced(),
+        LeftAloneCase{"ReplacedFileGone", Replaced,
                       [](const std::string& p, const std::string&) { ::unlink(p.c_str()); },
-                      "同步后已不在原处，保持不变：",
-                      [](const std::string& p) { return !Exists(p); }},
-        LeftAloneCase{"OldFileTakenOutOfTheTrash", Replaced(),
-                      [](const std::string&, const std::string& kept) { ::unlink(kept.c_str()); },
-                      "回收站里已没有原文件，保持不变：", Holds("new")},
-        LeftAloneCase{"ReplacedWithoutKeeping", Replaced(false),
-                      [](const std::string&, const std::string&) {},
-                      "同步时原文件已直接删除，无法恢复：", Holds("new")},
-        LeftAloneCase{"CreatedFileEditedSince", Created(),
+                      "同步后已不在原处，保持不变：", IsGone},
+        LeftAloneCase{
+            "OldFileTakenOutOfTheTrash", Replaced,
+            [](const std::string&, const std::string& trash) { ::unlink((trash + "x").c_str()); },
+            "回收站里已没有原文件，保持不变：", Holds("new")},
+        LeftAloneCase{"CreatedFileEditedSince", Created,
                       [](const std::string& p, const std::string&) { Overwrite(p, "mine"); },
                       "同步后又有改动，保持不变：", Holds("mine")},
-        LeftAloneCase{"CreatedFileReplacedByAFolder", Created(),
+        LeftAloneCase{"CreatedFileReplacedByAFolder", Created,
                       [](const std::string& p, const std::string&) {
                           ::unlink(p.c_str());
                           ::mkdir(p.c_str(), 0755);
                       },
                       "同步后又有改动，保持不变：",
                       [](const std::string& p) { return fs::is_directory(p); }},
-        LeftAloneCase{"CreatedFolderNoLongerEmpty", CreatedFolder(),
+        LeftAloneCase{"CreatedFolderNoLongerEmpty", CreatedFolder,
                       [](const std::string& p, const std::string&) { Overwrite(p + "/u", "u"); },
                       "文件夹里已有其他内容，保持不变：",
                       [](const std::string& p) { return Exists(p + "/u"); }},
-        LeftAloneCase{"CreatedFolderReplacedByAFile", CreatedFolder(),
+        LeftAloneCase{"CreatedFolderReplacedByAFile", CreatedFolder,
                       [](const std::string& p, const std::string&) {
                           ::rmdir(p.c_str());
                           Overwrite(p, "file");
                       },
                       "同步后又有改动，保持不变：", Holds("file")},
-        LeftAloneCase{"CreatedFolderGone", CreatedFolder(),
+        LeftAloneCase{"CreatedFolderGone", CreatedFolder,
                       [](const std::string& p, const std::string&) { ::rmdir(p.c_str()); },
-                      "同步后已不在原处，保持不变：",
-                      [](const std::string& p) { return !Exists(p); }},
+                      "同步后已不在原处，保持不变：", IsGone},
         // A folder on the way swapped for a link: nothing is done through it.
-        LeftAloneCase{"FolderOnTheWayNowALink",
-                      [](RunLike& run, const std::string& root) {
-                          ::mkdir((root + "sub").c_str(), 0755);
-                          run.Create(root + "sub/f", "new", 1600000000);
-                          return root + "sub/f";
-                      },
+        LeftAloneCase{"FolderOnTheWayNowALink", CreatedBelowAFolder,
                       [](const std::string& p, const std::string&) {
                           const std::string sub = FolderPart(p);
-                          const std::string moved = sub.substr(0, sub.size() - 1) + "-moved";
-                          ::rename(sub.c_str(), moved.c_str());
-                          ::symlink(moved.c_str(), sub.substr(0, sub.size() - 1).c_str());
+                          const std::string named = sub.substr(0, sub.size() - 1);
+                          ::rename(named.c_str(), (named + "-moved").c_str());
+                          ::symlink((named + "-moved").c_str(), named.c_str());
                       },
                       "同步后已不在原处，保持不变：", Holds("new")}),
     CaseName);
 
+// A run killed at any point, here after a few entries of its second pass,
+// is undone as far as it got.
 TEST_F(Undo, ARunKilledMidwayIsUndoneUpToItsLastChange) {
-    tree.Write("x", "old", 1500000000);
+    tree.Write("A/x", "newer", 1600000200);
+    tree.Write("B/x", "older", 1600000100);
+    tree.Write("A/only", "1", 1600000000);
+    tree.Write("A/sub/f", "2", 1600000000);
+    tree.Write("B/y", "newer", 1600000400);
+    tree.Write("A/y", "older", 1600000300);
+    tree.Write("B/z", "3", 1600000000);
     const auto before = Snapshot(root);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        RunLike run;
-        run.Create(root + "a", "a", 1600000000);
-        run.Replace(root + "x", "new", 1600000000);
-        run.CreateFolder(root + "d");
-        ::raise(SIGKILL); // in the middle of the run: no clean end of any kind
+        TestHost run;
+        run.path1 = a;
+        run.path2 = b;
+        run.comparisonMethod = 0;
+        run.onYield = [](TestHost&, int yield) {
+            if (yield == 12)
+                ::raise(SIGKILL); // no clean end of any kind
+        };
+        RunCommand(run);
         ::_exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(ReadFile(root + "x"), "new");
-    EXPECT_EQ(UndoText(), std::string(kStart) + kRunLine + "已删除同步新建的文件夹：" + root +
-                              "d\n已恢复被替换的原文件：" + root +
-                              "x\n已把同步新建的文件移到回收站：" + root + "a\n" + kEnd);
+    ASSERT_NE(Snapshot(root), before);
+    ASSERT_FALSE(Exists(a + "z")); // the run did not get that far
+
+    UndoSteps();
+    EXPECT_EQ(host.stepsFailed, 0) << host.log.text;
     EXPECT_EQ(Snapshot(root), before);
 }
 
 TEST_F(Undo, ARunStillGoingIsNotUndone) {
-    test::StringLog runLog;
-    RunJournal going(runLog, 1700000000);
-    tree.Write("f", "new");
-    going.NoteCreatedFile(root + "f", WrittenOf(root + "f"));
-    EXPECT_EQ(UndoText(),
-              std::string(kStart) + "上次同步还在进行或正在被撤销，现在不能撤销。\n" + kEnd);
-    EXPECT_EQ(host.stepsFailed, 1);
-    EXPECT_EQ(ReadFile(root + "f"), "new");
+    tree.Write("A/1", "1");
+    tree.Write("A/2", "2");
+    std::string undoText;
+    TestHost run;
+    run.path1 = a;
+    run.path2 = b;
+    run.twoWay = false;
+    run.onYield = [&](TestHost&, int) {
+        if (Exists(b + "1") && undoText.empty()) {
+            TestHost other;
+            UndoLastRun(other);
+            undoText = other.log.text;
+            EXPECT_EQ(other.stepsFailed, 1);
+        }
+    };
+    RunCommand(run);
+    EXPECT_EQ(undoText, kStart + "上次同步还在进行或正在被撤销，现在不能撤销。\n" + kEnd);
+    EXPECT_EQ(ReadFile(b + "1"), "1");
 }
 
 TEST_F(Undo, StopEndsItAndTheNextUndoGoesOnFromThere) {
-    {
-        RunLike run;
-        for (const char* name : {"1", "2", "3"})
-            run.Create(root + name, name, 1600000000);
-    }
-    host.onYield = [](test::TestHost& h, int) { h.stopRequested = true; };
-    EXPECT_EQ(UndoText(), std::string(kStart) + kRunLine + "已把同步新建的文件移到回收站：" + root +
-                              "3\n撤销已停止；再次撤销时从停下处继续。\n" + kEnd);
-    EXPECT_TRUE(Exists(root + "2"));
+    for (const char* name : {"1", "2", "3"})
+        tree.Write(std::string("A/") + name, name);
+    Run();
+    host.onYield = [](TestHost& h, int) { h.stopRequested = true; };
+    EXPECT_EQ(UndoSteps(),
+              "已把同步新建的文件移到回收站：" + b + "3\n撤销已停止；再次撤销时从停下处继续。\n");
+    EXPECT_TRUE(Exists(b + "2"));
     host.onYield = nullptr;
-    EXPECT_EQ(UndoText(), std::string(kStart) + kRunLine + "已把同步新建的文件移到回收站：" + root +
-                              "2\n已把同步新建的文件移到回收站：" + root + "1\n" + kEnd);
+    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b +
+                               "2\n已把同步新建的文件移到回收站：" + b + "1\n");
     EXPECT_EQ(host.stepsFailed, 0);
 }
 
 TEST_F(Undo, AStepThatFailsCountsAndIsTriedAgainByTheNextUndo) {
-    test::TmpfsMount mount(tree.MakeFolder("mnt"));
+    test::TmpfsMount mount(tree.MakeFolder("B"));
     if (!mount.Mounted())
         GTEST_SKIP() << mount.WhyNot();
-    const std::string f = root + "mnt/f";
-    { RunLike().Create(f, "new", 1600000000); }
+    tree.Write("A/f", "new");
+    Run();
     // No trash can be made on that file system now.
-    const std::string blocker = root + "mnt/.Trash-" + std::to_string(::geteuid());
+    const std::string blocker = b + ".Trash-" + std::to_string(::geteuid());
     Overwrite(blocker, "");
-    const std::string text = UndoText();
-    EXPECT_EQ(
-        text.rfind(std::string(kStart) + kRunLine + "撤销失败！无法把文件移到回收站：" + f + "（",
-                   0),
-        0u)
-        << text;
+    const std::string steps = UndoSteps();
+    EXPECT_EQ(steps.rfind("撤销失败！无法把文件移到回收站：" + b + "f（", 0), 0u) << steps;
     EXPECT_EQ(host.stepsFailed, 1);
-    EXPECT_EQ(ReadFile(f), "new");
+    EXPECT_EQ(ReadFile(b + "f"), "new");
 
     ::unlink(blocker.c_str());
-    EXPECT_EQ(UndoText(),
-              std::string(kStart) + kRunLine + "已把同步新建的文件移到回收站：" + f + "\n" + kEnd);
-    EXPECT_FALSE(Exists(f));
+    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "f\n");
+    EXPECT_FALSE(Exists(b + "f"));
     EXPECT_EQ(ReadFile(blocker + "/files/f"), "new");
 }
 
