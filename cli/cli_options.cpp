@@ -30,6 +30,7 @@ std::optional<int> Choice(std::string_view value, std::string_view first, std::s
 
 const char* UsageText() {
     return "Usage: mirvex-cli [OPTIONS] PATH1 PATH2\n"
+           "       mirvex-cli --undo\n"
            "Compare two files or two folders and bring them into step.\n"
            "\n"
            "  --scope=file|folder   compare the two files, or the folders of the two\n"
@@ -41,6 +42,11 @@ const char* UsageText() {
            "  --no-subfolders       do not walk sub-folders\n"
            "  --no-create           do not create sub-folders missing on the other side\n"
            "  --one-way             do not walk back from PATH2 to PATH1\n"
+           "  --replaced=trash|delete\n"
+           "                        a file that a copy replaces goes to the trash, from\n"
+           "                        where it can be restored (default), or is deleted\n"
+           "  --undo                undo the last run not yet undone, newest change\n"
+           "                        first (takes no paths)\n"
            "  --save-log=FILE       also write the whole log to FILE as a Rich Text\n"
            "                        Format document\n"
            "  --help                show this text\n"
@@ -84,7 +90,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             parsed.action = CliAction::Version;
             return parsed;
         }
-        if (name == "--scope" || name == "--by" || name == "--wins") {
+        if (name == "--undo" && !hasValue) {
+            parsed.action = CliAction::Undo;
+        } else if (name == "--replaced") {
+            const std::optional<int> choice = Choice(value, "trash", "delete");
+            if (!choice)
+                return badValue();
+            o.keepReplacedFiles = *choice == 0;
+        } else if (name == "--scope" || name == "--by" || name == "--wins") {
             int* setting = &o.syncMethod;
             std::optional<int> choice = Choice(value, "older", "newer");
             if (name == "--scope") {
@@ -114,11 +127,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
     }
 
-    if (paths.size() != 2)
+    if (parsed.action == CliAction::Undo) {
+        if (!paths.empty())
+            return UsageError("--undo takes no paths, got " + std::to_string(paths.size()));
+    } else if (paths.size() != 2) {
         return UsageError("expected two paths, PATH1 and PATH2, got " +
                           std::to_string(paths.size()));
-    o.path1 = paths[0];
-    o.path2 = paths[1];
+    } else {
+        o.path1 = paths[0];
+        o.path2 = paths[1];
+    }
 
     // The log is written after the run: a place where it cannot go is found
     // out now, before anything is copied.
@@ -130,7 +148,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
 
     // Without the trailing '/', a folder path would name its parent folder.
-    if (o.runScope == 1) {
+    if (o.runScope == 1 && parsed.action == CliAction::Run) {
         for (const std::string& path : paths) {
             if (!path.empty() && path.back() != '/' && platform::IsFolder(path))
                 return UsageError("'" + path + "' is a folder: write it as '" + path +

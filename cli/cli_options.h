@@ -14,12 +14,13 @@ struct CliOptions {
     bool includeSubfolders = true;
     bool autoCreateFolders = true;
     bool twoWay = true;
+    bool keepReplacedFiles = true; // a file replaced goes to the trash
     std::optional<std::string> saveLogPath;
     std::string path1;
     std::string path2;
 };
 
-enum class CliAction { Run, Help, Version, UsageError };
+enum class CliAction { Run, Undo, Help, Version, UsageError };
 
 struct ParsedCommandLine {
     CliAction action = CliAction::Run;
@@ -28,7 +29,8 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments (without the program name). Checks the paths too: in
-// folder scope, a path that names an existing folder must end in '/'.
+// folder scope, a path that names an existing folder must end in '/'. Undo
+// takes no paths.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 const char* UsageText();

@@ -6,6 +6,7 @@
 #include "file_system.h"
 #include "rtf_document.h"
 #include "run_command.h"
+#include "undo_run.h"
 
 #include <cstdio>
 #include <exception>
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirvex-cli: %s\nTry 'mirvex-cli --help'.\n", parsed.error.c_str());
         return kUsage;
     case CliAction::Run:
+    case CliAction::Undo:
         break;
     }
 
@@ -60,7 +62,10 @@ int main(int argc, char** argv) {
     CliHost::CatchInterrupts();
     int status = kDone;
     try {
-        mirvex::RunCommand(host);
+        if (parsed.action == CliAction::Undo)
+            mirvex::UndoLastRun(host);
+        else
+            mirvex::RunCommand(host);
         if (host.Failures() > 0)
             status = kSomethingFailed;
     } catch (const std::exception& error) {

@@ -1,7 +1,9 @@
 #include "cli_options.h"
+#include "private_user_folders.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,21 +35,23 @@ TEST(ParseCommandLine, DefaultsAreTheWindowsFreshStart) {
     EXPECT_EQ(o.comparisonMethod, 1);
     EXPECT_EQ(o.syncMethod, 1);
     EXPECT_TRUE(o.autoSync && o.includeSubfolders && o.autoCreateFolders && o.twoWay);
+    EXPECT_TRUE(o.keepReplacedFiles);
     EXPECT_FALSE(o.saveLogPath.has_value());
     EXPECT_EQ(o.path1, "a/");
     EXPECT_EQ(o.path2, "b/");
 }
 
 TEST(ParseCommandLine, EveryOptionSetsItsSetting) {
-    const ParsedCommandLine parsed =
-        Parse({"--scope=file", "--by=date", "--wins=older", "--no-sync", "--no-subfolders",
-               "--no-create", "--one-way", "--save-log=out.rtf", "--", "-x", "y"});
+    const ParsedCommandLine parsed = Parse(
+        {"--scope=file", "--by=date", "--wins=older", "--no-sync", "--no-subfolders", "--no-create",
+         "--one-way", "--replaced=delete", "--save-log=out.rtf", "--", "-x", "y"});
     ASSERT_EQ(parsed.action, CliAction::Run) << parsed.error;
     const CliOptions& o = parsed.options;
     EXPECT_EQ(o.runScope, 0);
     EXPECT_EQ(o.comparisonMethod, 0);
     EXPECT_EQ(o.syncMethod, 0);
-    EXPECT_FALSE(o.autoSync || o.includeSubfolders || o.autoCreateFolders || o.twoWay);
+    EXPECT_FALSE(o.autoSync || o.includeSubfolders || o.autoCreateFolders || o.twoWay ||
+                 o.keepReplacedFiles);
     EXPECT_EQ(o.saveLogPath, "out.rtf");
     EXPECT_EQ(o.path1, "-x"); // after "--" a dash starts a path
 }
@@ -74,7 +78,17 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--no-sync=1", "a/", "b/"}, "--no-sync=1"},
                       UsageCase{{"--save-log=", "a/", "b/"}, "--save-log="},
                       UsageCase{{"a/"}, "two paths"}, UsageCase{{"a/", "b/", "c/"}, "two paths"},
-                      UsageCase{{"/tmp", "b/"}, "'/tmp/'"})); // a folder without its '/'
+                      UsageCase{{"/tmp", "b/"}, "'/tmp/'"}, // a folder without its '/'
+                      UsageCase{{"--replaced=keep", "a/", "b/"}, "--replaced=keep"},
+                      UsageCase{{"--replaced", "a/", "b/"}, "--replaced"},
+                      UsageCase{{"--undo=yes"}, "--undo=yes"},
+                      UsageCase{{"--undo", "a/"}, "--undo takes no paths"}));
+
+TEST(ParseCommandLine, UndoTakesNoPaths) {
+    const ParsedCommandLine parsed = Parse({"--undo", "--save-log=undo.rtf"});
+    EXPECT_EQ(parsed.action, CliAction::Undo) << parsed.error;
+    EXPECT_EQ(parsed.options.saveLogPath, "undo.rtf");
+}
 
 TEST(ParseCommandLine, AFolderWithoutSlashIsFineInFileScope) {
     EXPECT_EQ(Parse({"--scope=file", "/tmp", "/tmp"}).action, CliAction::Run);
@@ -265,6 +279,60 @@ TEST_F(CliRun, AFileWithoutReadPermissionHasNoSize) {
     EXPECT_NE(r.out.find("文件1的大小为：-1字节(Bytes).\n文件2的大小为：3字节(Bytes)."),
               std::string::npos)
         << r.out;
+}
+
+// Keeping what a run replaces, and undoing the run: each test with a trash
+// and journals of its own.
+class CliKeep : public CliRun {
+protected:
+    test::PrivateUserFolders user;
+    std::string Real(const std::string& path) {
+        return fs::canonical(path).string() + (path.back() == '/' ? "/" : "");
+    }
+};
+
+TEST_F(CliKeep, ReplacedFilesGoToTheTrashAndUndoBringsThemBack) {
+    Write("A/x", "the larger, newer x", 1600000200);
+    Write("B/x", "old x", 1600000100);
+    Write("A/y", "y");
+    const std::string b = Real(root + "B/");
+    const Result run = Run({"--one-way", root + "A/", root + "B/"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Slurp(b + "x"), "the larger, newer x");
+    EXPECT_EQ(Slurp(user.Trash() + "/files/x"), "old x");
+    EXPECT_NE(Slurp(user.Trash() + "/info/x.trashinfo").find("\nPath=" + b + "x\n"),
+              std::string::npos);
+
+    const Result undo = Run({"--undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    const std::string head = "开始撤销上次同步......\n撤销这次同步，它开始于：";
+    EXPECT_EQ(undo.out.rfind(head, 0), 0u) << undo.out;
+    EXPECT_EQ(undo.out.substr(undo.out.find('\n', head.size()) + 1),
+              "已把同步新建的文件移到回收站：" + b + "y\n已恢复被替换的原文件：" + b +
+                  "x\n撤销上次同步结束！\n");
+    EXPECT_EQ(Slurp(b + "x"), "old x");
+    EXPECT_EQ(fs::last_write_time(b + "x"),
+              fs::last_write_time(root + "A/x") - std::chrono::seconds(100));
+    EXPECT_FALSE(fs::exists(b + "y"));
+
+    const Result again = Run({"--undo"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "开始撤销上次同步......\n没有可以撤销的同步。\n撤销上次同步结束！\n");
+}
+
+TEST_F(CliKeep, ReplacedDeleteLeavesNothingInTheTrash) {
+    Write("A/x", "the larger x");
+    Write("B/x", "old x");
+    const Result run = Run({"--one-way", "--replaced=delete", root + "A/", root + "B/"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Slurp(root + "B/x"), "the larger x");
+    EXPECT_FALSE(fs::exists(user.Trash()));
+    // The run is still in the journal; its replaced file cannot come back.
+    const Result undo = Run({"--undo"});
+    EXPECT_EQ(undo.status, 0);
+    EXPECT_NE(undo.out.find("同步时原文件已直接删除，无法恢复：" + Real(root + "B/") + "x\n"),
+              std::string::npos)
+        << undo.out;
 }
 
 TEST_F(CliRun, HelpAndVersion) {
