@@ -53,8 +53,8 @@ const char* UsageText() {
            "  --version             show the version\n"
            "\n"
            "The run log goes to standard output.\n"
-           "Exit status: 0 done, 3 done but a copy failed, 1 an error ended the run,\n"
-           "2 bad arguments.\n";
+           "Exit status: 0 done, 3 done but a copy or another step failed, 1 an error\n"
+           "ended the run, 2 bad arguments.\n";
 }
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {

@@ -9,6 +9,7 @@
 #include "regional_settings.h"
 #include "rtf_document.h"
 #include "run_command.h"
+#include "undo_run.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -174,6 +175,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     connect(BtnRun, &QPushButton::clicked, this, &TFrmMain::BtnRunClick);
     connect(BtnClear, &QPushButton::clicked, this, &TFrmMain::BtnClearClick);
     connect(BtnStop, &QPushButton::clicked, this, &TFrmMain::BtnStopClick);
+    connect(MnuUndo, &QAction::triggered, this, &TFrmMain::MnuUndoClick);
 
     // Opens centred on the whole desktop, all screens taken together.
     adjustSize();
@@ -213,6 +215,9 @@ int TFrmMain::SyncMethod() {
 bool TFrmMain::AutoSync() {
     return ChkBoxAutoA->isChecked();
 }
+bool TFrmMain::KeepReplacedFiles() {
+    return MnuKeepReplaced->isChecked();
+}
 const mirvex::DateTextSettings& TFrmMain::RegionalSettings() {
     // Reading them costs more than comparing a pair, so they are kept until
     // the system says the user changed them (even during a walk).
@@ -231,6 +236,7 @@ void TFrmMain::Yield() {
 
 void TFrmMain::SetRunEnabled(bool enabled) {
     BtnRun->setEnabled(enabled);
+    MnuUndo->setEnabled(enabled); // undo and a run never overlap
 }
 
 void TFrmMain::BtnRunClick() {
@@ -266,6 +272,32 @@ void TFrmMain::BtnRunClick() {
     // Asked to close during the run: it has returned, so close now.
     if (closeRequested_)
         close();
+}
+
+void TFrmMain::MnuUndoClick() {
+    // A run or an undo still on the stack (handling input at one of its
+    // yields, Stop having enabled the commands again) is left to finish.
+    if (running_)
+        return;
+    running_ = true;
+    std::optional<std::string> error;
+    try {
+        mirvex::UndoLastRun(*this);
+    } catch (const std::exception& caught) {
+        error = caught.what();
+    } catch (...) {
+        error = std::string();
+    }
+    running_ = false;
+    if (error)
+        MirvexApplication::ShowStandardError(*error);
+    if (closeRequested_) {
+        close();
+    } else if (runQueued_) {
+        // Run was clicked after Stop while the undo was unwinding.
+        runQueued_ = false;
+        BtnRunClick();
+    }
 }
 
 void TFrmMain::BtnStopClick() {
