@@ -19,4 +19,9 @@ std::string UserDataFolder();
 // path: state that outlives a run, such as the journals of the last runs.
 std::string UserStateFolder();
 
+// Creates every missing folder of the absolute `path` with mode 0700, as the
+// base directory rules ask for the folders they name. Whether that worked
+// shows when the folder is used.
+void MakeUserFolders(const std::string& path);
+
 } // namespace mirvex::platform

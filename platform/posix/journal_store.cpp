@@ -17,14 +17,6 @@ namespace mirvex::platform {
 
 namespace {
 
-void MakeFolders(const std::string& path) {
-    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-        (void)::mkdir(path.substr(0, at).c_str(), 0700);
-        if (at == std::string::npos)
-            break;
-    }
-}
-
 std::string PathOf(const std::string& name) {
     return JournalFolder() + "/" + name;
 }
@@ -32,11 +24,7 @@ std::string PathOf(const std::string& name) {
 // Journals are locked with flock, and only with flock: locks of another
 // kind would not see these.
 bool TryLock(int fd) {
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    return locked == 0;
+    return RetryOnInterrupt([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
 }
 
 } // namespace
@@ -51,7 +39,7 @@ JournalFile::~JournalFile() {
 
 std::unique_ptr<JournalFile> JournalFile::Create(const std::string& name, Result& result,
                                                  std::string& detail) {
-    MakeFolders(JournalFolder());
+    MakeUserFolders(JournalFolder());
     Fd fd(::open(PathOf(name).c_str(),
                  O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.Valid()) {
@@ -83,10 +71,8 @@ std::unique_ptr<JournalFile> JournalFile::Open(const std::string& name, Result& 
 }
 
 bool JournalFile::Append(const std::string& entry, std::string& detail) {
-    ssize_t written;
-    do {
-        written = ::write(fd_, entry.data(), entry.size());
-    } while (written < 0 && errno == EINTR);
+    const ssize_t written =
+        RetryOnInterrupt([&] { return ::write(fd_, entry.data(), entry.size()); });
     if (written == static_cast<ssize_t>(entry.size()))
         return true;
     // Only a full disk cuts a write to a regular file short: the part that

@@ -59,17 +59,6 @@ std::optional<MountKey> MountAt(int dirFd, const char* name, int flags) {
     return MountKey{static_cast<std::uint64_t>(st.st_dev), 0, false};
 }
 
-// Creates every missing folder of `path` with mode 0700, as the base
-// directory rules ask for the folders they name.
-void MakeFolders(const std::string& path) {
-    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
-        const std::string part = path.substr(0, at);
-        (void)::mkdir(part.c_str(), 0700);
-        if (at == std::string::npos)
-            break;
-    }
-}
-
 // An opened trash: its files/ and info/ folders, and the paths a record and
 // the journal need.
 struct TrashFolders {
@@ -121,7 +110,7 @@ std::optional<TrashFolders> HomeTrash(const MountKey& file, std::string& detail)
     }
     if (!mount || !(*mount == file))
         return std::nullopt;
-    MakeFolders(trash);
+    MakeUserFolders(trash);
     Fd fd(::open(trash.c_str(), kFolderFlags));
     if (!fd.Valid()) {
         detail = ErrnoText(errno);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mirvex::platform {
@@ -51,6 +52,14 @@ std::string UserDataFolder() {
 
 std::string UserStateFolder() {
     return XdgFolder("XDG_STATE_HOME", "/.local/state");
+}
+
+void MakeUserFolders(const std::string& path) {
+    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        (void)::mkdir(path.substr(0, at).c_str(), 0700);
+        if (at == std::string::npos)
+            break;
+    }
 }
 
 } // namespace mirvex::platform
