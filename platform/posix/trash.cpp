@@ -268,6 +268,26 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
     return std::nullopt;
 }
 
+Fd Duplicate(const Fd& fd) {
+    return Fd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+}
+
+// The trash that took the last file, kept open for the next one: a run
+// replaces many files in few places, and finding a trash costs a dozen
+// look-ups. It serves files of the same mount while the user's data folder
+// stays the same; one that no longer takes a record (removed meanwhile) is
+// dropped and the trash looked for afresh. The engine runs on one thread.
+struct LastTrash {
+    std::string dataFolder;
+    MountKey mount;
+    TrashFolders folders;
+};
+
+std::optional<LastTrash>& LastTrashUsed() {
+    static std::optional<LastTrash> last;
+    return last;
+}
+
 } // namespace
 
 struct TrashPlace::State {
@@ -308,7 +328,7 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
     const RecordTime now = LocalTimeNow();
     std::string detail = ErrnoText(EXDEV);
 
-    auto take = [&](TrashFolders& trash) {
+    auto take = [&](const TrashFolders& trash) {
         std::string recorded = originalPath;
         if (trash.topFolder) {
             const std::string& top = *trash.topFolder;
@@ -320,24 +340,38 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
         const auto trashName = WriteRecord(trash, base, TrashInfoText(recorded, now), detail);
         if (!trashName)
             return false;
-        s.files = std::move(trash.files);
-        s.info = std::move(trash.info);
+        s.files = Duplicate(trash.files);
+        s.info = Duplicate(trash.info);
         s.trashName = *trashName;
         s.trashedPath = trash.root + "/files/" + *trashName;
         s.stage = State::Stage::Reserved;
         return true;
     };
 
+    const std::string dataFolder = UserDataFolder();
+    std::optional<LastTrash>& last = LastTrashUsed();
+    if (last && last->dataFolder == dataFolder && last->mount == *file) {
+        if (take(last->folders))
+            return;
+        last.reset();
+    }
+    auto takeAndKeep = [&](std::optional<TrashFolders>& trash) {
+        if (!trash || !take(*trash))
+            return false;
+        last = LastTrash{dataFolder, *file, std::move(*trash)};
+        return true;
+    };
+
     // The home trash first; the top folder's trashes are looked for (and
     // made) only for a file that the home trash cannot take.
-    if (auto home = HomeTrash(*file, detail); home && take(*home))
+    if (auto home = HomeTrash(*file, detail); takeAndKeep(home))
         return;
     const Fd top = MountTop(s.folder.Get(), *file);
     const auto topPath = top.Valid() ? RealPathOfFd(top.Get()) : std::nullopt;
     if (topPath) {
         for (const bool shared : {true, false}) {
             if (auto trash = TopTrash(top.Get(), *topPath, *file, shared, detail);
-                trash && take(*trash))
+                takeAndKeep(trash))
                 return;
         }
     }

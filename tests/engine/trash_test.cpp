@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -156,6 +157,20 @@ TEST_F(HomeTrash, ACopyThatDeletesOrCreatesPutsNothingInTheTrash) {
     EXPECT_EQ(ReadFile(f), "new");
     EXPECT_EQ(ReadFile(tree.Path("g")), "new");
     EXPECT_FALSE(Exists(user.Trash()));
+}
+
+// The trash found for one file serves the next ones; one removed between
+// two copies (emptied by deleting it whole) is made again.
+TEST_F(HomeTrash, ATrashRemovedBetweenTwoCopiesIsMadeAgain) {
+    const std::string source = tree.Write("src", "new");
+    const std::string first = tree.Write("first", "1");
+    const std::string second = tree.Write("second", "2");
+    ASSERT_TRUE(CopyFileContent(first, source, ReplacedFiles::Trash).TookPlace());
+    std::filesystem::remove_all(user.Trash());
+    const CopyOutcome outcome = CopyFileContent(second, source, ReplacedFiles::Trash);
+    ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
+    EXPECT_EQ(ReadFile(Files() + "second"), "2");
+    EXPECT_EQ(ListNames(Info()), "second.trashinfo");
 }
 
 TEST_F(HomeTrash, KeepLinksSoTheFileStaysUnderItsOwnName) {
