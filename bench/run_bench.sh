@@ -211,10 +211,13 @@ for n in "${counts[@]}"; do
         rsync -rt --dry-run "$A" "$B" >/dev/null
     fi
     for r in $(seq "$repeats"); do
-        for tool in $(rotated "$r" mirvex-size mirvex-date rsync); do
+        for tool in $(rotated "$r" mirvex-size mirvex-date mirvex-savelog rsync); do
             case $tool in
             mirvex-size) timed "compare$n" "$tool" "$r" 0 "$n" \
                 "$mirvex" --by=size --no-sync --one-way "$A" "$B" ;;
+            mirvex-savelog) timed "compare$n" "$tool" "$r" 0 "$n" \
+                "$mirvex" --by=size --no-sync --one-way --save-log="$logs/compare$n.saved.rtf" \
+                "$A" "$B" ;;
             mirvex-date) timed "compare$n" "$tool" "$r" 0 "$n" \
                 "$mirvex" --by=date --no-sync --one-way "$A" "$B" ;;
             rsync) timed "compare$n" "$tool" "$r" 0 "$n" rsync -rt --dry-run "$A" "$B" ;;
@@ -224,6 +227,9 @@ for n in "${counts[@]}"; do
     # The log must hold one pair report per file.
     pairs=$(grep -c '^文件1名称：' "$logs/compare$n.mirvex-size.1.log" || true)
     [[ $pairs -eq $n ]] || { echo "run_bench.sh: compare log holds $pairs pairs, not $n" >&2; exit 1; }
+    # The saved log is the whole document: it ends with the closing line.
+    [[ "$(tail -c 200 "$logs/compare$n.saved.rtf")" == *'\par'*'}' ]] ||
+        { echo "run_bench.sh: the saved log of compare$n is not a whole document" >&2; exit 1; }
 done
 
 # One-way sync, 10 % of the files different or missing: both sides change, so
@@ -343,6 +349,7 @@ for case, tool in runs:
 
 labels = {
     "mirvex-size": "mirvex-cli --by=size --no-sync --one-way",
+    "mirvex-savelog": "mirvex-cli --by=size --no-sync --one-way --save-log=FILE.rtf",
     "mirvex-date": "mirvex-cli --by=date --no-sync --one-way",
     "mirvex": "mirvex-cli --one-way",
     "mirvex-keep": "mirvex-cli --by=date --one-way",
@@ -360,8 +367,8 @@ print("| case | command | best s | median s | MiB/s | peak RSS MiB | mirvex/rsyn
 print("|---|---|---:|---:|---:|---:|---:|---:|")
 goals = []
 for case in cases:
-    order = ["mirvex-size", "mirvex-date", "mirvex", "mirvex-keep", "mirvex-delete", "cp",
-             "rsync"]
+    order = ["mirvex-size", "mirvex-savelog", "mirvex-date", "mirvex", "mirvex-keep",
+             "mirvex-delete", "cp", "rsync"]
     tools = sorted((t for (c, t) in runs if c == case), key=order.index)
     for tool in tools:
         rs = runs[(case, tool)]
@@ -380,7 +387,12 @@ for case in cases:
             if (case, "rsync") in runs:
                 ratio = b / best(case, "rsync")
                 vs_rsync = "%.2f" % ratio
-                if not case.startswith("copy") and tool != "mirvex-delete":
+                if tool == "mirvex-savelog":
+                    # Saving the log costs memory only while it is written.
+                    plain = max(m for _, m, _, _ in runs[(case, "mirvex-size")]) / 1024
+                    goals.append(("%s: peak RSS with --save-log <= without + 2 MiB" % case,
+                                  rss - plain <= 2, "%.1f vs %.1f MiB" % (rss, plain)))
+                elif not case.startswith("copy") and tool != "mirvex-delete":
                     goals.append(("%s, %s: time / rsync <= 1.0" % (case, label), ratio <= 1.0,
                                   "%.2f" % ratio))
             if tool == "mirvex-keep" and (case, "mirvex-delete") in runs:

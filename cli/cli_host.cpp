@@ -2,6 +2,7 @@
 
 #include "file_system.h"
 #include "regional_settings.h"
+#include "saved_log.h"
 
 #include <csignal>
 
@@ -26,14 +27,13 @@ void StreamLog::AppendText(const std::string& text) {
         return;
     std::fwrite(text.data(), 1, text.size(), out_);
     atLineStart_ = text.back() == '\n';
-    if (keepText_)
-        text_.append(text);
+    if (saved_ != nullptr)
+        saved_->Add(text);
 }
 
 void StreamLog::ClearLog() {
     std::fflush(out_);
     atLineStart_ = true;
-    text_.clear();
 }
 
 void StreamLog::FlushNowAndThen() {
@@ -44,8 +44,8 @@ void StreamLog::FlushNowAndThen() {
     }
 }
 
-CliHost::CliHost(const CliOptions& options, std::FILE* out)
-    : options_(options), log_(out, options.saveLogPath.has_value()),
+CliHost::CliHost(const CliOptions& options, std::FILE* out, SavedLog* saved)
+    : options_(options), log_(out, saved),
       // The command line runs briefly: the regional settings at its start
       // stand for the whole run.
       regional_(SystemDateTextSettings()) {}
@@ -55,9 +55,9 @@ bool CliHost::StopRequested() {
 }
 
 void CliHost::SetStopRequested(bool requested) {
+    // An interrupt is never taken back: one that comes before the run
+    // starts stops it at its first poll.
     stopRequested_ = requested;
-    if (!requested)
-        gInterrupted = 0;
 }
 
 void CliHost::CopyFinished(bool tookPlace) {
@@ -68,6 +68,10 @@ void CliHost::CopyFinished(bool tookPlace) {
 void CliHost::CatchInterrupts() {
     platform::EndCleanlyOnSignals(false);
     std::signal(SIGINT, OnInterrupt);
+}
+
+bool CliHost::Interrupted() {
+    return gInterrupted != 0;
 }
 
 } // namespace mirvex::cli

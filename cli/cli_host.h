@@ -7,26 +7,28 @@
 #include <cstdio>
 #include <string>
 
+namespace mirvex {
+class SavedLog;
+}
+
 namespace mirvex::cli {
 
-// The run log on a stream: every block is written as it comes. Clearing
-// cannot take back what was written; a run clears only before its first
-// line. Keeps the whole text too when it is to be saved after the run.
+// The run log on a stream: every block is written as it comes, and to the
+// saved log as well when there is one. Clearing cannot take back what was
+// written; a run clears only before its first line.
 class StreamLog : public RunLog {
 public:
-    StreamLog(std::FILE* out, bool keepText) : out_(out), keepText_(keepText) {}
+    StreamLog(std::FILE* out, SavedLog* saved) : out_(out), saved_(saved) {}
     bool AtLineStart() const override { return atLineStart_; }
     void AppendText(const std::string& text) override;
     void ClearLog() override;
     // Writes out what is buffered if it has waited long enough.
     void FlushNowAndThen();
-    const std::string& Text() const { return text_; }
 
 private:
     std::FILE* out_;
-    bool keepText_;
+    SavedLog* saved_;
     bool atLineStart_ = true;
-    std::string text_;
     std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };
 
@@ -34,7 +36,8 @@ private:
 // command line, the log on standard output, Stop on an interrupt (Ctrl+C).
 class CliHost : public RunHost {
 public:
-    CliHost(const CliOptions& options, std::FILE* out);
+    // `saved`, when given, receives the log as it is written.
+    CliHost(const CliOptions& options, std::FILE* out, SavedLog* saved = nullptr);
 
     std::string Path1() override { return options_.path1; }
     std::string Path2() override { return options_.path2; }
@@ -46,6 +49,7 @@ public:
     int SyncMethod() override { return options_.syncMethod; }
     bool AutoSync() override { return options_.autoSync; }
     bool KeepReplacedFiles() override { return options_.keepReplacedFiles; }
+    bool ChangesAllowed() override { return !options_.dryRun; }
     const DateTextSettings& RegionalSettings() override { return regional_; }
     RunLog& Log() override { return log_; }
     bool StopRequested() override;
@@ -64,6 +68,8 @@ public:
     // as hang-up and terminate do (129 and 143), each removing the
     // temporary file of a copy in progress first.
     static void CatchInterrupts();
+    // Whether Ctrl+C has been pressed since CatchInterrupts.
+    static bool Interrupted();
 
 private:
     CliOptions options_;

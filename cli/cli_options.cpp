@@ -1,8 +1,5 @@
 #include "cli_options.h"
 
-#include "file_system.h"
-#include "path_parts.h"
-
 #include <string_view>
 #include <vector>
 
@@ -33,12 +30,16 @@ const char* UsageText() {
            "       mirvex-cli --undo\n"
            "Compare two files or two folders and bring them into step.\n"
            "\n"
-           "  --scope=file|folder   compare the two files, or the folders of the two\n"
-           "                        paths (default folder; a folder path ends in '/')\n"
+           "  --scope=file|folder   compare the two files, or the two folders (default\n"
+           "                        folder): a path that names a folder means that\n"
+           "                        folder, any other path the folder it lies in\n"
            "  --by=date|size        compare by last-write date or by size (default size)\n"
            "  --wins=older|newer    the older or smaller file wins, or the newer or\n"
            "                        larger one (default newer)\n"
-           "  --no-sync             report only, copy nothing\n"
+           "  --no-sync             copy no file; sub-folders missing on the other side\n"
+           "                        are still created unless --no-create is given\n"
+           "  -n, --dry-run         compare and report only: copy no file, create no\n"
+           "                        folder\n"
            "  --no-subfolders       do not walk sub-folders\n"
            "  --no-create           do not create sub-folders missing on the other side\n"
            "  --one-way             do not walk back from PATH2 to PATH1\n"
@@ -47,14 +48,26 @@ const char* UsageText() {
            "                        where it can be restored (default), or is deleted\n"
            "  --undo                undo the last run not yet undone, newest change\n"
            "                        first (takes no paths)\n"
-           "  --save-log=FILE       also write the whole log to FILE as a Rich Text\n"
+           "  --save-log=FILE       also write the log to FILE as the run goes: UTF-8\n"
+           "                        text when FILE ends in .txt, otherwise a Rich Text\n"
            "                        Format document\n"
            "  --help                show this text\n"
            "  --version             show the version\n"
            "\n"
-           "The run log goes to standard output.\n"
-           "Exit status: 0 done, 3 done but a copy or another step failed, 1 an error\n"
-           "ended the run, 2 bad arguments.\n";
+           "The run log goes to standard output. Ctrl+C stops a folder walk after the\n"
+           "entry in hand; a second Ctrl+C ends the program at once.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    done: the run did everything it meant to do\n"
+           "  1    an error ended the run, or the log could not be written or saved\n"
+           "  2    bad arguments, or no --save-log file can be made; nothing was done\n"
+           "  3    done, but something the run meant to do could not be done (a copy,\n"
+           "       a folder to list or to create, a step of an undo); the log says what\n"
+           "  129  ended by SIGHUP, after removing any temporary file of a copy in\n"
+           "       progress\n"
+           "  130  stopped by Ctrl+C: the log ends with its closing line as usual\n"
+           "  143  ended by SIGTERM, after removing any temporary file of a copy in\n"
+           "       progress\n";
 }
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -65,6 +78,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "-n") {
+            o.dryRun = true;
+            continue;
+        }
         if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
             if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
                 return UsageError("unknown option: " + std::string(arg));
@@ -116,6 +133,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             o.saveLogPath = std::string(value);
         } else if (!hasValue && name == "--no-sync") {
             o.autoSync = false;
+        } else if (!hasValue && name == "--dry-run") {
+            o.dryRun = true;
         } else if (!hasValue && name == "--no-subfolders") {
             o.includeSubfolders = false;
         } else if (!hasValue && name == "--no-create") {
@@ -130,30 +149,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (parsed.action == CliAction::Undo) {
         if (!paths.empty())
             return UsageError("--undo takes no paths, got " + std::to_string(paths.size()));
+        // An undo changes files: there is no dry run of it.
+        if (o.dryRun)
+            return UsageError("--undo cannot be a dry run (-n, --dry-run)");
     } else if (paths.size() != 2) {
         return UsageError("expected two paths, PATH1 and PATH2, got " +
                           std::to_string(paths.size()));
     } else {
         o.path1 = paths[0];
         o.path2 = paths[1];
-    }
-
-    // The log is written after the run: a place where it cannot go is found
-    // out now, before anything is copied.
-    if (o.saveLogPath) {
-        const std::string& log = *o.saveLogPath;
-        const std::string folder = FolderPart(log).empty() ? "." : FolderPart(log);
-        if (platform::IsFolder(log) || !platform::IsFolder(folder))
-            return UsageError("--save-log=" + log + ": no such file can be created there");
-    }
-
-    // Without the trailing '/', a folder path would name its parent folder.
-    if (o.runScope == 1 && parsed.action == CliAction::Run) {
-        for (const std::string& path : paths) {
-            if (!path.empty() && path.back() != '/' && platform::IsFolder(path))
-                return UsageError("'" + path + "' is a folder: write it as '" + path +
-                                  "/' (without the '/' its parent folder is compared)");
-        }
     }
     return parsed;
 }

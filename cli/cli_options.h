@@ -15,6 +15,7 @@ struct CliOptions {
     bool autoCreateFolders = true;
     bool twoWay = true;
     bool keepReplacedFiles = true; // a file replaced goes to the trash
+    bool dryRun = false;           // compare and report, change nothing
     std::optional<std::string> saveLogPath;
     std::string path1;
     std::string path2;
@@ -28,9 +29,8 @@ struct ParsedCommandLine {
     std::string error; // for UsageError: what is wrong, naming the argument
 };
 
-// Reads the arguments (without the program name). Checks the paths too: in
-// folder scope, a path that names an existing folder must end in '/'. Undo
-// takes no paths.
+// Reads the arguments (without the program name). Looks at nothing on disk:
+// the paths go to the engine as they are given. Undo takes no paths.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 const char* UsageText();

@@ -3,13 +3,13 @@
 #include "cli_host.h"
 #include "cli_options.h"
 #include "error_text.h"
-#include "file_system.h"
-#include "rtf_document.h"
 #include "run_command.h"
+#include "saved_log.h"
 #include "undo_run.h"
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #ifndef MIRVEX_VERSION
@@ -18,22 +18,18 @@
 
 namespace {
 
-enum ExitStatus { kDone = 0, kRunError = 1, kUsage = 2, kSomethingFailed = 3 };
+enum ExitStatus {
+    kDone = 0,
+    kRunError = 1,
+    kUsage = 2,
+    kStepFailed = 3,
+    kStopped = 130, // 128 + SIGINT, as a shell reports a program Ctrl+C ended
+};
 
-// Writes the whole log as the window's Save does; false (and a message) when
-// the file cannot be written.
-bool SaveLog(const mirvex::cli::CliHost& host, const std::string& path) {
-    using Failure = mirvex::platform::WriteOutcome::Failure;
-    const auto outcome =
-        mirvex::platform::WriteWholeFile(path, mirvex::RtfDocumentOf(host.Stream().Text()));
-    if (outcome.Written())
-        return true;
-    const std::string message = outcome.failure == Failure::NotCreated
-                                    ? "Cannot create file " + path
-                                    : std::string("Failed to Save Stream");
+void ReportSaveFailure(const mirvex::platform::WriteOutcome& outcome, const std::string& path) {
+    const std::string message = mirvex::SaveFailureMessage(outcome, path);
     std::fprintf(stderr, "mirvex-cli: %s (%s)\n", mirvex::ErrorReportText(message).c_str(),
                  outcome.detail.c_str());
-    return false;
 }
 
 } // namespace
@@ -56,30 +52,48 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // The saved log is written as the run goes: a place where it cannot go
+    // is found out now, before anything is compared or copied.
+    const auto& savePath = parsed.options.saveLogPath;
+    std::optional<mirvex::SavedLog> saved;
+    if (savePath) {
+        saved.emplace(*savePath);
+        if (!saved->Outcome().Written()) {
+            ReportSaveFailure(saved->Outcome(), *savePath);
+            return kUsage;
+        }
+    }
+
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    CliHost host(parsed.options, stdout);
+    CliHost host(parsed.options, stdout, saved ? &*saved : nullptr);
     CliHost::CatchInterrupts();
-    int status = kDone;
+    bool runError = false;
     try {
         if (parsed.action == CliAction::Undo)
             mirvex::UndoLastRun(host);
         else
             mirvex::RunCommand(host);
-        if (host.Failures() > 0)
-            status = kSomethingFailed;
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "mirvex-cli: %s\n", mirvex::ErrorReportText(error.what()).c_str());
-        status = kRunError;
+        runError = true;
     }
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "mirvex-cli: the log could not be written.\n");
-        status = kRunError;
+        runError = true;
     }
     // The log is saved after an error too: it tells how far the run got.
-    const auto& savePath = parsed.options.saveLogPath;
-    if (savePath && !SaveLog(host, *savePath))
-        status = kRunError;
-    return status;
+    if (saved) {
+        const mirvex::platform::WriteOutcome outcome = saved->Finish();
+        if (!outcome.Written()) {
+            ReportSaveFailure(outcome, *savePath);
+            runError = true;
+        }
+    }
+    if (runError)
+        return kRunError;
+    if (CliHost::Interrupted())
+        return kStopped;
+    return host.Failures() > 0 ? kStepFailed : kDone;
 }

@@ -10,6 +10,15 @@ target_compile_definitions(mirvex_options INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     _FILE_OFFSET_BITS=64)
 
+# GCC 12, once inlining runs in optimised builds, reports overlapping memcpy
+# calls inside std::string itself when a literal is assigned or prepended
+# (`s = "/"`, `"." + name`): GCC bugs 105329 and 105651. Those copies cannot
+# overlap. The warning stays on for unoptimised builds and for other
+# compilers, and AddressSanitizer checks real overlaps at run time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(mirvex_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+endif()
+
 option(MIRVEX_WERROR "Treat warnings as errors" OFF)
 if(MIRVEX_WERROR)
     target_compile_options(mirvex_options INTERFACE -Werror)

@@ -2,6 +2,7 @@
 
 #include "date_text.h"
 #include "file_facts.h"
+#include "log_text.h"
 #include "path_parts.h"
 #include "report_texts.h"
 #include "run_host.h"
@@ -157,7 +158,7 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
     const std::string& path2 = file2.path;
     const int method = host.ComparisonMethod();
     const int syncMethod = host.SyncMethod();
-    const bool autoSync = host.AutoSync() && host.ChangesAllowed();
+    const bool autoSync = host.AutoSync();
 
     std::string report;
     const std::string_view view1 = path1, view2 = path2;
@@ -168,8 +169,8 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
     const FileFacts facts1 = FileFactsOf(file1, byDate);
     const FileFacts facts2 = FileFactsOf(file2, byDate);
 
-    AddLine(report, texts::kFile1Name, path1);
-    AddLine(report, texts::kFile2Name, path2);
+    AddLine(report, texts::kFile1Name, EscapeForLog(path1));
+    AddLine(report, texts::kFile2Name, EscapeForLog(path2));
     AddSizeLine(report, texts::kFile1SizeIs, facts1.size);
     AddSizeLine(report, texts::kFile2SizeIs, facts2.size);
 
@@ -195,7 +196,11 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
     }
 
     if (verdict) {
-        switch (DecideCopy(*verdict, syncMethod, autoSync)) {
+        CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync);
+        // A dry run reports the pair as it would with synchronisation off.
+        if (direction != CopyDirection::None && !host.ChangesAllowed())
+            direction = CopyDirection::None;
+        switch (direction) {
         case CopyDirection::None:
             break;
         case CopyDirection::File1OverFile2:

@@ -28,8 +28,9 @@ CopyDirection DecideCopy(Verdict verdict, int syncMethod, bool autoSync);
 
 // Compares the files at path1 and path2 by date or by size as the host's
 // settings say at this moment, copies the winner over the other when
-// automatic synchronisation is on, and appends the pair's report to the log
-// as one block.
+// automatic synchronisation is on (and the host allows changes), and
+// appends the pair's report to the log as one block. Names and paths in the
+// report are shown as EscapeForLog gives them.
 void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2);
 
 // The same, for files that the caller may also name by an open folder.

@@ -3,6 +3,7 @@
 #include "file_facts.h"
 #include "file_pair.h"
 #include "file_system.h"
+#include "log_text.h"
 #include "path_parts.h"
 #include "report_texts.h"
 #include "run_host.h"
@@ -38,7 +39,7 @@ struct Level {
 
 std::string WithCause(const char* text, const std::string& subject, const std::string& cause) {
     std::string line = text;
-    line.append(subject).append("（").append(cause).append("）");
+    line.append(EscapeForLog(subject)).append("（").append(cause).append("）");
     return line;
 }
 
@@ -69,8 +70,8 @@ private:
 void Walker::AppendHeader(const std::string& folder1, const std::string& folder2) {
     std::string header;
     header.append(texts::kWalkNote).push_back(kLineBreak);
-    header.append(texts::kFolder1Is).append(folder1).push_back(kLineBreak);
-    header.append(texts::kFolder2Is).append(folder2).push_back(kLineBreak);
+    header.append(texts::kFolder1Is).append(EscapeForLog(folder1)).push_back(kLineBreak);
+    header.append(texts::kFolder2Is).append(EscapeForLog(folder2)).push_back(kLineBreak);
     AppendBlock(host_.Log(), std::move(header));
 }
 
@@ -125,7 +126,7 @@ void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
             if (entry.kind == ListedEntry::Kind::File && host_.ChangesAllowed() &&
                 platform::ClearStaleTemporary(Current().handle1, entry.name) ==
                     platform::TemporaryFileState::Removed)
-                AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + entry.name);
+                AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + EscapeForLog(entry.name));
             continue;
         }
         HandleEntry(entry, includeSubfolders, autoCreate);
@@ -139,7 +140,7 @@ void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
 
 void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate) {
     std::string line = texts::kEntryFound;
-    line.append(entry.name).push_back(kLineBreak);
+    line.append(EscapeForLog(entry.name)).push_back(kLineBreak);
     AppendBlock(host_.Log(), std::move(line));
 
     switch (entry.kind) {
@@ -264,7 +265,7 @@ bool Walker::Reopen(std::size_t index) {
 } // namespace
 
 void CompareFolder(RunHost& host, const std::string& path1, const std::string& path2) {
-    Walker(host).Run(path1, path2);
+    Walker(host).Run(FolderNamedBy(path1), FolderNamedBy(path2));
 }
 
 } // namespace mirvex

@@ -6,17 +6,18 @@ namespace mirvex {
 
 class RunHost;
 
-// Walks the folder part of path1 against the folder part of path2: writes a
-// header block, then for every entry of folder 1 an entry line; compares
-// each file with its namesake in folder 2 and walks each sub-folder (when
-// sub-folders are included), creating its namesake in folder 2 first (when
-// that is on). After every entry it yields to the host and ends if Stop was
-// requested.
+// Walks the folder that path1 names against the folder that path2 names
+// (FolderNamedBy, path_parts.h): writes a header block, then for every entry
+// of folder 1 an entry line; compares each file with its namesake in folder
+// 2 and walks each sub-folder (when sub-folders are included), creating its
+// namesake in folder 2 first (when that is on). After every entry it yields to the host and ends if
+// Stop was requested.
 //
 // A sub-folder is not walked when it is a folder already being walked (a
 // link back up the tree) or when it is, or lies inside, folder 2's tree: a
-// run never walks into its own copies. An empty folder part on either side
-// ends the walk after the header block.
+// run never walks into its own copies. A path that names no folder at all
+// (an empty folder part) on either side ends the walk after the header
+// block.
 void CompareFolder(RunHost& host, const std::string& path1, const std::string& path2);
 
 } // namespace mirvex

@@ -42,8 +42,9 @@ public:
     virtual int ComparisonMethod() = 0; // 0 by last-write date, 1 by size
     virtual int SyncMethod() = 0;       // 0 older/smaller wins, 1 newer/larger wins
     virtual bool AutoSync() = 0;
-    // False for a run that only compares and reports (a dry run): no copy,
-    // no folder, no change anywhere.
+    // Whether the run may change anything: false for a dry run, which
+    // compares and reports as usual but copies no file and creates no
+    // folder. Read at every change the run is about to make.
     virtual bool ChangesAllowed() { return true; }
     // Whether a file that a copy replaces goes to the user's trash (true) or
     // is deleted.

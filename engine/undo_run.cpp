@@ -5,6 +5,7 @@
 #include "held_folder.h"
 #include "journal_format.h"
 #include "journal_store.h"
+#include "log_text.h"
 #include "path_parts.h"
 #include "run_host.h"
 #include "run_journal.h"
@@ -27,9 +28,11 @@ using platform::FolderHandle;
 
 enum class StepResult { Done, LeftAlone, Failed };
 
+// A step's line: its text, the path it concerns (shown safely, as every
+// name in the log), and the system's words for a failure.
 void Line(RunHost& host, const char* text, const std::string& path = {},
           const std::string& detail = {}) {
-    std::string line = std::string(text) + path;
+    std::string line = std::string(text) + EscapeForLog(path);
     if (!detail.empty())
         line += "（" + detail + "）";
     AppendBlock(host.Log(), std::move(line));

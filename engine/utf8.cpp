@@ -2,7 +2,7 @@
 
 namespace mirvex {
 
-std::size_t WellFormedUtf8Sequence(const std::string& bytes, std::size_t at, char32_t& code) {
+std::size_t WellFormedUtf8Sequence(std::string_view bytes, std::size_t at, char32_t& code) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80) {

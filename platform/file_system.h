@@ -8,7 +8,9 @@
 // writing: a link planted in either tree, or swapped in during a run, leads
 // nowhere outside it.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -197,11 +199,7 @@ void EndCleanlyOnSignals(bool includingInterrupt);
 // program at once with `status`. Safe to call from a signal handler.
 [[noreturn]] void EndNowRemovingTemporary(int status);
 
-// Writes `content` as the whole of the file at `path`, through a temporary
-// file beside it that is renamed into place once complete: on failure the
-// file is as it was and nothing is left behind. A new file gets the usual
-// mode; an existing one keeps its mode. A read-only file (no write bit for
-// anyone, or no write access for us) is not replaced.
+// How writing a whole file went.
 struct WriteOutcome {
     enum class Failure {
         None,
@@ -211,6 +209,39 @@ struct WriteOutcome {
     std::string detail; // the system's own words for the cause
     bool Written() const { return failure == Failure::None; }
 };
+
+// A file written piece by piece through a temporary file beside it, which
+// Commit renames into place once complete: until then the file at `path` is
+// as it was, and on failure, or when the object goes without Commit, the
+// temporary file is removed. A new file gets the usual mode; an existing
+// one keeps its mode. A read-only file (no write bit for anyone, or no write
+// access for us) is not replaced.
+class ReplacingFile {
+public:
+    // Creates the temporary file; Outcome() says whether that worked.
+    explicit ReplacingFile(const std::string& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Adds `data` at the end. Does nothing once a step has failed.
+    void Write(const char* data, std::size_t length);
+    void Write(const std::string& data) { Write(data.data(), data.size()); }
+    // Puts the finished file in place, unless a step has failed.
+    WriteOutcome Commit();
+    // The first failure, if any.
+    const WriteOutcome& Outcome() const { return outcome_; }
+
+private:
+    void Fail(WriteOutcome::Failure failure, int error);
+
+    struct Writing; // the system's own: the folder and the temporary file
+    std::unique_ptr<Writing> writing_;
+    WriteOutcome outcome_;
+};
+
+// Writes `content` as the whole of the file at `path`, as ReplacingFile
+// does: on failure the file is as it was and nothing is left behind.
 WriteOutcome WriteWholeFile(const std::string& path, const std::string& content);
 
 } // namespace mirvex::platform

@@ -1,5 +1,7 @@
 #include "path_parts.h"
 
+#include "file_system.h"
+
 namespace mirvex {
 
 namespace {
@@ -14,6 +16,7 @@ struct PathChar {
     bool separator;
 };
 
+// The separator, also the one added behind a folder's path.
 constexpr char kSeparator = '/';
 
 PathChar CharAt(const std::string& path, std::size_t at) {
@@ -35,6 +38,13 @@ std::size_t FolderPartLength(const std::string& path) {
 
 std::string FolderPart(const std::string& path) {
     return path.substr(0, FolderPartLength(path));
+}
+
+std::string FolderNamedBy(const std::string& path) {
+    const std::size_t folderPart = FolderPartLength(path);
+    if (folderPart == path.size() || !platform::IsFolder(path))
+        return path.substr(0, folderPart);
+    return path + kSeparator;
 }
 
 std::string NamePart(const std::string& path) {

@@ -7,7 +7,9 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev            # Qt Core, Widgets, Test; uic, moc, rcc
     libgtest-dev libgmock-dev
+    fonts-arphic-uming      # "AR PL UMing CN", the Song-style font closest to 宋体
     fonts-wqy-microhei      # a CJK font, so the Chinese texts show
+    qt6-translations-l10n   # Qt's own texts (dialogs, buttons, menus) in Chinese
 )
 if [[ $# -gt 0 ]]; then
     packages+=("$@")

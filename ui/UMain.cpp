@@ -1,15 +1,17 @@
 #include "UMain.h"
 
 #include "UAboutBox.h"
-#include "file_system.h"
 #include "log_pane.h"
 #include "mirvex_application.h"
 #include "path_parts.h"
 #include "path_text.h"
+#include "radio_group_focus.h"
 #include "regional_settings.h"
-#include "rtf_document.h"
 #include "run_command.h"
+#include "saved_log.h"
 #include "undo_run.h"
+#include "user_guide.h"
+#include "window_placement.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -18,11 +20,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <exception>
 #include <optional>
@@ -177,12 +177,17 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     connect(BtnStop, &QPushButton::clicked, this, &TFrmMain::BtnStopClick);
     connect(MnuUndo, &QAction::triggered, this, &TFrmMain::MnuUndoClick);
 
-    // Opens centred on the whole desktop, all screens taken together.
+    status_ = new RunStatus(StatusPanel1, StatusPanel2, StatusPanel3, StatusMessage, this);
+
+    // Text typed at once goes into the first path box.
+    EditDir1->setFocus();
+    for (QGroupBox* group : {GrpMethod, RdGrpAMethod, RdFileCount})
+        TabLandsOnCheckedItem(*group);
+
+    // Wholly on the screen it opens on, whatever the scale factor, as far as
+    // it fits.
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desktop = screen->virtualGeometry();
-        move(desktop.center() - QPoint(width() / 2, height() / 2));
-    }
+    PlaceOnItsScreenWhenShown(*this);
     stopRequested_ = false;
 }
 
@@ -239,6 +244,18 @@ void TFrmMain::SetRunEnabled(bool enabled) {
     MnuUndo->setEnabled(enabled); // undo and a run never overlap
 }
 
+void TFrmMain::PairCompared() {
+    status_->PairCompared();
+}
+
+void TFrmMain::CopyFinished(bool tookPlace) {
+    status_->CopyFinished(tookPlace);
+}
+
+void TFrmMain::StepFailed() {
+    status_->StepFailed();
+}
+
 void TFrmMain::BtnRunClick() {
     if (running_) {
         // Stop has enabled Run while the stopped walk is still unwinding. A
@@ -257,6 +274,7 @@ void TFrmMain::BtnRunClick() {
     try {
         do {
             runQueued_ = false;
+            status_->RunStarted();
             mirvex::RunCommand(*this);
         } while (runQueued_ && !closeRequested_);
     } catch (const std::exception& caught) {
@@ -265,6 +283,7 @@ void TFrmMain::BtnRunClick() {
         error = std::string();
     }
     running_ = false;
+    status_->RunEnded();
     if (error) {
         runQueued_ = false;
         MirvexApplication::ShowStandardError(*error);
@@ -282,6 +301,8 @@ void TFrmMain::MnuUndoClick() {
     running_ = true;
     std::optional<std::string> error;
     try {
+        // The status bar counts the steps that fail, as a run's.
+        status_->RunStarted();
         mirvex::UndoLastRun(*this);
     } catch (const std::exception& caught) {
         error = caught.what();
@@ -289,6 +310,7 @@ void TFrmMain::MnuUndoClick() {
         error = std::string();
     }
     running_ = false;
+    status_->RunEnded();
     if (error)
         MirvexApplication::ShowStandardError(*error);
     if (closeRequested_) {
@@ -307,6 +329,7 @@ void TFrmMain::BtnStopClick() {
 
 void TFrmMain::BtnClearClick() {
     Memo->ClearLog();
+    status_->LogCleared();
 }
 
 void TFrmMain::MnuAboutClick() {
@@ -352,16 +375,12 @@ void TFrmMain::BtnSaveClick() {
 }
 
 void TFrmMain::SaveLogTo(const QString& path) {
-    const std::string bytes = PathBytes(path);
-    using Failure = mirvex::platform::WriteOutcome::Failure;
     // The whole pane, text waiting to show included, as it is now.
-    const std::string document =
-        mirvex::RtfDocumentOf(Memo->Text().toStdString(), FontHalfPoints(Memo->font()));
-    const Failure failure = mirvex::platform::WriteWholeFile(bytes, document).failure;
-    if (failure == Failure::NotCreated)
-        MirvexApplication::ShowStandardError("Cannot create file " + path.toStdString());
-    else if (failure == Failure::NotWritten)
-        MirvexApplication::ShowStandardError("Failed to Save Stream");
+    const mirvex::platform::WriteOutcome outcome = mirvex::SaveLogText(
+        PathBytes(path), Memo->Text().toStdString(), FontHalfPoints(Memo->font()));
+    if (!outcome.Written())
+        MirvexApplication::ShowStandardError(
+            mirvex::SaveFailureMessage(outcome, path.toStdString()));
 }
 
 QString TFrmMain::HelpPath() const {
@@ -374,6 +393,13 @@ void TFrmMain::MnuContentClick() {
     // A folder of that name is no help file.
     if (QFileInfo(help).isFile()) {
         OpenWithShell(QUrl::fromLocalFile(help));
+        return;
+    }
+    // Few desktops other than Windows open compiled help: the user guide
+    // installed with the program opens in the browser instead.
+    const QString guide = InstalledUserGuide(ExecutablePath());
+    if (!guide.isEmpty()) {
+        OpenWithShell(QUrl::fromLocalFile(guide));
         return;
     }
     WarningBox(QStringLiteral("没找到以下文件：") + help, QStringLiteral("系统提示"));
@@ -391,9 +417,13 @@ void TFrmMain::changeEvent(QEvent* event) {
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
     if (running_) {
-        // A folder walk is handling input at one of its yields: it runs on to
-        // its end (or to Stop), and the window closes when it has returned.
+        // A folder walk is handling input at one of its yields: it stops as
+        // on Stop, and the window closes when the run has returned. Run stays
+        // disabled, as no other run is to start.
         closeRequested_ = true;
+        runQueued_ = false;
+        SetStopRequested(true);
+        status_->Stopping();
         event->ignore();
         return;
     }

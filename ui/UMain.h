@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run_host.h"
+#include "run_status.h"
 #include "ui_UMain.h"
 
 #include <QMainWindow>
@@ -61,6 +62,9 @@ public:
     // the help file's name right after it.
     QString HelpPath() const;
 
+    // The status bar's account of the runs.
+    const RunStatus& Status() const { return *status_; }
+
     // mirvex::RunHost
     std::string Path1() override;
     std::string Path2() override;
@@ -78,6 +82,9 @@ public:
     void SetStopRequested(bool requested) override { stopRequested_ = requested; }
     void Yield() override;
     void SetRunEnabled(bool enabled) override;
+    void PairCompared() override;
+    void CopyFinished(bool tookPlace) override;
+    void StepFailed() override;
 
 public slots:
     void MnuExitClick();
@@ -103,8 +110,9 @@ private:
     // Shows `dialog` opened at `last`, the file last chosen through it;
     // gives the chosen file (remembered in `last`), or nothing on cancel.
     std::optional<QString> ChooseFile(QFileDialog& dialog, QString& last);
-    // Writes the whole pane to `path` as one Rich Text Format document;
-    // a failure goes to the standard error box.
+    // Writes the whole pane to `path`, as plain text or as a Rich Text
+    // Format document by the name's extension (saved_log.h); a failure goes
+    // to the standard error box.
     void SaveLogTo(const QString& path);
 
     // The file last chosen through each dialog, offered again the next time.
@@ -121,6 +129,7 @@ private:
     // has returned.
     bool closeRequested_ = false;
     TAboutBox* aboutBox_ = nullptr;
+    RunStatus* status_ = nullptr;
     // The user's regional settings, read when first needed and again after
     // the system reports a change of them.
     std::optional<mirvex::DateTextSettings> regional_;

@@ -1,6 +1,8 @@
 #include "mirvex_application.h"
 
 #include "error_text.h"
+#include "form_style.h"
+#include "qt_translation.h"
 
 #include <QFont>
 #include <QIcon>
@@ -23,12 +25,16 @@ MirvexApplication::MirvexApplication(int& argc, char** argv) : QApplication(argc
     // nothing else does: a message box left open must not end it.
     setQuitOnLastWindowClosed(false);
     // The forms ask for 宋体, which Linux desktops rarely have: fall back to
-    // the CJK fonts they do have.
+    // the Song-style CJK fonts closest to it in look and measure, then to
+    // whatever CJK font there is.
     QFont::insertSubstitutions(
         QStringLiteral("宋体"),
-        {QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("Noto Serif CJK SC"),
+        {QStringLiteral("SimSun"), QStringLiteral("NSimSun"), QStringLiteral("AR PL UMing CN"),
+         QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Serif CJK SC"),
          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
          QStringLiteral("WenQuanYi Zen Hei")});
+    setStyle(new FormStyle);
+    InstallQtChineseTranslation(*this);
 }
 
 MirvexApplication* MirvexApplication::Instance() {

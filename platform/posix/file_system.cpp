@@ -41,36 +41,84 @@ std::int64_t LocalUtcOffsetNow() {
     return local.tm_gmtoff;
 }
 
-WriteOutcome WriteWholeFile(const std::string& path, const std::string& content) {
+struct ReplacingFile::Writing {
+    FolderHandle folder; // outlives the temporary file, which lies in it
+    std::string name;
+    TemporaryFile temporary;
+};
+
+ReplacingFile::ReplacingFile(const std::string& path) {
     using Failure = WriteOutcome::Failure;
     const std::string folderPart = FolderPart(path);
-    const std::string name = NamePart(path);
-    const FolderHandle folder = OpenNamedFolder(folderPart.empty() ? "." : folderPart);
-    if (!folder.Valid())
-        return {Failure::NotCreated, folder.Error()};
-    if (name.empty())
-        return {Failure::NotCreated, ErrnoText(EISDIR)};
-    const int dirFd = NativeHandleAccess::Fd(folder);
+    auto writing = std::make_unique<Writing>();
+    writing->name = NamePart(path);
+    writing->folder = OpenNamedFolder(folderPart.empty() ? "." : folderPart);
+    if (!writing->folder.Valid()) {
+        outcome_ = {Failure::NotCreated, writing->folder.Error()};
+        return;
+    }
+    if (writing->name.empty()) {
+        outcome_ = {Failure::NotCreated, ErrnoText(EISDIR)};
+        return;
+    }
+    const int dirFd = NativeHandleAccess::Fd(writing->folder);
+    const char* name = writing->name.c_str();
     struct stat existing {};
-    const bool exists = ::fstatat(dirFd, name.c_str(), &existing, 0) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
-        return {Failure::NotCreated, ErrnoText(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL)};
+    const bool exists = ::fstatat(dirFd, name, &existing, 0) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        outcome_ = {Failure::NotCreated, ErrnoText(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL)};
+        return;
+    }
     // A read-only file is not replaced, by the same rule as a copy's
     // destination.
     if (exists &&
-        ((existing.st_mode & 0222) == 0 || ::faccessat(dirFd, name.c_str(), W_OK, AT_EACCESS) != 0))
-        return {Failure::NotCreated, ErrnoText(EACCES)};
-    TemporaryFile temporary;
-    if (!temporary.Create(dirFd, name, 0666))
-        return {Failure::NotCreated, ErrnoText(errno)};
-    if (exists && ::fchmod(temporary.Get(), existing.st_mode & 07777) != 0)
-        return {Failure::NotCreated, ErrnoText(errno)};
+        ((existing.st_mode & 0222) == 0 || ::faccessat(dirFd, name, W_OK, AT_EACCESS) != 0)) {
+        outcome_ = {Failure::NotCreated, ErrnoText(EACCES)};
+        return;
+    }
+    if (!writing->temporary.Create(dirFd, writing->name, 0666)) {
+        outcome_ = {Failure::NotCreated, ErrnoText(errno)};
+        return;
+    }
+    writing_ = std::move(writing);
+    if (exists && ::fchmod(writing_->temporary.Get(), existing.st_mode & 07777) != 0)
+        Fail(Failure::NotCreated, errno);
+}
+
+ReplacingFile::~ReplacingFile() = default; // an unfinished temporary file goes with it
+
+void ReplacingFile::Fail(WriteOutcome::Failure failure, int error) {
+    writing_.reset();
+    if (outcome_.Written())
+        outcome_ = {failure, ErrnoText(error)};
+}
+
+void ReplacingFile::Write(const char* data, std::size_t length) {
+    if (!writing_)
+        return;
     int error = 0;
-    if (!WriteAll(temporary.Get(), content.data(), content.size(), error) ||
-        ::close(::dup(temporary.Get())) != 0 || !temporary.Name(error) ||
-        !temporary.ReplaceTarget(name, true, error))
-        return {Failure::NotWritten, ErrnoText(error != 0 ? error : errno)};
-    return {};
+    if (!WriteAll(writing_->temporary.Get(), data, length, error))
+        Fail(WriteOutcome::Failure::NotWritten, error);
+}
+
+WriteOutcome ReplacingFile::Commit() {
+    if (!writing_)
+        return outcome_;
+    int error = 0;
+    // Closing a second descriptor reports a write that failed late.
+    if (::close(::dup(writing_->temporary.Get())) != 0)
+        Fail(WriteOutcome::Failure::NotWritten, errno);
+    else if (!writing_->temporary.Name(error) ||
+             !writing_->temporary.ReplaceTarget(writing_->name, true, error))
+        Fail(WriteOutcome::Failure::NotWritten, error);
+    writing_.reset();
+    return outcome_;
+}
+
+WriteOutcome WriteWholeFile(const std::string& path, const std::string& content) {
+    ReplacingFile file(path);
+    file.Write(content);
+    return file.Commit();
 }
 
 } // namespace mirvex::platform

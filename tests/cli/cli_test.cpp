@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,7 @@ TEST(ParseCommandLine, DefaultsAreTheWindowsFreshStart) {
     EXPECT_EQ(o.syncMethod, 1);
     EXPECT_TRUE(o.autoSync && o.includeSubfolders && o.autoCreateFolders && o.twoWay);
     EXPECT_TRUE(o.keepReplacedFiles);
+    EXPECT_FALSE(o.dryRun);
     EXPECT_FALSE(o.saveLogPath.has_value());
     EXPECT_EQ(o.path1, "a/");
     EXPECT_EQ(o.path2, "b/");
@@ -54,6 +57,14 @@ TEST(ParseCommandLine, EveryOptionSetsItsSetting) {
                  o.keepReplacedFiles);
     EXPECT_EQ(o.saveLogPath, "out.rtf");
     EXPECT_EQ(o.path1, "-x"); // after "--" a dash starts a path
+    EXPECT_FALSE(o.dryRun);
+    for (const char* dryRun : {"-n", "--dry-run"}) {
+        const ParsedCommandLine dry = Parse({dryRun, "a", "b"});
+        ASSERT_EQ(dry.action, CliAction::Run) << dry.error;
+        EXPECT_TRUE(dry.options.dryRun) << dryRun;
+        EXPECT_TRUE(dry.options.autoSync && dry.options.autoCreateFolders) << dryRun;
+    }
+    EXPECT_EQ(Parse({"--", "-n", "b"}).options.path1, "-n");
 }
 
 struct UsageCase {
@@ -77,12 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"-v", "a/", "b/"}, "-v"},
                       UsageCase{{"--no-sync=1", "a/", "b/"}, "--no-sync=1"},
                       UsageCase{{"--save-log=", "a/", "b/"}, "--save-log="},
-                      UsageCase{{"a/"}, "two paths"}, UsageCase{{"a/", "b/", "c/"}, "two paths"},
-                      UsageCase{{"/tmp", "b/"}, "'/tmp/'"}, // a folder without its '/'
+                      UsageCase{{"--dry-run=1", "a/", "b/"}, "--dry-run=1"},
+                      UsageCase{{"-nn", "a/", "b/"}, "-nn"}, UsageCase{{"a/"}, "two paths"},
+                      UsageCase{{"a/", "b/", "c/"}, "two paths"},
                       UsageCase{{"--replaced=keep", "a/", "b/"}, "--replaced=keep"},
                       UsageCase{{"--replaced", "a/", "b/"}, "--replaced"},
                       UsageCase{{"--undo=yes"}, "--undo=yes"},
-                      UsageCase{{"--undo", "a/"}, "--undo takes no paths"}));
+                      UsageCase{{"--undo", "a/"}, "--undo takes no paths"},
+                      UsageCase{{"--undo", "-n"}, "--undo cannot be a dry run"}));
 
 TEST(ParseCommandLine, UndoTakesNoPaths) {
     const ParsedCommandLine parsed = Parse({"--undo", "--save-log=undo.rtf"});
@@ -90,8 +103,14 @@ TEST(ParseCommandLine, UndoTakesNoPaths) {
     EXPECT_EQ(parsed.options.saveLogPath, "undo.rtf");
 }
 
-TEST(ParseCommandLine, AFolderWithoutSlashIsFineInFileScope) {
-    EXPECT_EQ(Parse({"--scope=file", "/tmp", "/tmp"}).action, CliAction::Run);
+// The paths go to the engine as they are: a folder without its '/' too.
+TEST(ParseCommandLine, PathsAreTakenAsGiven) {
+    for (const char* scope : {"--scope=file", "--scope=folder"}) {
+        const ParsedCommandLine parsed = Parse({scope, "/tmp", "no such/"});
+        ASSERT_EQ(parsed.action, CliAction::Run) << parsed.error;
+        EXPECT_EQ(parsed.options.path1, "/tmp");
+        EXPECT_EQ(parsed.options.path2, "no such/");
+    }
 }
 
 // The real program, end to end.
@@ -106,6 +125,20 @@ std::string Slurp(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+// Names in a folder, sorted, joined by ' '.
+std::string ListNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const auto& name : names)
+        joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+}
+
+const std::string kEnd = "比较和执行规定的动作结束！\n";
 
 class CliRun : public ::testing::Test {
 protected:
@@ -127,8 +160,9 @@ protected:
 
     // Runs the program as the user `uid` when given (only the superuser can),
     // from a copy in the test's folder, which that user can reach wherever
-    // the build lies.
-    Result Run(std::vector<std::string> args, std::optional<uid_t> uid = std::nullopt) {
+    // the build lies. Its standard output goes to `stdoutTo` when given.
+    Result Run(std::vector<std::string> args, std::optional<uid_t> uid = std::nullopt,
+               const char* stdoutTo = nullptr) {
         std::string program = MIRVEX_CLI_PATH;
         if (uid) {
             program = root + ".mirvex-cli";
@@ -138,22 +172,7 @@ protected:
                                          fs::perms::others_exec);
         }
         const std::string out = root + ".out", err = root + ".err";
-        std::fflush(nullptr); // the child must not repeat what is buffered
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::freopen(out.c_str(), "w", stdout);
-            ::freopen(err.c_str(), "w", stderr);
-            if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0))
-                ::_exit(126);
-            ::setenv("TZ", "UTC", 1);
-            ::setenv("LC_ALL", "C", 1);
-            std::vector<char*> argv{program.data()};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
+        const pid_t pid = Start(program, args, stdoutTo ? stdoutTo : out.c_str(), err, uid);
         int status = 0;
         ::waitpid(pid, &status, 0);
         Result r;
@@ -165,6 +184,47 @@ protected:
         return r;
     }
 
+    // Starts the program with its standard output going to `out` (a path,
+    // or a descriptor given as "/dev/fd/N") and gives its process id.
+    pid_t Start(const std::string& program, std::vector<std::string> args, const std::string& out,
+                const std::string& err, std::optional<uid_t> uid = std::nullopt) {
+        std::fflush(nullptr); // the child must not repeat what is buffered
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::freopen(out.c_str(), "w", stdout);
+            ::freopen(err.c_str(), "w", stderr);
+            if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0))
+                ::_exit(126);
+            ::setenv("TZ", "UTC", 1);
+            ::setenv("LC_ALL", "C", 1);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    // Every file below the test's folder with its content, for a check that
+    // nothing changed.
+    std::string Snapshot() {
+        std::string listing;
+        std::vector<std::string> lines;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string path = entry.path().string().substr(root.size());
+            lines.push_back(path + (entry.is_directory() ? "/" : "=" + Slurp(entry.path())));
+        }
+        std::sort(lines.begin(), lines.end());
+        for (const auto& line : lines)
+            listing += line + "\n";
+        return listing;
+    }
+
+    // Nothing of the user's own: the program's trash and journals go to a
+    // home of the test's own, which the program inherits.
+    test::PrivateUserFolders user;
     std::string root;
 };
 
@@ -221,24 +281,72 @@ TEST_F(CliRun, FolderRunPrintsTheWholeLogAndSyncsBothWays) {
     EXPECT_EQ(Slurp(a + "y"), "y");
 }
 
-TEST_F(CliRun, AFailedCopyGivesStatus3) {
-    Write("A/x", "xx");
-    const Result r = Run({"--one-way", root + "A/", root + "missing/"});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.out.find("文件同步失败！"), std::string::npos);
-    EXPECT_NE(r.out.find("比较和执行规定的动作结束！\n"), std::string::npos);
-}
+// The exit status, on one small tree: A/x ("xx") and an empty B/.
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> args; // "@" at the start stands for the test's folder
+    int status;
+    bool copied;                      // whether B/x is there afterwards
+    const char* stdoutTo = nullptr;   // a file in the test's folder when not given
+    const char* errorNames = nullptr; // what the error output must name, if anything
+};
 
-TEST_F(CliRun, UsageErrorsGiveStatus2AndTouchNothing) {
+class ExitStatus : public CliRun, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ExitStatus, TellsAScriptHowTheRunWent) {
+    const StatusCase& c = GetParam();
     Write("A/x", "xx");
     fs::create_directories(root + "B");
-    const Result r = Run({root + "A", root + "B/"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(root + "A/"), std::string::npos);
-    EXPECT_FALSE(fs::exists(root + "B/x"));
-    EXPECT_EQ(Run({"--bogus", "a", "b"}).status, 2);
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+        const auto at = arg.find('@');
+        if (at != std::string::npos)
+            arg.replace(at, 1, root);
+    }
+    const Result r = Run(args, std::nullopt, c.stdoutTo);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(fs::exists(root + "B/x"), c.copied);
+    if (c.status == 2) {
+        EXPECT_EQ(r.out, ""); // nothing was done
+    }
+    if (c.errorNames != nullptr) {
+        EXPECT_NE(r.err.find(c.errorNames), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(ListNames(root), "A B"); // no temporary file is left
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExitStatus,
+    ::testing::Values(
+        StatusCase{"Done", {"--one-way", "@A/", "@B/"}, 0, true},
+        StatusCase{"FoldersWithoutTheirSlash", {"--one-way", "@A", "@B"}, 0, true},
+        StatusCase{"NothingToDo", {"--one-way", "--no-sync", "@A/", "@B/"}, 0, false},
+        StatusCase{"CopyFailed", {"--one-way", "@A/", "@missing/"}, 3, false},
+        StatusCase{"DryRunAttemptsNothing", {"-n", "--one-way", "@A/", "@missing/"}, 0, false},
+        // The second pass cannot list the missing folder.
+        StatusCase{"FolderNotListed", {"-n", "@A/", "@missing/"}, 3, false},
+        StatusCase{"LogNotWritten",
+                   {"--one-way", "@A/", "@B/"},
+                   1,
+                   true,
+                   "/dev/full",
+                   "the log could not be written"},
+        StatusCase{"BadArguments", {"--bogus", "@A/", "@B/"}, 2, false, nullptr, "--bogus"},
+        StatusCase{"SaveLogFolderMissing",
+                   {"--save-log=@none/log.rtf", "@A/", "@B/"},
+                   2,
+                   false,
+                   nullptr,
+                   "Cannot create file "},
+        StatusCase{"SaveLogNamesAFolder",
+                   {"--save-log=@B", "@A/", "@B/"},
+                   2,
+                   false,
+                   nullptr,
+                   "Cannot create file "}),
+    [](const ::testing::TestParamInfo<StatusCase>& row) { return row.param.name; });
 
 TEST_F(CliRun, SaveLogWritesTheWholeLogAsRichText) {
     Write("A/x", "xx");
@@ -252,13 +360,110 @@ TEST_F(CliRun, SaveLogWritesTheWholeLogAsRichText) {
     EXPECT_NE(document.find("\\par\n}\n"), std::string::npos); // ends with the closing line
 }
 
-TEST_F(CliRun, SaveLogToAPlaceThatCannotHoldItIsAUsageErrorBeforeTheRun) {
+TEST_F(CliRun, SaveLogToTxtWritesTheLogAsPlainTextWhateverTheCase) {
     Write("A/x", "xx");
+    Write("A/名\x1b", "y");
     fs::create_directories(root + "B");
-    const Result r = Run({"--save-log=" + root + "none/log.rtf", root + "A/", root + "B/"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_FALSE(fs::exists(root + "B/x"));
-    EXPECT_EQ(Run({"--save-log=" + root + "B", root + "A/", root + "B/"}).status, 2);
+    for (const char* name : {"log.txt", "LOG.TXT"}) {
+        const Result r =
+            Run({"--one-way", "--no-sync", "--save-log=" + root + name, root + "A/", root + "B/"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("找到文件名:名\\x1B\n"), std::string::npos) << r.out;
+        EXPECT_EQ(Slurp(root + name), r.out) << name;
+    }
+    EXPECT_EQ(ListNames(root), "A B LOG.TXT log.txt");
+}
+
+// A dry run compares and reports, and changes nothing anywhere, whatever
+// the other options say.
+TEST_F(CliRun, ADryRunChangesNothing) {
+    Write("A/new", "1");
+    Write("A/sub/deep", "22");
+    Write("A/same", "3");
+    Write("B/same", "33");
+    Write("B/other/x", "4");
+    const std::string before = Snapshot();
+    const Result r = Run({"--dry-run", root + "A/", root + "B/"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(r.out.find("文件同步"), std::string::npos) << r.out;
+    // Every entry of both passes is still compared and reported.
+    for (const char* name : {"找到文件名:new\n", "找到文件名:deep\n", "找到文件名:other\n",
+                             "找到文件名:x\n", "文件1的大小小于文件2的大小。"})
+        EXPECT_NE(r.out.find(name), std::string::npos) << name;
+    EXPECT_TRUE(r.out.size() >= kEnd.size() &&
+                r.out.compare(r.out.size() - kEnd.size(), kEnd.size(), kEnd) == 0);
+}
+
+// --no-sync copies nothing, but missing sub-folders are still created unless
+// --no-create is given.
+TEST_F(CliRun, NoSyncStillCreatesFoldersUnlessNoCreate) {
+    Write("A/sub/x", "x");
+    fs::create_directories(root + "B");
+    EXPECT_EQ(Run({"--one-way", "--no-sync", "--no-create", root + "A/", root + "B/"}).status, 0);
+    EXPECT_EQ(ListNames(root + "B"), "");
+    EXPECT_EQ(Run({"--one-way", "--no-sync", root + "A/", root + "B/"}).status, 0);
+    EXPECT_EQ(ListNames(root + "B"), "sub");
+    EXPECT_EQ(ListNames(root + "B/sub"), "");
+}
+
+// Ctrl+C during a walk: the walk ends after the entry in hand, the log ends
+// with its closing line and is saved whole, and the exit status is 130. The
+// program writes into a pipe that the test does not read until it has sent
+// the interrupt, so the walk is still in its first few hundred entries then.
+TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "A/f%05d", i);
+        Write(name, "x");
+    }
+    fs::create_directories(root + "B");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string saved = root + "log.txt";
+    const pid_t pid =
+        Start(MIRVEX_CLI_PATH,
+              {"--one-way", "--no-sync", "--save-log=" + saved, root + "A/", root + "B/"},
+              "/dev/fd/" + std::to_string(pipeEnds[1]), root + ".err");
+    ::close(pipeEnds[1]);
+
+    // The log is being written beside its target while the run goes on, in
+    // a temporary file that has no name there yet.
+    std::size_t written = 0;
+    for (int wait = 0; wait < 1000 && written < 65536; ++wait) {
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        std::error_code gone;
+        for (const auto& fd : fs::directory_iterator(fds, gone)) {
+            const std::string link = fs::read_symlink(fd.path(), gone).string();
+            if (!gone && link.rfind(root, 0) == 0 && link.find(" (deleted)") != std::string::npos)
+                written = std::max<std::size_t>(written, fs::file_size(fd.path(), gone));
+        }
+        ::usleep(10000);
+    }
+    EXPECT_GE(written, 65536u) << ListNames(root);
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_EQ(ListNames(root), ".err A B"); // nothing else appears
+
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    std::string out;
+    char chunk[65536];
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << Slurp(root + ".err");
+
+    EXPECT_NE(out.find("找到文件名:f00000\n"), std::string::npos);
+    EXPECT_EQ(out.find("找到文件名:f02999\n"), std::string::npos); // stopped well before
+    ASSERT_GE(out.size(), kEnd.size());
+    EXPECT_EQ(out.substr(out.size() - kEnd.size()), kEnd);
+    // The entry in hand was finished: its pair report stands before the end.
+    EXPECT_NE(out.rfind("文件1的大小大于文件2的大小。\n\n" + kEnd), std::string::npos);
+    EXPECT_EQ(Slurp(saved), out);
+    EXPECT_EQ(ListNames(root), ".err A B log.txt");
 }
 
 // A file that its reader may not read counts as one that does not open.
@@ -285,7 +490,6 @@ TEST_F(CliRun, AFileWithoutReadPermissionHasNoSize) {
 // and journals of its own.
 class CliKeep : public CliRun {
 protected:
-    test::PrivateUserFolders user;
     std::string Real(const std::string& path) {
         return fs::canonical(path).string() + (path.back() == '/' ? "/" : "");
     }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mirvex {
@@ -88,9 +92,10 @@ TEST_F(FilePair, BySizeSmallerFile1LosesToTheLargerFile2OnOneVerdictLine) {
                                  "两个文件大小不同！文件1的大小小于文件2的大小。\n"
                                  "文件同步完成！\n\n");
     EXPECT_EQ(ReadFile(a), std::string(20, 'b'));
-    // Whether to keep the file replaced is read when it is replaced.
+    // Whether changes are allowed is asked just before the copy, and whether
+    // to keep the file replaced when there is one.
     EXPECT_EQ(host.events, (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync",
-                                                     "KeepReplacedFiles"}));
+                                                     "ChangesAllowed", "KeepReplacedFiles"}));
 }
 
 // Keeping replaced files (the default): where no trash can take the file a
@@ -149,6 +154,51 @@ TEST_F(FilePair, BySizeSmallerWinsWithAMissingFileAttemptsNoCopy) {
                                  "文件未同步：源文件不存在\n\n");
     EXPECT_EQ(ReadFile(a), "content");
     EXPECT_EQ(host.copiesFailed + host.copiesDone + host.stepsFailed, 0);
+}
+
+// Runs `compare` as an ordinary user when the test runs as the superuser,
+// who may read every file; gives its report.
+std::string AsOrdinaryUser(const std::function<std::string()>& compare) {
+    if (::geteuid() != 0)
+        return compare();
+    int out[2];
+    if (::pipe(out) != 0)
+        return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const bool ordinary = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        const std::string report = ordinary ? compare() : "(still the superuser)";
+        (void)!::write(out[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string report;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;)
+        report.append(chunk, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return report;
+}
+
+// A file that exists but cannot be read is never replaced: its content was
+// never looked at. That counts as a failure.
+TEST_F(FilePair, AnUnreadableLoserIsNeverReplaced) {
+    const auto a = tree.Write("1/f", "content");
+    const auto b = tree.Write("2/f", "x");
+    for (const std::string& folder : {tree.Root(), tree.Path("1"), tree.Path("2")})
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    // Others may write it, not read it; as its owner, nobody may read it.
+    ASSERT_EQ(::chmod(b.c_str(), ::geteuid() == 0 ? 0622 : 0222), 0);
+    const std::string report = AsOrdinaryUser([&] {
+        const std::string r = Compare(a, b);
+        return r + "failed steps: " + std::to_string(host.stepsFailed);
+    });
+    EXPECT_EQ(report, Header(a, b, 7, -1) + "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                            "文件同步失败！目标文件无法读取\n\nfailed steps: 1");
+    EXPECT_EQ(::chmod(b.c_str(), 0644), 0);
+    EXPECT_EQ(ReadFile(b), "x");
 }
 
 TEST_F(FilePair, BySizeBothMissingIsTheSameSize) {
@@ -219,6 +269,25 @@ TEST_F(FilePair, AutoSyncOffCopiesNothing) {
     EXPECT_EQ(Compare(a, b),
               Header(a, b, 1, 2) + "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
     EXPECT_EQ(ReadFile(a), "a");
+}
+
+TEST_F(FilePair, ADryRunReportsAsWithAutoSyncOffAndCopiesNothing) {
+    host.changesAllowed = false;
+    const auto a = tree.Write("1/f", "a");
+    const auto b = tree.Path("2/f");
+    EXPECT_EQ(Compare(a, b),
+              Header(a, b, 1, -1) + "两个文件大小不同！文件1的大小大于文件2的大小。\n\n");
+    EXPECT_FALSE(test::Exists(b));
+    EXPECT_EQ(host.copiesDone + host.copiesFailed, 0);
+}
+
+TEST_F(FilePair, PathsAreShownEscaped) {
+    host.autoSync = false;
+    const auto a = tree.Write("1/a\rb", "a");
+    const auto b = tree.Write("2/\xff", "b");
+    EXPECT_EQ(Compare(a, b), "待比较的文件名不同！\n" +
+                                 Header(tree.Path("1/a\\x0Db"), tree.Path("2/\\xFF"), 1, 1) +
+                                 "文件1的与文件2的大小相同。\n\n");
 }
 
 TEST_F(FilePair, UnknownMethodsGiveNoVerdictOrNoCopy) {

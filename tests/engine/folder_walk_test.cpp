@@ -159,14 +159,73 @@ TEST_F(FolderWalk, Folder2MissingIsNotCreatedAndEveryCopyFails) {
         EXPECT_NE(host.log.text.find(Entry(name)), std::string::npos) << name;
 }
 
-TEST_F(FolderWalk, APathWithoutTrailingSlashListsItsParent) {
+// A path that names a folder means that folder, with or without its '/';
+// any other path means the folder it lies in.
+TEST_F(FolderWalk, EachPathMeansTheFolderItNames) {
     host.twoWay = false;
-    host.autoSync = false;
-    host.includeSubfolders = false;
-    host.path1 = tree.Root() + "A"; // names the folder holding A
+    tree.Write("A/f", "ff");
+    tree.Write("B/f", "f");
+    const std::string root = tree.Root();
+    for (const auto& [p1, p2] : {std::pair<std::string, std::string>{root + "A", root + "B"},
+                                 {a, root + "B"},
+                                 {root + "A/f", root + "B/none"},
+                                 {root + "A/none", b}}) {
+        SCOPED_TRACE(p1 + " " + p2);
+        tree.Write("B/f", "f");
+        host.log.text.clear();
+        host.path1 = p1;
+        host.path2 = p2;
+        RunCommand(host);
+        EXPECT_EQ(host.log.text, kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("f") +
+                                     Pair(a + "f", b + "f", 2, 1) + kEnd);
+        EXPECT_EQ(ListNames(tree.Root()), "A B");
+    }
+}
+
+// Names of files and folders cannot forge log lines or reach the terminal
+// raw: the header's folders, the entry lines and the pair's paths all show
+// them escaped, while the files keep their real names.
+TEST_F(FolderWalk, NamesAreShownEscapedAndFilesKeepTheirNames) {
+    host.twoWay = false;
+    const std::string forged = "x\n文件同步完成！";
+    const std::string raw = "\x1b[2J\xff";
+    const std::string side1 = tree.MakeFolder("甲\r");
+    const std::string side2 = tree.MakeFolder("乙\\x41");
+    tree.Write("甲\r/" + forged, "f");
+    tree.Write("甲\r/" + raw, "rr");
+    host.path1 = side1;
+    host.path2 = side2;
     RunCommand(host);
-    EXPECT_EQ(host.log.text, kStart + Header(tree.Root(), b) + Entry(".") + Entry("..") +
-                                 Entry("A") + Entry("B") + kEnd);
+    const std::string shown1 = tree.Root() + "甲\\x0D/";
+    const std::string shown2 = tree.Root() + "乙\\x5Cx41/";
+    const std::string forgedShown = "x\\x0A文件同步完成！";
+    const std::string rawShown = "\\x1B[2J\\xFF";
+    EXPECT_EQ(host.log.text,
+              kStart + Header(shown1, shown2) + Entry(".") + Entry("..") + Entry(rawShown) +
+                  Pair(shown1 + rawShown, shown2 + rawShown, 2, -1) + Entry(forgedShown) +
+                  Pair(shown1 + forgedShown, shown2 + forgedShown, 1, -1) + kEnd);
+    EXPECT_EQ(ReadFile(side2 + forged), "f");
+    EXPECT_EQ(ReadFile(side2 + raw), "rr");
+}
+
+// A dry run compares and reports as with synchronisation off, and changes
+// nothing: no copy, no folder.
+TEST_F(FolderWalk, ADryRunReportsAndChangesNothing) {
+    host.twoWay = false;
+    host.changesAllowed = false;
+    tree.Write("A/f", "ff");
+    tree.Write("B/f", "f");
+    tree.Write("A/sub/g", "g");
+    RunCommand(host);
+    const std::string larger = "两个文件大小不同！文件1的大小大于文件2的大小。\n\n";
+    EXPECT_EQ(host.log.text, kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("f") +
+                                 Sizes(a + "f", b + "f", 2, 1) + larger + Entry("sub") +
+                                 Header(a + "sub/", b + "sub/") + Entry(".") + Entry("..") +
+                                 Entry("g") + Sizes(a + "sub/g", b + "sub/g", 1, -1) + larger +
+                                 kEnd);
+    EXPECT_EQ(ListNames(b), "f");
+    EXPECT_EQ(ReadFile(b + "f"), "f");
+    EXPECT_EQ(host.copiesDone + host.copiesFailed, 0);
 }
 
 TEST_F(FolderWalk, AnEmptyFolderPartIsNotTheCurrentFolder) {

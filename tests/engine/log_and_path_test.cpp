@@ -1,9 +1,13 @@
 #include "error_text.h"
+#include "log_text.h"
 #include "path_parts.h"
 #include "run_log.h"
+#include "temp_tree.h"
 #include "test_host.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace mirvex {
 namespace {
@@ -55,6 +59,102 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"d\\e:f", "", "d\\e:f"}, // backslash and colon are name bytes
                       PathCase{"/数据/文件.txt", "/数据/", "文件.txt"},
                       PathCase{"/x/\xff\xfe/n", "/x/\xff\xfe/", "n"})); // bytes, not UTF-8
+
+// In a folder run, a path that names an existing folder means that folder;
+// any other path means its folder part. Paths are relative to a fresh tree
+// holding the folder "dir" with the file "dir/f", a link to each, and a
+// link that leads nowhere.
+struct NamedFolderCase {
+    const char* path;
+    const char* folder;
+};
+
+class FolderNamed : public ::testing::TestWithParam<NamedFolderCase> {};
+
+TEST_P(FolderNamed, IsTheFolderItselfOrTheFolderPart) {
+    test::TempTree tree;
+    tree.Write("dir/f", "f");
+    ASSERT_EQ(::symlink("dir", tree.Path("dirlink").c_str()), 0);
+    ASSERT_EQ(::symlink("dir/f", tree.Path("filelink").c_str()), 0);
+    ASSERT_EQ(::symlink("none", tree.Path("dangling").c_str()), 0);
+    const std::string path = GetParam().path;
+    const std::string folder = GetParam().folder;
+    EXPECT_EQ(FolderNamedBy(tree.Path(path)), tree.Path(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderNamed,
+    ::testing::Values(NamedFolderCase{"dir", "dir/"}, // without its '/': the folder itself
+                      NamedFolderCase{"dir/", "dir/"}, NamedFolderCase{"dir/f", "dir/"},
+                      NamedFolderCase{"dirlink", "dirlink/"}, // a link the user named
+                      NamedFolderCase{"filelink", ""}, NamedFolderCase{"dangling", ""},
+                      NamedFolderCase{"dir/none", "dir/"}, NamedFolderCase{"none/", "none/"},
+                      NamedFolderCase{"dir/f/", "dir/f/"})); // the text decides, as before
+
+TEST(FolderNamed, APathWithoutAFolderPartNamesAFolderOnlyWhenItIsOne) {
+    test::TempTree tree;
+    tree.Write("dir/f", "f");
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(tree.Root().c_str()), 0);
+    EXPECT_EQ(FolderNamedBy("dir"), "dir/");
+    EXPECT_EQ(FolderNamedBy("none"), "");
+    EXPECT_EQ(FolderNamedBy(""), "");
+    ASSERT_EQ(::chdir(saved), 0);
+}
+
+// Names and paths in the log: control characters and bytes that are not
+// UTF-8 become "\x" and two upper-case hex digits.
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+class LogEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(LogEscape, MakesEveryNameSafeToShow) {
+    EXPECT_EQ(EscapeForLog(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogEscape,
+    ::testing::Values(EscapeCase{"Newline", "x\n文件同步完成！", "x\\x0A文件同步完成！"},
+                      EscapeCase{"CarriageReturn", "a\rb", "a\\x0Db"},
+                      EscapeCase{"Escape", "\x1b[2J", "\\x1B[2J"},
+                      EscapeCase{"Delete", "a\x7f", "a\\x7F"},
+                      EscapeCase{"Nul", std::string("a\0b", 3), "a\\x00b"},
+                      EscapeCase{"Tab", "a\tb", "a\\x09b"},
+                      // C1 characters, in UTF-8: one escape of the character's code.
+                      EscapeCase{"C1First", "a\xc2\x80", "a\\x80"},
+                      EscapeCase{"C1NextLine",
+                                 "a\xc2\x85"
+                                 "b",
+                                 "a\\x85b"},
+                      EscapeCase{"C1Last", "\xc2\x9f", "\\x9F"},
+                      EscapeCase{"NoBreakSpaceIsNoControl", "\xc2\xa0", "\xc2\xa0"},
+                      // Bytes that are not UTF-8: one escape each.
+                      EscapeCase{"InvalidByte",
+                                 "a\xff"
+                                 "b",
+                                 "a\\xFFb"},
+                      EscapeCase{"GbkName", "\xd6\xd0\xce\xc4.txt", "\\xD6\\xD0\\xCE\\xC4.txt"},
+                      EscapeCase{"TruncatedSequence", "a\xe6\x96", "a\\xE6\\x96"},
+                      EscapeCase{"Overlong", "\xc0\xaf", "\\xC0\\xAF"},
+                      EscapeCase{"Surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+                      // A backslash reads as itself unless an escape's form follows it.
+                      EscapeCase{"LoneBackslash", "a\\b\\", "a\\b\\"},
+                      EscapeCase{"BackslashXAndHexDigits", "a\\x41", "a\\x5Cx41"},
+                      EscapeCase{"BackslashBeforeAnEscape", "\\\\x0A", "\\\\x5Cx0A"},
+                      EscapeCase{"BackslashXOneDigit", "\\x4", "\\x4"},
+                      EscapeCase{"BackslashXLowerCase", "\\xab", "\\xab"},
+                      EscapeCase{"BackslashXNotHex", "\\xG1", "\\xG1"},
+                      // Everything else as it is.
+                      EscapeCase{"ChineseSpacesPunctuation", "/数据 目录/（报告）, a;b.txt",
+                                 "/数据 目录/（报告）, a;b.txt"},
+                      EscapeCase{"OutsideTheBasicPlane", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+                      EscapeCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<EscapeCase>& row) { return row.param.name; });
 
 struct ErrorCase {
     const char* message;

@@ -37,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RtfCase{"EveryLineAParagraph", "a\n\nb\n", "a\\par\n\\par\nb\\par\n"},
                       RtfCase{"LastLineWithoutBreak", "a\nb", "a\\par\nb"},
                       RtfCase{"SpecialCharacters", "{x}\\y\tz", "\\{x\\}\\\\y\\tab z"},
-                      RtfCase{"CarriageReturnsDropped", "a\r\nb", "a\\par\nb"},
+                      // CR LF, a lone CR and LF each end one line: nothing is lost.
+                      RtfCase{"CarriageReturnsEndLines", "a\r\nb\rc\r\r\nd\n",
+                              "a\\par\nb\\par\nc\\par\n\\par\nd\\par\n"},
                       RtfCase{"ControlByte", std::string("a\x01", 2), "a\\'01"},
                       // Unicode escape, then the two GBK bytes for readers without Unicode.
                       RtfCase{"ChineseWithGbkFallback", "就绪",
@@ -54,6 +56,24 @@ INSTANTIATE_TEST_SUITE_P(
                               "a\\u-3?b"},
                       RtfCase{"TruncatedSequence", "a\xe5\xb0", "a\\u-3?\\u-3?"}),
     [](const ::testing::TestParamInfo<RtfCase>& row) { return row.param.name; });
+
+// Written piece by piece, cut anywhere (inside a character, between CR and
+// LF), the document is the same as written whole.
+TEST(RtfDocument, PiecesCutAnywhereGiveTheSameDocument) {
+    const std::string text = "就绪\r\n文件1名称：/数据/a{b}\\c\xff\xe5\xb0\n😀\tend\r";
+    const std::string whole = RtfDocumentOf(text);
+    for (std::size_t cut1 = 0; cut1 <= text.size(); ++cut1) {
+        for (std::size_t cut2 = cut1; cut2 <= text.size(); ++cut2) {
+            std::string document;
+            RtfDocumentWriter writer(document);
+            writer.Add(std::string_view(text).substr(0, cut1));
+            writer.Add(std::string_view(text).substr(cut1, cut2 - cut1));
+            writer.Add(std::string_view(text).substr(cut2));
+            writer.Finish();
+            ASSERT_EQ(document, whole) << "cut at " << cut1 << " and " << cut2;
+        }
+    }
+}
 
 TEST(RtfDocument, CarriesTheFontSize) {
     EXPECT_NE(RtfDocumentOf("x", 24).find("\\fs24 x"), std::string::npos);

@@ -34,6 +34,7 @@ public:
     int syncMethod = 1;
     bool autoSync = true;
     bool keepReplacedFiles = true;
+    bool changesAllowed = true;
     DateTextSettings regional;
     StringLog log;
     bool stopRequested = false;
@@ -43,7 +44,6 @@ public:
     int copiesFailed = 0;
     int stepsFailed = 0;
     int pairsCompared = 0;
-    bool changesAllowed = true;
     // Called at every yield, with its number (1 for the first).
     std::function<void(TestHost&, int)> onYield;
     // What the engine asked for, in order: setting names, "yield".
@@ -59,13 +59,13 @@ public:
     int SyncMethod() override { return Note("SyncMethod", syncMethod); }
     bool AutoSync() override { return Note("AutoSync", autoSync); }
     bool KeepReplacedFiles() override { return Note("KeepReplacedFiles", keepReplacedFiles); }
+    bool ChangesAllowed() override { return Note("ChangesAllowed", changesAllowed); }
     const DateTextSettings& RegionalSettings() override { return regional; }
     RunLog& Log() override { return log; }
     bool StopRequested() override { return stopRequested; }
     void SetStopRequested(bool requested) override { stopRequested = requested; }
     void Yield() override;
     void SetRunEnabled(bool enabled) override { runEnabled = enabled; }
-    bool ChangesAllowed() override { return changesAllowed; }
     void PairCompared() override { ++pairsCompared; }
     void CopyFinished(bool tookPlace) override { ++(tookPlace ? copiesDone : copiesFailed); }
     void StepFailed() override { ++stepsFailed; }

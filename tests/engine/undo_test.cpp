@@ -163,6 +163,13 @@ TEST_F(Undo, TakesTheLatestRunNotYetUndone) {
     EXPECT_EQ(host.stepsFailed, 0);
 }
 
+TEST_F(Undo, NamesAreShownAsTheLogShowsEveryName) {
+    tree.Write("A/two\nlines\xff", "x");
+    Run();
+    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "two\\x0Alines\\xFF\n");
+    EXPECT_FALSE(Exists(b + "two\nlines\xff"));
+}
+
 TEST_F(Undo, ARunThatChangedNothingLeavesNothingToUndo) {
     tree.Write("A/same", "1", 1600000000);
     tree.Write("B/same", "1", 1600000000);

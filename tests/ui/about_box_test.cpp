@@ -3,6 +3,7 @@
 
 #include "UAboutBox.h"
 #include "mirvex_application.h"
+#include "ui_test_support.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -128,6 +129,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    uitest::UseTemporaryHome();
     MirvexApplication application(argc, argv);
     application.SetTitle(ApplicationTitle());
     AboutBoxTest test;

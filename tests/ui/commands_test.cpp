@@ -1,5 +1,5 @@
 // The main window's commands: browsing for the two paths, saving the log as
-// a Rich Text Format document, clearing it, the help file, the web page, and
+// text or as a Rich Text Format document, clearing it, the help file, the web page, and
 // each of them at a yield of a folder walk.
 
 #include "UMain.h"
@@ -347,30 +347,37 @@ private slots:
 
     // The name typed is the name saved under: ".txt" is added to a name
     // without an extension, and a name with one keeps it, whichever file
-    // type is picked before or after typing. The content is the same rich
-    // text whatever the name.
+    // type is picked before or after typing. A name ending in ".txt", in any
+    // case, gets the pane's text as it is; any other name the rich text
+    // document.
     void saveNames_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QList<int>>("typesPickedBefore");
         QTest::addColumn<QList<int>>("typesPickedAfter");
         QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("plainText");
         const QList<int> none;
         QTest::newRow("no extension")
-            << QStringLiteral("log") << none << none << QStringLiteral("log.txt");
+            << QStringLiteral("log") << none << none << QStringLiteral("log.txt") << true;
         QTest::newRow("no extension, all files")
-            << QStringLiteral("log") << QList<int>{1} << none << QStringLiteral("log.txt");
+            << QStringLiteral("log") << QList<int>{1} << none << QStringLiteral("log.txt") << true;
         QTest::newRow("rtf") << QStringLiteral("log.rtf") << none << none
-                             << QStringLiteral("log.rtf");
-        QTest::newRow("rtf, all files")
-            << QStringLiteral("log.rtf") << QList<int>{1} << none << QStringLiteral("log.rtf");
-        QTest::newRow("rtf, then all files")
-            << QStringLiteral("log.rtf") << none << QList<int>{1} << QStringLiteral("log.rtf");
+                             << QStringLiteral("log.rtf") << false;
+        QTest::newRow("rtf, all files") << QStringLiteral("log.rtf") << QList<int>{1} << none
+                                        << QStringLiteral("log.rtf") << false;
+        QTest::newRow("rtf, then all files") << QStringLiteral("log.rtf") << none << QList<int>{1}
+                                             << QStringLiteral("log.rtf") << false;
         QTest::newRow("rtf, then all files and back")
-            << QStringLiteral("log.rtf") << none << QList<int>{1, 0} << QStringLiteral("log.rtf");
-        QTest::newRow("txt, then all files")
-            << QStringLiteral("日志.txt") << none << QList<int>{1} << QStringLiteral("日志.txt");
+            << QStringLiteral("log.rtf") << none << QList<int>{1, 0} << QStringLiteral("log.rtf")
+            << false;
+        QTest::newRow("txt, then all files") << QStringLiteral("日志.txt") << none << QList<int>{1}
+                                             << QStringLiteral("日志.txt") << true;
+        QTest::newRow("upper-case TXT")
+            << QStringLiteral("LOG.TXT") << none << none << QStringLiteral("LOG.TXT") << true;
         QTest::newRow("no extension, then all files")
-            << QStringLiteral("log") << none << QList<int>{1} << QStringLiteral("log.txt");
+            << QStringLiteral("log") << none << QList<int>{1} << QStringLiteral("log.txt") << true;
+        QTest::newRow("other extension, all files") << QStringLiteral("log.doc") << QList<int>{1}
+                                                    << none << QStringLiteral("log.doc") << false;
     }
 
     void saveNames() {
@@ -378,6 +385,7 @@ private slots:
         QFETCH(QList<int>, typesPickedBefore);
         QFETCH(QList<int>, typesPickedAfter);
         QFETCH(QString, saved);
+        QFETCH(bool, plainText);
         const QString folder = FreshFolder(QStringLiteral("names"));
         TFrmMain window;
         window.show();
@@ -391,9 +399,10 @@ private slots:
             ClickAccept(dialog);
         });
         QTest::mouseClick(window.BtnSave, Qt::LeftButton);
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{saved});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
         QCOMPARE(ReadAll(folder + saved),
-                 QByteArray::fromStdString(mirvex::RtfDocumentOf("就绪\n")));
+                 plainText ? QByteArray("就绪\n")
+                           : QByteArray::fromStdString(mirvex::RtfDocumentOf("就绪\n")));
         QCOMPARE(PaneText(window), QStringLiteral("就绪\n"));
     }
 
@@ -404,11 +413,15 @@ private slots:
         const QString folder = FreshFolder(QStringLiteral("fresh"));
         TFrmMain window;
         window.show();
+        SaveAs(window, folder, QStringLiteral("fresh.rtf"));
         SaveAs(window, folder, QStringLiteral("fresh"));
         QTest::mouseClick(window.BtnClear, Qt::LeftButton);
         SaveAs(window, folder, QStringLiteral("cleared.rtf"));
+        SaveAs(window, folder, QStringLiteral("cleared.txt"));
 
-        const QByteArray fresh = ReadAll(folder + QStringLiteral("fresh.txt"));
+        QCOMPARE(ReadAll(folder + QStringLiteral("fresh.txt")), QByteArray("就绪\n"));
+        QCOMPARE(ReadAll(folder + QStringLiteral("cleared.txt")), QByteArray());
+        const QByteArray fresh = ReadAll(folder + QStringLiteral("fresh.rtf"));
         const QByteArray cleared = ReadAll(folder + QStringLiteral("cleared.rtf"));
         QVERIFY(fresh.startsWith("{\\rtf1\\ansi\\ansicpg936"));
         QVERIFY(cleared.startsWith("{\\rtf1\\ansi\\ansicpg936"));
@@ -417,7 +430,7 @@ private slots:
         QVERIFY(fresh.contains("\\fcharset134"));
         QVERIFY(fresh.contains("\\fs18"));
 
-        const auto freshText = WordProcessorText(folder + QStringLiteral("fresh.txt"));
+        const auto freshText = WordProcessorText(folder + QStringLiteral("fresh.rtf"));
         if (!freshText)
             QSKIP("LibreOffice (soffice) is not installed");
         QCOMPARE(*freshText, QStringLiteral("就绪\n"));
@@ -433,9 +446,9 @@ private slots:
         window.show();
         window.Memo->setPlainText(QStringLiteral("新的记录"));
         SaveAs(window, folder, QStringLiteral("log.txt"));
-        QCOMPARE(ReadAll(folder + QStringLiteral("log.txt")),
-                 QByteArray::fromStdString(mirvex::RtfDocumentOf("新的记录")));
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.txt")});
+        QCOMPARE(ReadAll(folder + QStringLiteral("log.txt")), QByteArray("新的记录"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("log.txt")});
     }
 
     // A file that cannot be created gives "Cannot create file <path>." in the
@@ -473,8 +486,10 @@ private slots:
         QVERIFY(QFile::exists(folder + QStringLiteral("again.txt")));
     }
 
-    // A real folder run, saved and read back by a word processor: every line
-    // of the pane in order, Chinese and RTF's special characters included.
+    // A real folder run, saved as text and as rich text: the text file holds
+    // the pane's text byte for byte, and a word processor reads every line
+    // of the document in order, Chinese and RTF's special characters
+    // included.
     void saveRealRunReadBack() {
         const QString side1 = FreshFolder(QStringLiteral("run/甲{1}"));
         const QString side2 = FreshFolder(QStringLiteral("run/乙\\2"));
@@ -491,7 +506,9 @@ private slots:
         QVERIFY(pane.contains(QStringLiteral("找到文件名:子目录")));
 
         SaveAs(window, Path(QStringLiteral("run/")), QStringLiteral("记录"));
-        const auto text = WordProcessorText(Path(QStringLiteral("run/记录.txt")));
+        QCOMPARE(ReadAll(Path(QStringLiteral("run/记录.txt"))), pane.toUtf8());
+        SaveAs(window, Path(QStringLiteral("run/")), QStringLiteral("记录.rtf"));
+        const auto text = WordProcessorText(Path(QStringLiteral("run/记录.rtf")));
         if (!text)
             QSKIP("LibreOffice (soffice) is not installed");
         QCOMPARE(*text, pane);
@@ -679,6 +696,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    UseTemporaryHome();
     MirvexApplication application(argc, argv);
     application.SetTitle(ApplicationTitle());
     RecordErrorBoxes(application);

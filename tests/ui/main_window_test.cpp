@@ -152,10 +152,12 @@ private slots:
             {"GroupBox2", {296, 0, 553, 409}},
             {"Memo", {2, 14, 549, 393}},
             {"EditDir1", {8, 32, 177, 20}},
-            {"EditDir1Label", {8, 17, 126, 12}},
+            // A label is as high as its text's ink: the Song-style fallback
+            // font inks one row below its 12-pixel line.
+            {"EditDir1Label", {8, 17, 126, 13}},
             {"BtnDir1", {192, 24, 89, 25}},
             {"EditDir2", {8, 72, 177, 20}},
-            {"EditDir2Label", {8, 57, 126, 12}},
+            {"EditDir2Label", {8, 57, 126, 13}},
             {"BtnDir2", {192, 64, 89, 25}},
             {"GrpMethod", {8, 96, 273, 65}},
             {"ChkBoxSubs", {8, 168, 161, 17}},
@@ -446,7 +448,8 @@ private slots:
     }
 
     // A folder run through the window leaves the same log, and the same
-    // trees, as the command line over the same folders.
+    // trees, as the command line over the same folders; a folder typed
+    // without its '/' means that folder in both.
     void folderRunMatchesCommandLine() {
         const auto build = [this] {
             Reset(QStringLiteral("left"));
@@ -464,7 +467,8 @@ private slots:
         build();
         ProbeWindow window;
         window.show();
-        SetPaths(window, QStringLiteral("left"), QStringLiteral("right"));
+        window.EditDir1->setText(Path(QStringLiteral("left")));
+        window.EditDir2->setText(Path(QStringLiteral("right/")));
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         const QString paneText = PaneText(window);
         const QStringList windowTrees =
@@ -474,7 +478,7 @@ private slots:
         build();
         QProcess cli;
         cli.start(QStringLiteral(MIRVEX_CLI_PATH),
-                  {Path(QStringLiteral("left/")), Path(QStringLiteral("right/"))});
+                  {Path(QStringLiteral("left/")), Path(QStringLiteral("right"))});
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(paneText, QString::fromUtf8(cli.readAllStandardOutput()));
@@ -637,8 +641,10 @@ private slots:
         QTest::qWait(1);
     }
 
-    // Exit or the close box during a walk: the window stays open and usable,
-    // the walk runs on to its end, and the program ends once it returns.
+    // Exit or the close box during a walk: the status bar says at once that
+    // the program is ending, the walk stops as on Stop (the second pass
+    // writes its header and its first entry), the window stays open until
+    // the run returns, and the program ends then.
     void closeDuringRun_data() {
         QTest::addColumn<bool>("byMenu");
         QTest::newRow("Exit") << true;
@@ -653,8 +659,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         SetPaths(window, QStringLiteral("c1"), QStringLiteral("c2"));
         bool openAfterClose = false;
+        bool runEnabledAfterClose = true;
+        QString statusAfterClose;
         window.onYield = [&](int yield) {
-            if (yield == 1) {
+            if (yield == 3) { // after a.txt
                 if (byMenu)
                     QMetaObject::invokeMethod(window.MnuExit, &QAction::trigger,
                                               Qt::QueuedConnection);
@@ -663,8 +671,12 @@ private slots:
                         &window, [&window] { window.windowHandle()->close(); },
                         Qt::QueuedConnection);
             }
-            if (yield == 2)
-                openAfterClose = window.isVisible() && window.BtnStop->isEnabled();
+            if (yield == 4) {
+                openAfterClose = window.isVisible();
+                runEnabledAfterClose = window.BtnRun->isEnabled();
+                if (window.StatusMessage->isVisible() && !window.StatusPanel1->isVisible())
+                    statusAfterClose = window.StatusMessage->text();
+            }
         };
         QTimer::singleShot(0, window.BtnRun,
                            [&] { QTest::mouseClick(window.BtnRun, Qt::LeftButton); });
@@ -674,11 +686,19 @@ private slots:
         watchdog.start(20000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(openAfterClose);
+        QVERIFY(!runEnabledAfterClose);
+        QCOMPARE(statusAfterClose, QStringLiteral("正在停止……"));
         QVERIFY(!window.isVisible());
-        QVERIFY(PaneText(window).endsWith(ClosingLine()));
-        QCOMPARE(TreeListing(Path(QStringLiteral("c2"))),
-                 (QStringList{QStringLiteral("a.txt:1"), QStringLiteral("b.txt:2"),
-                              QStringLiteral("c.txt:3")}));
+        QCOMPARE(window.yields, 4);
+        const QString c1 = Path(QStringLiteral("c1/"));
+        const QString c2 = Path(QStringLiteral("c2/"));
+        QCOMPARE(PaneText(window),
+                 StartLine() + HeaderBlock(c1, c2) + EntryLine(QStringLiteral(".")) +
+                     EntryLine(QStringLiteral("..")) + EntryLine(QStringLiteral("a.txt")) +
+                     SizeReport(c1 + QStringLiteral("a.txt"), c2 + QStringLiteral("a.txt"), 1, -1,
+                                true) +
+                     HeaderBlock(c2, c1) + EntryLine(QStringLiteral(".")) + ClosingLine());
+        QCOMPARE(TreeListing(c2), QStringList{QStringLiteral("a.txt:1")});
     }
 
     // Run clicked at a yield after Stop, while the stopped walk unwinds:
@@ -838,6 +858,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    UseTemporaryHome();
     MirvexApplication application(argc, argv);
     application.SetTitle(ApplicationTitle());
     RecordErrorBoxes(application);

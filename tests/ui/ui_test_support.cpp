@@ -1,22 +1,36 @@
 #include "ui_test_support.h"
 
-#include "private_user_folders.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 namespace uitest {
 
-namespace {
-
-// No window test reaches the user's own trash, journals or settings.
-const mirvex::test::PrivateUserFolders kPrivateUserFolders;
-
-} // namespace
+void UseTemporaryHome() {
+    static QTemporaryDir home;
+    if (!home.isValid())
+        qFatal("cannot make a temporary home folder");
+    const QDir root(home.path());
+    const char* variables[][2] = {{"HOME", "home"},
+                                  {"XDG_DATA_HOME", "data"},
+                                  {"XDG_STATE_HOME", "state"},
+                                  {"XDG_CONFIG_HOME", "config"},
+                                  {"XDG_CACHE_HOME", "cache"},
+                                  {"XDG_RUNTIME_DIR", "runtime"},
+                                  {"XDG_DATA_DIRS", "system-data"}};
+    for (const auto& [variable, folder] : variables) {
+        const QString path = root.filePath(QString::fromUtf8(folder));
+        if (!QDir().mkpath(path))
+            qFatal("cannot make %s", qPrintable(path));
+        qputenv(variable, QFile::encodeName(path));
+    }
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 std::vector<ShownBox>& ShownBoxes() {
     static std::vector<ShownBox> boxes;

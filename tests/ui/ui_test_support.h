@@ -12,6 +12,13 @@
 
 namespace uitest {
 
+// Points HOME and the XDG data, state, configuration, cache and runtime
+// folders (XDG_DATA_DIRS too) at a temporary folder that lasts as long as
+// the test program, so that nothing a test does reaches the real ones and
+// nothing installed on the machine changes what a test sees. Call it first
+// in main().
+void UseTemporaryHome();
+
 // The standard error boxes shown so far, as caption and text.
 struct ShownBox {
     QString caption;

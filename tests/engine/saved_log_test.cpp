@@ -1,0 +1,178 @@
+#include "rtf_document.h"
+#include "saved_log.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvex {
+namespace {
+
+using platform::WriteOutcome;
+using test::ListNames;
+using test::ReadFile;
+using test::TempTree;
+
+struct FormatCase {
+    const char* path;
+    SavedLogFormat format;
+};
+
+class SavedLogFormatByName : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SavedLogFormatByName, PlainTextOnlyForTxt) {
+    EXPECT_EQ(SavedLogFormatFor(GetParam().path), GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SavedLogFormatByName,
+                         ::testing::Values(FormatCase{"/logs/记录.txt", SavedLogFormat::PlainText},
+                                           FormatCase{"LOG.TXT", SavedLogFormat::PlainText},
+                                           FormatCase{"log.tXt", SavedLogFormat::PlainText},
+                                           FormatCase{".txt", SavedLogFormat::PlainText},
+                                           FormatCase{"log.rtf", SavedLogFormat::RichText},
+                                           FormatCase{"log", SavedLogFormat::RichText},
+                                           FormatCase{"txt", SavedLogFormat::RichText},
+                                           FormatCase{"log.txt.rtf", SavedLogFormat::RichText},
+                                           FormatCase{"log.text", SavedLogFormat::RichText},
+                                           FormatCase{"log.txt ", SavedLogFormat::RichText},
+                                           FormatCase{"logs.txt/log", SavedLogFormat::RichText},
+                                           FormatCase{"", SavedLogFormat::RichText}));
+
+const std::string kLog =
+    "开始比较并执行规定的动作......\n找到文件名:a{b}\\c\n\n比较和执行规定的动作结束！\n";
+
+TEST(SaveLogText, TxtGetsTheTextAsItIsAndAnyOtherNameTheRichTextDocument) {
+    TempTree tree;
+    for (const char* name : {"log.txt", "LOG.TXT"}) {
+        EXPECT_TRUE(SaveLogText(tree.Path(name), kLog).Written());
+        EXPECT_EQ(ReadFile(tree.Path(name)), kLog) << name;
+    }
+    for (const char* name : {"log.rtf", "log"}) {
+        EXPECT_TRUE(SaveLogText(tree.Path(name), kLog, 24).Written());
+        EXPECT_EQ(ReadFile(tree.Path(name)), RtfDocumentOf(kLog, 24)) << name;
+    }
+    EXPECT_EQ(ListNames(tree.Root()), "LOG.TXT log log.rtf log.txt");
+}
+
+// A long log goes out in pieces that cut through characters: the document is
+// the same as one made from the whole text.
+TEST(SaveLogText, ALongLogIsTheSameDocumentAsMadeWhole) {
+    TempTree tree;
+    std::string text;
+    while (text.size() < 300000)
+        text += "文件1的大小大于文件2的大小。\r\n";
+    ASSERT_TRUE(SaveLogText(tree.Path("long.rtf"), text).Written());
+    EXPECT_TRUE(ReadFile(tree.Path("long.rtf")) == RtfDocumentOf(text));
+    ASSERT_TRUE(SaveLogText(tree.Path("long.txt"), text).Written());
+    EXPECT_TRUE(ReadFile(tree.Path("long.txt")) == text);
+}
+
+// The document goes into a temporary file beside the target as the log
+// grows, and takes the target's place only at the end.
+// The size of the largest file this process holds open in `folder` that
+// has no name there.
+std::size_t LargestUnnamedFileIn(const std::string& folder) {
+    std::size_t largest = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    while (const dirent* e = fds ? ::readdir(fds) : nullptr) {
+        const std::string fd = std::string("/proc/self/fd/") + e->d_name;
+        char target[4096];
+        const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
+        const std::string link = n > 0 ? std::string(target, std::size_t(n)) : "";
+        struct stat st {};
+        if (link.rfind(folder, 0) == 0 && link.find(" (deleted)") != std::string::npos &&
+            ::stat(fd.c_str(), &st) == 0)
+            largest = std::max(largest, std::size_t(st.st_size));
+    }
+    if (fds)
+        ::closedir(fds);
+    return largest;
+}
+
+TEST(SavedLog, IsWrittenAsItGrowsAndPutInPlaceAtTheEnd) {
+    TempTree tree;
+    const std::string target = tree.Write("log.txt", "old log");
+    const std::string line = "找到文件名:" + std::string(100, 'x') + "\n";
+    std::string whole;
+    {
+        SavedLog saved(target);
+        ASSERT_TRUE(saved.Outcome().Written());
+        for (int i = 0; i < 2000; ++i) {
+            saved.Add(line);
+            whole += line;
+        }
+        // Most of it is on disk already, in a temporary file in the same
+        // folder, which has no name while it is written.
+        EXPECT_EQ(ListNames(tree.Root()), "log.txt");
+        EXPECT_GT(LargestUnnamedFileIn(tree.Root()), whole.size() - (std::size_t{64} << 10));
+        EXPECT_EQ(ReadFile(target), "old log");
+        EXPECT_TRUE(saved.Finish().Written());
+    }
+    EXPECT_EQ(ReadFile(target), whole);
+    EXPECT_EQ(ListNames(tree.Root()), "log.txt");
+}
+
+TEST(SavedLog, NotFinishedLeavesTheOldFileAndNoTemporaryFile) {
+    TempTree tree;
+    const std::string target = tree.Write("log.rtf", "old log");
+    {
+        SavedLog saved(target);
+        saved.Add(std::string(200000, 'x'));
+    }
+    EXPECT_EQ(ReadFile(target), "old log");
+    EXPECT_EQ(ListNames(tree.Root()), "log.rtf");
+}
+
+TEST(SavedLog, WhereNoFileCanBeMadeItSaysSoAtOnce) {
+    TempTree tree;
+    tree.MakeFolder("folder.txt");
+    for (const char* name : {"missing/log.txt", "folder.txt"}) {
+        SavedLog saved(tree.Path(name));
+        EXPECT_EQ(saved.Outcome().failure, WriteOutcome::Failure::NotCreated) << name;
+        saved.Add(kLog);
+        EXPECT_EQ(saved.Finish().failure, WriteOutcome::Failure::NotCreated) << name;
+    }
+    EXPECT_EQ(ListNames(tree.Root()), "folder.txt");
+}
+
+// A disk that fills up during the run: the old file stays, nothing is left.
+TEST(SavedLog, ALogThatDoesNotGoInWholeLeavesTheOldFile) {
+    TempTree tree;
+    const std::string target = tree.Write("log.txt", "old log");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    WriteOutcome outcome;
+    {
+        SavedLog log(target);
+        for (int i = 0; i < 100; ++i)
+            log.Add(std::string(10000, 'x'));
+        outcome = log.Finish();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(outcome.failure, WriteOutcome::Failure::NotWritten);
+    EXPECT_FALSE(outcome.detail.empty());
+    EXPECT_EQ(ReadFile(target), "old log");
+    EXPECT_EQ(ListNames(tree.Root()), "log.txt");
+}
+
+TEST(SaveFailureMessage, NamesThePathOnlyWhenNoFileCouldBeMade) {
+    EXPECT_EQ(SaveFailureMessage({WriteOutcome::Failure::NotCreated, "No such file or directory"},
+                                 "/没有/log.txt"),
+              "Cannot create file /没有/log.txt");
+    EXPECT_EQ(SaveFailureMessage({WriteOutcome::Failure::NotWritten, "File too large"}, "/x"),
+              "Failed to Save Stream");
+}
+
+} // namespace
+} // namespace mirvex

@@ -1,0 +1,244 @@
+// The status bar during and after runs: "运行中" and live counts while a run
+// goes on, at most ten showings a second; "就绪" and the run's totals after
+// it, until the next run or Clear; the counts' text always fits its panel.
+
+#include "UMain.h"
+#include "run_counts.h"
+#include "ui_test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace uitest;
+
+namespace {
+
+struct Showing {
+    qint64 atNs;
+    QString text;
+};
+
+} // namespace
+
+class StatusBarTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir temp_;
+    QString Folder(const QString& relative) const {
+        QDir(temp_.filePath(relative)).removeRecursively();
+        QDir().mkpath(temp_.filePath(relative));
+        return temp_.filePath(relative) + u'/';
+    }
+
+    // Side 1: x.txt, y.txt and sub/z; side 2: a folder named x.txt, which
+    // no copy can replace. A one-way run compares 3 pairs, copies y.txt and
+    // sub/z, and fails to copy x.txt.
+    std::pair<QString, QString> KnownTree() const {
+        const QString side1 = Folder(QStringLiteral("known1"));
+        const QString side2 = Folder(QStringLiteral("known2"));
+        WriteFile(side1 + QStringLiteral("x.txt"), 6);
+        WriteFile(side1 + QStringLiteral("y.txt"), 2);
+        WriteFile(side1 + QStringLiteral("sub/z"), 3);
+        QDir().mkpath(side2 + QStringLiteral("x.txt"));
+        return {side1, side2};
+    }
+
+private slots:
+    void init() { ShownBoxes().clear(); }
+    void cleanup() { QVERIFY(ShownBoxes().empty()); }
+
+    // The fullest form of the counts that fits the width: exact numbers,
+    // then whole 万 (rounded down), then without gaps, then cut.
+    void countsText_data() {
+        QTest::addColumn<qint64>("compared");
+        QTest::addColumn<qint64>("copied");
+        QTest::addColumn<qint64>("failed");
+        QTest::addColumn<QString>("widthOf"); // the text whose width is given...
+        QTest::addColumn<int>("less");        // ...less this many pixels
+        QTest::addColumn<QString>("text");
+        const QString small = QStringLiteral("比较3 复制2 失败1");
+        const QString large = QStringLiteral("比较123456 复制15999 失败7");
+        const QString tenThousands = QStringLiteral("比较12万 复制1万 失败7");
+        QTest::newRow("small counts") << 3LL << 2LL << 1LL << small << 0 << small;
+        QTest::newRow("exact when it fits") << 123456LL << 15999LL << 7LL << large << 0 << large;
+        QTest::newRow("in 万, rounded down")
+            << 123456LL << 15999LL << 7LL << large << 1 << tenThousands;
+        QTest::newRow("without gaps") << 123456LL << 15999LL << 7LL << tenThousands << 1
+                                      << QStringLiteral("比较12万复制1万失败7");
+        QTest::newRow("under ten thousand stays exact")
+            << 99999LL << 9999LL << 0LL << QStringLiteral("比较99999 复制9999 失败0") << 1
+            << QStringLiteral("比较9万 复制9999 失败0");
+    }
+
+    void countsText() {
+        QFETCH(qint64, compared);
+        QFETCH(qint64, copied);
+        QFETCH(qint64, failed);
+        QFETCH(QString, widthOf);
+        QFETCH(int, less);
+        QFETCH(QString, text);
+        TFrmMain window;
+        const QFontMetrics metrics = window.StatusPanel2->fontMetrics();
+        const int width = metrics.horizontalAdvance(widthOf) - less;
+        QCOMPARE(RunCountsText({compared, copied, failed}, metrics, width), text);
+    }
+
+    void countsTextCutWhenNothingFits() {
+        TFrmMain window;
+        const QFontMetrics metrics = window.StatusPanel2->fontMetrics();
+        const QString text = RunCountsText({5, 5, 5}, metrics, 40);
+        QVERIFY(text.startsWith(QStringLiteral("比较")));
+        QVERIFY(text.endsWith(QChar(0x2026)));
+        QVERIFY(metrics.horizontalAdvance(text) <= 40);
+    }
+
+    // A run over a known tree: "运行中" while it goes on, then "就绪" and its
+    // totals, which stay until Clear. Clear during a run leaves the counts
+    // alone; the next run counts afresh.
+    void totalsAfterRun() {
+        const auto [side1, side2] = KnownTree();
+        ProbeWindow window;
+        window.show();
+        window.EditDir1->setText(side1);
+        window.EditDir2->setText(side2);
+        window.ChkBoxAuto2->setChecked(false);
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("空闲"));
+        QString stateDuringRun;
+        window.onYield = [&](int yield) {
+            if (yield == 1)
+                stateDuringRun = window.StatusPanel1->text();
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(stateDuringRun, QStringLiteral("运行中"));
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较3 复制2 失败1"));
+        QCOMPARE(window.StatusPanel2->toolTip(),
+                 QStringLiteral("已比较 3 对文件，已复制 2 个文件，1 个步骤未能完成"));
+        QVERIFY(PaneText(window).contains(QStringLiteral("文件同步失败！")));
+
+        // The totals stay when nothing happens, and go with Clear.
+        QTest::qWait(150);
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较3 复制2 失败1"));
+        QTest::mouseClick(window.BtnClear, Qt::LeftButton);
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("空闲"));
+        QVERIFY(window.StatusPanel2->toolTip().isEmpty());
+
+        // The next run: y.txt and sub/z are now equal; Clear during it does
+        // not touch its counts.
+        window.onYield = [&](int yield) {
+            if (yield == 3)
+                PostClick(window.BtnClear);
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较3 复制0 失败1"));
+    }
+
+    // A file-pair run, which never yields, still ends with its totals.
+    void totalsAfterFileRun() {
+        const QString folder = Folder(QStringLiteral("pair"));
+        WriteFile(folder + QStringLiteral("1.txt"), 4);
+        WriteFile(folder + QStringLiteral("2.txt"), 1);
+        TFrmMain window;
+        window.show();
+        window.RdFileCountItem0->setChecked(true);
+        window.EditDir1->setText(folder + QStringLiteral("1.txt"));
+        window.EditDir2->setText(folder + QStringLiteral("2.txt"));
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较1 复制1 失败0"));
+    }
+
+    // The counts of a run of a hundred thousand files still fit the panel
+    // whole, and the tool tip has them exactly.
+    void largeCountsFitThePanel() {
+        const QString folder = Folder(QStringLiteral("large"));
+        class CountingWindow : public TFrmMain {
+        public:
+            std::string Path1() override {
+                // As if the run had got this far before this pair.
+                for (int i = 0; i < 100000; ++i) {
+                    PairCompared();
+                    CopyFinished(true);
+                }
+                for (int i = 0; i < 5; ++i)
+                    StepFailed();
+                return TFrmMain::Path1();
+            }
+        } window;
+        window.show();
+        window.RdFileCountItem0->setChecked(true);
+        window.ChkBoxAutoA->setChecked(false);
+        window.EditDir1->setText(folder + QStringLiteral("none1"));
+        window.EditDir2->setText(folder + QStringLiteral("none2"));
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        const QString text = window.StatusPanel2->text();
+        QVERIFY2(!text.endsWith(QChar(0x2026)), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("万")));
+        QVERIFY(window.StatusPanel2->fontMetrics().horizontalAdvance(text) <=
+                window.StatusPanel2->contentsRect().width());
+        QCOMPARE(window.StatusPanel2->toolTip(),
+                 QStringLiteral("已比较 100001 对文件，已复制 100000 个文件，5 个步骤未能完成"));
+    }
+
+    // During a walk the counts show as they grow, never twice within a
+    // tenth of a second; the totals show as soon as the run ends.
+    void liveCountsAtMostTenTimesASecond() {
+        const QString side1 = Folder(QStringLiteral("live1"));
+        const QString side2 = Folder(QStringLiteral("live2"));
+        const int files = 60;
+        for (int i = 0; i < files; ++i)
+            WriteFile(side1 + QStringLiteral("f%1").arg(i), 1);
+        ProbeWindow window;
+        window.show();
+        window.EditDir1->setText(side1);
+        window.EditDir2->setText(side2);
+        window.ChkBoxAuto2->setChecked(false);
+        window.ChkBoxAutoA->setChecked(false);
+        QElapsedTimer clock;
+        clock.start();
+        QList<Showing> shown;
+        connect(&window.Status(), &RunStatus::CountsShown, this, [&](const QString& text) {
+            shown.append({clock.nsecsElapsed(), text});
+        });
+        QStringList seenAtYields;
+        window.onYield = [&](int) {
+            QThread::msleep(20);
+            seenAtYields << window.StatusPanel2->text();
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+
+        QVERIFY(shown.size() >= 2);
+        QCOMPARE(shown.first().text, QStringLiteral("比较0 复制0 失败0"));
+        QCOMPARE(shown.last().text, QStringLiteral("比较60 复制0 失败0"));
+        QCOMPARE(window.StatusPanel2->text(), shown.last().text);
+        // The walk took over a second: the counts showed live, several times.
+        QVERIFY2(shown.size() >= 6, qPrintable(QString::number(shown.size())));
+        const bool sawPartCount =
+            std::any_of(seenAtYields.begin(), seenAtYields.end(), [&](const QString& text) {
+                return text != shown.first().text && text != shown.last().text;
+            });
+        QVERIFY(sawPartCount);
+        for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+            const qint64 gapMs = (shown[i].atNs - shown[i - 1].atNs) / 1000000;
+            QVERIFY2(gapMs >= 99,
+                     qPrintable(QStringLiteral("%1 ms before %2").arg(gapMs).arg(shown[i].text)));
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    UseTemporaryHome();
+    MirvexApplication application(argc, argv);
+    application.SetTitle(ApplicationTitle());
+    RecordErrorBoxes(application);
+    StatusBarTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "status_bar_test.moc"

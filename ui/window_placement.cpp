@@ -1,0 +1,75 @@
+#include "window_placement.h"
+
+#include <QEvent>
+#include <QMargins>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// Places its window again at the window's first exposure, then goes.
+class PlaceWhenExposed : public QObject {
+public:
+    explicit PlaceWhenExposed(QWidget& window) : QObject(&window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && window_.windowHandle() != nullptr &&
+            window_.windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            PlaceOnItsScreen(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+// Watches the window's native window, which exists once it is shown.
+class WatchWhenShown : public QObject {
+public:
+    explicit WatchWhenShown(QWidget& window) : QObject(&window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && window_.windowHandle() != nullptr) {
+            window_.removeEventFilter(this);
+            window_.windowHandle()->installEventFilter(new PlaceWhenExposed(window_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+} // namespace
+
+QPoint PlacedTopLeft(const QSize& frame, const QRect& available) {
+    if (frame.width() > available.width() || frame.height() > available.height())
+        return available.topLeft();
+    return available.topLeft() + QPoint((available.width() - frame.width()) / 2,
+                                        (available.height() - frame.height()) / 2);
+}
+
+void PlaceOnItsScreen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr)
+        return;
+    QSize frame = window.size();
+    if (const QWindow* handle = window.windowHandle()) {
+        const QMargins margins = handle->frameMargins();
+        frame += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    }
+    // A top-level widget's position is that of its frame.
+    window.move(PlacedTopLeft(frame, screen->availableGeometry()));
+}
+
+void PlaceOnItsScreenWhenShown(QWidget& window) {
+    PlaceOnItsScreen(window);
+    window.installEventFilter(new WatchWhenShown(window));
+}
