@@ -74,7 +74,7 @@ StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const 
     platform::TrashPlace place(folder, name);
     if (!place.Reserved())
         return Failed(host, texts::kRestoreFailed, path, place.Reservation().detail);
-    platform::TrashPlace::Kept how;
+    platform::TrashPlace::Kept how = platform::TrashPlace::Kept::AsLink;
     const platform::TrashOutcome kept = place.Keep(&how);
     if (!kept.Done())
         return Failed(host, texts::kRestoreFailed, path, kept.detail);
