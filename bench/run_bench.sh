@@ -42,6 +42,10 @@ done
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
+# mirvex-cli keeps what a run replaces in the user's trash and writes a
+# journal of every run: both go to a scratch home here, never to the user's.
+export XDG_DATA_HOME="$out/home/data" XDG_STATE_HOME="$out/home/state"
+
 say() { printf '==> %s\n' "$*" >&2; }
 
 # --- Tools -------------------------------------------------------------------
@@ -115,6 +119,7 @@ for n in "${counts[@]}"; do
 done
 make_tree "differ$sync_files" --files "$sync_files" --dirs $((sync_files / 100)) --differ 0.10
 make_tree "mib$mib_files" --files "$mib_files" --dirs 1 --size 1048576
+make_tree "replace1000" --files 1000 --dirs 10 --differ 0 # side 2 identical, made older below
 make_tree "big$big_mib" --files 1 --dirs 1 --size $((big_mib * 1048576))
 
 # --- Measuring ---------------------------------------------------------------
@@ -133,6 +138,7 @@ settle() {
 timed() {
     local case="$1" tool="$2" run="$3" bytes="$4" files="$5"; shift 5
     local log="$logs/$case.$tool.$run.log" tf="$logs/time.out"
+    rm -rf "$out/home" # every run starts with an empty trash and no journals
     settle
     local t0 t1 status=0
     t0=$(date +%s%N)
@@ -253,6 +259,48 @@ for r in $(seq "$repeats"); do
 done
 checks+=("sync: mirvex-cli's log reports $copied copies done and $failed failed (last run)")
 
+# A by-date sync that replaces every one of 1,000 files, keeping them in the
+# trash (the default), deleting them, and rsync keeping them in a backup
+# folder. Side 2 is a copy of side 1 dated years earlier, before the clock.
+say "by-date sync replacing 1000 files, kept and not"
+count_files() { # count_files FOLDER: the files below it, 0 when it is missing
+    [[ -d "$1" ]] && find "$1" -type f | wc -l || echo 0
+}
+for r in $(seq "$repeats"); do
+    for tool in $(rotated "$r" mirvex-keep mirvex-delete rsync); do
+        rm -rf "$work"
+        mkdir -p "$work"
+        cp -a "$trees/replace1000" "$work/A"
+        cp -a "$trees/replace1000.2" "$work/B"
+        find "$work/B" -type f -exec touch -d @1600000000 {} +
+        case $tool in
+        mirvex-keep)
+            timed replace1000 "$tool" "$r" 0 1000 \
+                "$mirvex" --by=date --one-way "$work/A/" "$work/B/"
+            kept=$(count_files "$XDG_DATA_HOME/Trash/files")
+            ;;
+        mirvex-delete)
+            timed replace1000 "$tool" "$r" 0 1000 \
+                "$mirvex" --by=date --one-way --replaced=delete "$work/A/" "$work/B/"
+            kept=$(count_files "$XDG_DATA_HOME/Trash/files")
+            ;;
+        rsync)
+            timed replace1000 "$tool" "$r" 0 1000 \
+                rsync -rt --backup --backup-dir="$work/backup" "$work/A/" "$work/B/"
+            kept=$(count_files "$work/backup")
+            ;;
+        esac
+        check "$work/A" "$work/B" "$tool by-date sync replacing 1000 files (run $r)"
+        want=1000
+        [[ $tool == mirvex-delete ]] && want=0
+        if [[ $kept -ne $want ]]; then
+            echo "run_bench.sh: $tool kept $kept replaced files, not $want" >&2
+            exit 1
+        fi
+        [[ $r == 1 ]] && checks+=("replace: $tool kept $kept of the 1000 files it replaced")
+    done
+done
+
 # Copy throughput into an empty side 2. Side 1 is only read (a missing file is
 # the smaller one, so side 1 always wins), so it stays in trees/.
 copy_case() { # copy_case CASE TREE BYTES FILES
@@ -304,6 +352,8 @@ labels = {
     "mirvex-savelog": "mirvex-cli --by=size --no-sync --one-way --save-log=FILE.rtf",
     "mirvex-date": "mirvex-cli --by=date --no-sync --one-way",
     "mirvex": "mirvex-cli --one-way",
+    "mirvex-keep": "mirvex-cli --by=date --one-way",
+    "mirvex-delete": "mirvex-cli --by=date --one-way --replaced=delete",
     "rsync": "rsync -rt",
     "cp": "cp -a",
 }
@@ -317,7 +367,8 @@ print("| case | command | best s | median s | MiB/s | peak RSS MiB | mirvex/rsyn
 print("|---|---|---:|---:|---:|---:|---:|---:|")
 goals = []
 for case in cases:
-    order = ["mirvex-size", "mirvex-savelog", "mirvex-date", "mirvex", "cp", "rsync"]
+    order = ["mirvex-size", "mirvex-savelog", "mirvex-date", "mirvex", "mirvex-keep",
+             "mirvex-delete", "cp", "rsync"]
     tools = sorted((t for (c, t) in runs if c == case), key=order.index)
     for tool in tools:
         rs = runs[(case, tool)]
@@ -328,6 +379,8 @@ for case in cases:
         label = labels[tool]
         if tool == "rsync" and case.startswith("compare"):
             label = "rsync -rt --dry-run"
+        if tool == "rsync" and case.startswith("replace"):
+            label = "rsync -rt --backup --backup-dir=DIR"
         rate = "%.0f" % (nbytes / 1048576 / b) if nbytes else ""
         vs_rsync = vs_cp = ""
         if tool.startswith("mirvex"):
@@ -339,9 +392,13 @@ for case in cases:
                     plain = max(m for _, m, _, _ in runs[(case, "mirvex-size")]) / 1024
                     goals.append(("%s: peak RSS with --save-log <= without + 2 MiB" % case,
                                   rss - plain <= 2, "%.1f vs %.1f MiB" % (rss, plain)))
-                elif not case.startswith("copy"):
+                elif not case.startswith("copy") and tool != "mirvex-delete":
                     goals.append(("%s, %s: time / rsync <= 1.0" % (case, label), ratio <= 1.0,
                                   "%.2f" % ratio))
+            if tool == "mirvex-keep" and (case, "mirvex-delete") in runs:
+                ratio = b / best(case, "mirvex-delete")
+                goals.append(("%s: keeping / --replaced=delete <= 1.10" % case, ratio <= 1.10,
+                              "%.2f" % ratio))
             if (case, "cp") in runs:
                 ratio = b / best(case, "cp")
                 vs_cp = "%.2f" % ratio

@@ -48,6 +48,7 @@ public:
     int ComparisonMethod() override { return options_.comparisonMethod; }
     int SyncMethod() override { return options_.syncMethod; }
     bool AutoSync() override { return options_.autoSync; }
+    bool KeepReplacedFiles() override { return options_.keepReplacedFiles; }
     bool ChangesAllowed() override { return !options_.dryRun; }
     const DateTextSettings& RegionalSettings() override { return regional_; }
     RunLog& Log() override { return log_; }

@@ -27,6 +27,7 @@ std::optional<int> Choice(std::string_view value, std::string_view first, std::s
 
 const char* UsageText() {
     return "Usage: mirvex-cli [OPTIONS] PATH1 PATH2\n"
+           "       mirvex-cli --undo\n"
            "Compare two files or two folders and bring them into step.\n"
            "\n"
            "  --scope=file|folder   compare the two files, or the two folders (default\n"
@@ -42,6 +43,11 @@ const char* UsageText() {
            "  --no-subfolders       do not walk sub-folders\n"
            "  --no-create           do not create sub-folders missing on the other side\n"
            "  --one-way             do not walk back from PATH2 to PATH1\n"
+           "  --replaced=trash|delete\n"
+           "                        a file that a copy replaces goes to the trash, from\n"
+           "                        where it can be restored (default), or is deleted\n"
+           "  --undo                undo the last run not yet undone, newest change\n"
+           "                        first (takes no paths)\n"
            "  --save-log=FILE       also write the log to FILE as the run goes: UTF-8\n"
            "                        text when FILE ends in .txt, otherwise a Rich Text\n"
            "                        Format document\n"
@@ -56,7 +62,7 @@ const char* UsageText() {
            "  1    an error ended the run, or the log could not be written or saved\n"
            "  2    bad arguments, or no --save-log file can be made; nothing was done\n"
            "  3    done, but something the run meant to do could not be done (a copy,\n"
-           "       a folder to list or to create); the log says what\n"
+           "       a folder to list or to create, a step of an undo); the log says what\n"
            "  129  ended by SIGHUP, after removing any temporary file of a copy in\n"
            "       progress\n"
            "  130  stopped by Ctrl+C: the log ends with its closing line as usual\n"
@@ -101,7 +107,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             parsed.action = CliAction::Version;
             return parsed;
         }
-        if (name == "--scope" || name == "--by" || name == "--wins") {
+        if (name == "--undo" && !hasValue) {
+            parsed.action = CliAction::Undo;
+        } else if (name == "--replaced") {
+            const std::optional<int> choice = Choice(value, "trash", "delete");
+            if (!choice)
+                return badValue();
+            o.keepReplacedFiles = *choice == 0;
+        } else if (name == "--scope" || name == "--by" || name == "--wins") {
             int* setting = &o.syncMethod;
             std::optional<int> choice = Choice(value, "older", "newer");
             if (name == "--scope") {
@@ -133,11 +146,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
     }
 
-    if (paths.size() != 2)
+    if (parsed.action == CliAction::Undo) {
+        if (!paths.empty())
+            return UsageError("--undo takes no paths, got " + std::to_string(paths.size()));
+        // An undo changes files: there is no dry run of it.
+        if (o.dryRun)
+            return UsageError("--undo cannot be a dry run (-n, --dry-run)");
+    } else if (paths.size() != 2) {
         return UsageError("expected two paths, PATH1 and PATH2, got " +
                           std::to_string(paths.size()));
-    o.path1 = paths[0];
-    o.path2 = paths[1];
+    } else {
+        o.path1 = paths[0];
+        o.path2 = paths[1];
+    }
     return parsed;
 }
 

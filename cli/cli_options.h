@@ -14,13 +14,14 @@ struct CliOptions {
     bool includeSubfolders = true;
     bool autoCreateFolders = true;
     bool twoWay = true;
-    bool dryRun = false; // compare and report, change nothing
+    bool keepReplacedFiles = true; // a file replaced goes to the trash
+    bool dryRun = false;           // compare and report, change nothing
     std::optional<std::string> saveLogPath;
     std::string path1;
     std::string path2;
 };
 
-enum class CliAction { Run, Help, Version, UsageError };
+enum class CliAction { Run, Undo, Help, Version, UsageError };
 
 struct ParsedCommandLine {
     CliAction action = CliAction::Run;
@@ -29,7 +30,7 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments (without the program name). Looks at nothing on disk:
-// the paths go to the engine as they are given.
+// the paths go to the engine as they are given. Undo takes no paths.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 const char* UsageText();

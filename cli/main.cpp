@@ -5,6 +5,7 @@
 #include "error_text.h"
 #include "run_command.h"
 #include "saved_log.h"
+#include "undo_run.h"
 
 #include <cstdio>
 #include <exception>
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirvex-cli: %s\nTry 'mirvex-cli --help'.\n", parsed.error.c_str());
         return kUsage;
     case CliAction::Run:
+    case CliAction::Undo:
         break;
     }
 
@@ -68,7 +70,10 @@ int main(int argc, char** argv) {
     CliHost::CatchInterrupts();
     bool runError = false;
     try {
-        mirvex::RunCommand(host);
+        if (parsed.action == CliAction::Undo)
+            mirvex::UndoLastRun(host);
+        else
+            mirvex::RunCommand(host);
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "mirvex-cli: %s\n", mirvex::ErrorReportText(error.what()).c_str());

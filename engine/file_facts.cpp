@@ -38,14 +38,16 @@ std::optional<TDateTime> FileDateOf(const std::string& path) {
     return FileFactsOf(file.Ref(), true).date;
 }
 
-CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source) {
-    return platform::CopyReplacing(destination.folder, destination.name, source.folder,
-                                   source.name);
+CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source,
+                            ReplacedFiles replaced) {
+    return platform::CopyReplacing(destination.folder, destination.name, source.folder, source.name,
+                                   replaced);
 }
 
-CopyOutcome CopyFileContent(const std::string& destination, const std::string& source) {
+CopyOutcome CopyFileContent(const std::string& destination, const std::string& source,
+                            ReplacedFiles replaced) {
     const NamedFile to(destination), from(source);
-    return CopyFileContent(to.Ref(), from.Ref());
+    return CopyFileContent(to.Ref(), from.Ref(), replaced);
 }
 
 } // namespace mirvex

@@ -52,9 +52,14 @@ TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds);
 using CopyOutcome = platform::CopyOutcome;
 using CopyFailure = platform::CopyFailure;
 
+using ReplacedFiles = platform::ReplacedFiles;
+
 // Makes the destination a copy of the source, content and last-write time;
-// says whether that took place. On failure the destination is untouched.
-CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source);
-CopyOutcome CopyFileContent(const std::string& destination, const std::string& source);
+// says whether that took place. On failure the destination is untouched. A
+// destination replaced goes to the trash, or is deleted, as `replaced` says.
+CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source,
+                            ReplacedFiles replaced = ReplacedFiles::Trash);
+CopyOutcome CopyFileContent(const std::string& destination, const std::string& source,
+                            ReplacedFiles replaced = ReplacedFiles::Trash);
 
 } // namespace mirvex

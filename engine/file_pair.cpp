@@ -6,6 +6,7 @@
 #include "path_parts.h"
 #include "report_texts.h"
 #include "run_host.h"
+#include "run_journal.h"
 #include "run_log.h"
 
 #include <string_view>
@@ -52,6 +53,8 @@ const char* CauseText(CopyFailure failure) {
         return texts::kDateNotSet;
     case CopyFailure::ReplaceFailed:
         return texts::kReplaceFailed;
+    case CopyFailure::NotTrashed:
+        return texts::kNotTrashed;
     }
     return "";
 }
@@ -110,6 +113,19 @@ void CompareFilePair(RunHost& host, const std::string& path1, const std::string&
 
 namespace {
 
+// Notes a copy that changed anything in the run's journal.
+void NoteCopy(RunJournal& journal, const FileRef& to, const CopyOutcome& outcome) {
+    using Change = CopyOutcome::Change;
+    if (!outcome.TookPlace() || outcome.change == Change::None)
+        return;
+    const journal::WrittenFile written{outcome.written.size, outcome.written.lastWriteSeconds,
+                                       outcome.written.lastWriteNanoseconds};
+    if (outcome.change == Change::Replaced)
+        journal.NoteReplacedFile(to.folder, to.name, outcome.keptAt, written);
+    else
+        journal.NoteCreatedFile(to.folder, to.name, written);
+}
+
 // Copies the winner over the loser, or says why not: a winner that does not
 // exist leaves nothing to copy, and a loser that exists but cannot be read
 // is never replaced, since its content was never looked at.
@@ -125,7 +141,12 @@ void Synchronise(RunHost& host, std::string& report, const FileRef& from,
         host.StepFailed();
         return;
     }
-    const CopyOutcome outcome = CopyFileContent(to, from);
+    // Whether to keep a file replaced is asked only when there is one.
+    const bool keep = toFacts.state == FileState::Missing || host.KeepReplacedFiles();
+    const CopyOutcome outcome =
+        CopyFileContent(to, from, keep ? ReplacedFiles::Trash : ReplacedFiles::Delete);
+    if (RunJournal* journal = host.Journal())
+        NoteCopy(*journal, to, outcome);
     host.CopyFinished(outcome.TookPlace());
     AddCopyOutcome(report, outcome);
 }

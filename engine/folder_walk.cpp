@@ -7,6 +7,7 @@
 #include "path_parts.h"
 #include "report_texts.h"
 #include "run_host.h"
+#include "run_journal.h"
 #include "run_log.h"
 
 #include <optional>
@@ -192,6 +193,8 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
             platform::CreateSubfolder(Current().handle2, name);
         if (creation.error)
             Fail(WithCause(texts::kFolderNotCreated, sub.folder2, *creation.error));
+        if (RunJournal* journal = host_.Journal(); journal != nullptr && creation.created)
+            journal->NoteCreatedFolder(Current().handle2, name);
     }
     sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
     sub.id2 = platform::IdentityOf(sub.handle2);

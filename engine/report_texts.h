@@ -38,6 +38,7 @@ inline constexpr const char* kWriteFailed = "写入目标文件出错";
 inline constexpr const char* kDateNotSet = "无法设置目标文件的日期时间";
 inline constexpr const char* kReplaceFailed = "无法替换目标文件";
 inline constexpr const char* kDestinationUnreadable = "目标文件无法读取";
+inline constexpr const char* kNotTrashed = "无法把原文件移到回收站";
 
 inline constexpr const char* kWalkNote = "注意：比较以第1个文件夹存在的文件名为基准！";
 inline constexpr const char* kFolder1Is = "第1个比较目录名：";

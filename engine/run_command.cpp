@@ -4,8 +4,10 @@
 #include "folder_walk.h"
 #include "report_texts.h"
 #include "run_host.h"
+#include "run_journal.h"
 #include "run_log.h"
 
+#include <chrono>
 #include <string>
 
 namespace mirvex {
@@ -15,6 +17,9 @@ void RunCommand(RunHost& host) {
     const std::string path2 = host.Path2();
     host.SetStopRequested(false);
     host.SetRunEnabled(false);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    RunJournal journal(host.Log(), std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    host.SetJournal(&journal);
     try {
         host.Log().ClearLog();
         AppendBlock(host.Log(), texts::kRunStart);
@@ -31,9 +36,11 @@ void RunCommand(RunHost& host) {
             break;
         }
     } catch (...) {
+        host.SetJournal(nullptr);
         host.SetRunEnabled(true);
         throw;
     }
+    host.SetJournal(nullptr);
     host.SetRunEnabled(true);
     AppendBlock(host.Log(), texts::kRunEnd);
 }

@@ -6,6 +6,8 @@
 
 namespace mirvex {
 
+class RunJournal;
+
 // The results pane as the engine sees it: a growing text. The placement of
 // each block is decided by AppendBlock (run_log.h), never by the host.
 class RunLog {
@@ -44,6 +46,9 @@ public:
     // compares and reports as usual but copies no file and creates no
     // folder. Read at every change the run is about to make.
     virtual bool ChangesAllowed() { return true; }
+    // Whether a file that a copy replaces goes to the user's trash (true) or
+    // is deleted.
+    virtual bool KeepReplacedFiles() { return true; }
 
     // The user's regional settings as they stand now, for date texts. The
     // engine reads them at every pair it dates and keeps nothing.
@@ -65,8 +70,17 @@ public:
     // Told after every copy the engine asked for, whether it took place.
     virtual void CopyFinished(bool tookPlace) { (void)tookPlace; }
     // Told of every other step the run meant to take and could not: a folder
-    // not listed or not created, a file not replaced.
+    // not listed or not created, a file not replaced, a change not undone.
     virtual void StepFailed() {}
+
+    // The journal of the run in progress, where each change is noted so
+    // that the run can be undone; the run command sets it for the length of
+    // a run, and it is null at any other time.
+    RunJournal* Journal() const { return journal_; }
+    void SetJournal(RunJournal* journal) { journal_ = journal; }
+
+private:
+    RunJournal* journal_ = nullptr;
 };
 
 } // namespace mirvex

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirvex::platform {
@@ -123,12 +124,35 @@ enum class CopyFailure {
     WriteFailed,           // a full disk, a device error
     DateNotSet,            // the last-write time could not be carried over
     ReplaceFailed,         // the finished copy could not be moved into place
+    NotTrashed,            // the file it would replace could not go to the trash
+};
+
+// What becomes of the file a copy replaces: it goes to the user's trash
+// (see trash.h), or it is deleted.
+enum class ReplacedFiles { Trash, Delete };
+
+// The size and last-write time of a file as written.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
+    std::int32_t lastWriteNanoseconds = 0;
 };
 
 struct CopyOutcome {
+    CopyOutcome() = default;
+    CopyOutcome(CopyFailure why, std::string words) : failure(why), detail(std::move(words)) {}
+
     CopyFailure failure = CopyFailure::None;
     std::string detail; // the system's own words for the cause, if any
     bool TookPlace() const { return failure == CopyFailure::None; }
+
+    // What a copy that took place changed: nothing (a file onto itself), a
+    // new file, or a file replaced; where the replaced file went (its path
+    // in the trash, empty when it was deleted); and what was written, as the
+    // file system keeps it.
+    enum class Change { None, Created, Replaced } change = Change::None;
+    std::string keptAt;
+    FileStamp written;
 };
 
 // Makes the file `destinationName` in `destinationFolder` a copy of
@@ -143,8 +167,14 @@ struct CopyOutcome {
 // when run as root, its owner); a new one takes the source's, less the
 // process's umask. A read-only destination is not replaced. A copy of a file
 // onto itself leaves it as it was.
+//
+// A destination replaced while `replaced` says Trash is kept in the trash,
+// as a second name of the same file until the rename, so that its name
+// never stands empty (see TrashPlace::Keep). If no trash can take it, it is
+// not replaced and stays exactly as it was.
 CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
-                          const FolderHandle& sourceFolder, const std::string& sourceName);
+                          const FolderHandle& sourceFolder, const std::string& sourceName,
+                          ReplacedFiles replaced);
 
 // A temporary name for a copy of the file `name`: "." and the name, cut to
 // fit the longest name a file system allows (never inside a UTF-8

@@ -9,6 +9,7 @@
 #include "regional_settings.h"
 #include "run_command.h"
 #include "saved_log.h"
+#include "undo_run.h"
 #include "user_guide.h"
 #include "window_placement.h"
 
@@ -174,6 +175,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     connect(BtnRun, &QPushButton::clicked, this, &TFrmMain::BtnRunClick);
     connect(BtnClear, &QPushButton::clicked, this, &TFrmMain::BtnClearClick);
     connect(BtnStop, &QPushButton::clicked, this, &TFrmMain::BtnStopClick);
+    connect(MnuUndo, &QAction::triggered, this, &TFrmMain::MnuUndoClick);
 
     status_ = new RunStatus(StatusPanel1, StatusPanel2, StatusPanel3, StatusMessage, this);
 
@@ -218,6 +220,9 @@ int TFrmMain::SyncMethod() {
 bool TFrmMain::AutoSync() {
     return ChkBoxAutoA->isChecked();
 }
+bool TFrmMain::KeepReplacedFiles() {
+    return MnuKeepReplaced->isChecked();
+}
 const mirvex::DateTextSettings& TFrmMain::RegionalSettings() {
     // Reading them costs more than comparing a pair, so they are kept until
     // the system says the user changed them (even during a walk).
@@ -236,6 +241,7 @@ void TFrmMain::Yield() {
 
 void TFrmMain::SetRunEnabled(bool enabled) {
     BtnRun->setEnabled(enabled);
+    MnuUndo->setEnabled(enabled); // undo and a run never overlap
 }
 
 void TFrmMain::PairCompared() {
@@ -285,6 +291,35 @@ void TFrmMain::BtnRunClick() {
     // Asked to close during the run: it has returned, so close now.
     if (closeRequested_)
         close();
+}
+
+void TFrmMain::MnuUndoClick() {
+    // A run or an undo still on the stack (handling input at one of its
+    // yields, Stop having enabled the commands again) is left to finish.
+    if (running_)
+        return;
+    running_ = true;
+    std::optional<std::string> error;
+    try {
+        // The status bar counts the steps that fail, as a run's.
+        status_->RunStarted();
+        mirvex::UndoLastRun(*this);
+    } catch (const std::exception& caught) {
+        error = caught.what();
+    } catch (...) {
+        error = std::string();
+    }
+    running_ = false;
+    status_->RunEnded();
+    if (error)
+        MirvexApplication::ShowStandardError(*error);
+    if (closeRequested_) {
+        close();
+    } else if (runQueued_) {
+        // Run was clicked after Stop while the undo was unwinding.
+        runQueued_ = false;
+        BtnRunClick();
+    }
 }
 
 void TFrmMain::BtnStopClick() {

@@ -75,6 +75,7 @@ public:
     int ComparisonMethod() override;
     int SyncMethod() override;
     bool AutoSync() override;
+    bool KeepReplacedFiles() override;
     const mirvex::DateTextSettings& RegionalSettings() override;
     mirvex::RunLog& Log() override;
     bool StopRequested() override { return stopRequested_; }
@@ -96,6 +97,7 @@ public slots:
     void BtnRunClick();
     void BtnClearClick();
     void BtnStopClick();
+    void MnuUndoClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

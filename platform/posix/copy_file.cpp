@@ -5,6 +5,7 @@
 #include "file_system.h"
 #include "native_handle.h"
 #include "temporary_files.h"
+#include "trash.h"
 
 #include <vector>
 
@@ -131,7 +132,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 } // namespace
 
 CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
-                          const FolderHandle& sourceFolder, const std::string& sourceName) {
+                          const FolderHandle& sourceFolder, const std::string& sourceName,
+                          ReplacedFiles replaced) {
     if (!sourceFolder.Valid())
         return FolderFailed(CopyFailure::SourceNotOpened, sourceFolder);
     if (sourceName.empty())
@@ -196,6 +198,9 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
     // network file system), while the first keeps the file locked.
     if (::close(::dup(out)) != 0)
         return Failed(CopyFailure::WriteFailed, errno);
+    struct stat written {};
+    if (::fstat(out, &written) != 0)
+        return Failed(CopyFailure::WriteFailed, errno);
 
     if (!temporary.Name(error))
         return Failed(CopyFailure::DestinationNotCreated, error);
@@ -205,9 +210,36 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
     const bool stillThere = ::fstatat(dirFd, target, &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && (!stillThere || !SameFile(now, dst)))
         return Failed(CopyFailure::ReplaceFailed, stillThere ? EEXIST : ENOENT);
-    if (!temporary.ReplaceTarget(destinationName, exists, error))
+
+    CopyOutcome outcome;
+    outcome.change = exists ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
+    outcome.written = FileStamp{static_cast<std::int64_t>(written.st_size),
+                                static_cast<std::int64_t>(written.st_mtim.tv_sec),
+                                static_cast<std::int32_t>(written.st_mtim.tv_nsec)};
+    if (!exists || replaced == ReplacedFiles::Delete) {
+        if (!temporary.ReplaceTarget(destinationName, exists, error))
+            return Failed(CopyFailure::ReplaceFailed, error);
+        return outcome;
+    }
+
+    // The old file goes to the trash first, where the file system allows
+    // as a second name, so the rename that follows leaves it alive there.
+    TrashPlace place(destinationFolder, destinationName);
+    if (!place.Reserved())
+        return CopyOutcome{CopyFailure::NotTrashed, place.Reservation().detail};
+    TrashPlace::Kept how{};
+    const TrashOutcome kept = place.Keep(&how);
+    if (!kept.Done())
+        return CopyOutcome{CopyFailure::NotTrashed, kept.detail};
+    // Moved in rather than linked, its name is free: a file that appears
+    // there meanwhile is not replaced.
+    if (!temporary.ReplaceTarget(destinationName, how == TrashPlace::Kept::AsLink, error)) {
+        place.GiveBack();
         return Failed(CopyFailure::ReplaceFailed, error);
-    return CopyOutcome{};
+    }
+    place.Confirm();
+    outcome.keptAt = place.TrashedPath();
+    return outcome;
 }
 
 } // namespace mirvex::platform

@@ -1,10 +1,12 @@
 #include "cli_options.h"
 #include "expected_log.h"
+#include "private_user_folders.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,7 @@ TEST(ParseCommandLine, DefaultsAreTheWindowsFreshStart) {
     EXPECT_EQ(o.comparisonMethod, 1);
     EXPECT_EQ(o.syncMethod, 1);
     EXPECT_TRUE(o.autoSync && o.includeSubfolders && o.autoCreateFolders && o.twoWay);
+    EXPECT_TRUE(o.keepReplacedFiles);
     EXPECT_FALSE(o.dryRun);
     EXPECT_FALSE(o.saveLogPath.has_value());
     EXPECT_EQ(o.path1, "a/");
@@ -41,15 +44,16 @@ TEST(ParseCommandLine, DefaultsAreTheWindowsFreshStart) {
 }
 
 TEST(ParseCommandLine, EveryOptionSetsItsSetting) {
-    const ParsedCommandLine parsed =
-        Parse({"--scope=file", "--by=date", "--wins=older", "--no-sync", "--no-subfolders",
-               "--no-create", "--one-way", "--save-log=out.rtf", "--", "-x", "y"});
+    const ParsedCommandLine parsed = Parse(
+        {"--scope=file", "--by=date", "--wins=older", "--no-sync", "--no-subfolders", "--no-create",
+         "--one-way", "--replaced=delete", "--save-log=out.rtf", "--", "-x", "y"});
     ASSERT_EQ(parsed.action, CliAction::Run) << parsed.error;
     const CliOptions& o = parsed.options;
     EXPECT_EQ(o.runScope, 0);
     EXPECT_EQ(o.comparisonMethod, 0);
     EXPECT_EQ(o.syncMethod, 0);
-    EXPECT_FALSE(o.autoSync || o.includeSubfolders || o.autoCreateFolders || o.twoWay);
+    EXPECT_FALSE(o.autoSync || o.includeSubfolders || o.autoCreateFolders || o.twoWay ||
+                 o.keepReplacedFiles);
     EXPECT_EQ(o.saveLogPath, "out.rtf");
     EXPECT_EQ(o.path1, "-x"); // after "--" a dash starts a path
     EXPECT_FALSE(o.dryRun);
@@ -75,19 +79,30 @@ TEST_P(UsageErrors, NameTheBadArgument) {
     EXPECT_NE(parsed.error.find(GetParam().named), std::string::npos) << parsed.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UsageErrors,
-                         ::testing::Values(UsageCase{{"--by=weight", "a/", "b/"}, "--by=weight"},
-                                           UsageCase{{"--scope", "a/", "b/"}, "--scope"},
-                                           UsageCase{{"--frobnicate", "a/", "b/"}, "--frobnicate"},
-                                           UsageCase{{"-v", "a/", "b/"}, "-v"},
-                                           UsageCase{{"--no-sync=1", "a/", "b/"}, "--no-sync=1"},
-                                           UsageCase{{"--save-log=", "a/", "b/"}, "--save-log="},
-                                           UsageCase{{"--dry-run=1", "a/", "b/"}, "--dry-run=1"},
-                                           UsageCase{{"-nn", "a/", "b/"}, "-nn"},
-                                           UsageCase{{"a/"}, "two paths"},
-                                           UsageCase{{"a/", "b/", "c/"}, "two paths"},
-                                           // A lone "-" is a path, as for most tools.
-                                           UsageCase{{"-", "a/", "b/"}, "got 3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsageErrors,
+    ::testing::Values(UsageCase{{"--by=weight", "a/", "b/"}, "--by=weight"},
+                      UsageCase{{"--scope", "a/", "b/"}, "--scope"},
+                      UsageCase{{"--frobnicate", "a/", "b/"}, "--frobnicate"},
+                      UsageCase{{"-v", "a/", "b/"}, "-v"},
+                      UsageCase{{"--no-sync=1", "a/", "b/"}, "--no-sync=1"},
+                      UsageCase{{"--save-log=", "a/", "b/"}, "--save-log="},
+                      UsageCase{{"--dry-run=1", "a/", "b/"}, "--dry-run=1"},
+                      UsageCase{{"-nn", "a/", "b/"}, "-nn"}, UsageCase{{"a/"}, "two paths"},
+                      UsageCase{{"a/", "b/", "c/"}, "two paths"},
+                      // A lone "-" is a path, as for most tools.
+                      UsageCase{{"-", "a/", "b/"}, "got 3"},
+                      UsageCase{{"--replaced=keep", "a/", "b/"}, "--replaced=keep"},
+                      UsageCase{{"--replaced", "a/", "b/"}, "--replaced"},
+                      UsageCase{{"--undo=yes"}, "--undo=yes"},
+                      UsageCase{{"--undo", "a/"}, "--undo takes no paths"},
+                      UsageCase{{"--undo", "-n"}, "--undo cannot be a dry run"}));
+
+TEST(ParseCommandLine, UndoTakesNoPaths) {
+    const ParsedCommandLine parsed = Parse({"--undo", "--save-log=undo.rtf"});
+    EXPECT_EQ(parsed.action, CliAction::Undo) << parsed.error;
+    EXPECT_EQ(parsed.options.saveLogPath, "undo.rtf");
+}
 
 // The paths go to the engine as they are: a folder without its '/' too.
 TEST(ParseCommandLine, PathsAreTakenAsGiven) {
@@ -158,9 +173,6 @@ protected:
                 ::_exit(126);
             ::setenv("TZ", "UTC", 1);
             ::setenv("LC_ALL", "C", 1);
-            // Nothing of the user's own: no trash, no state.
-            for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-                ::setenv(name, root.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (auto& a : args)
                 argv.push_back(a.data());
@@ -186,6 +198,9 @@ protected:
         return listing;
     }
 
+    // Nothing of the user's own: the program's trash and journals go to a
+    // home of the test's own, which the program inherits.
+    test::PrivateUserFolders user;
     test::TempTree tree;
     const std::string root = tree.Root();
 };
@@ -429,6 +444,59 @@ TEST_F(CliRun, AFileWithoutReadPermissionHasNoSize) {
     EXPECT_NE(r.out.find("文件1的大小为：-1字节(Bytes).\n文件2的大小为：3字节(Bytes)."),
               std::string::npos)
         << r.out;
+}
+
+// Keeping what a run replaces, and undoing the run: each test with a trash
+// and journals of its own.
+class CliKeep : public CliRun {
+protected:
+    std::string Real(const std::string& path) {
+        return fs::canonical(path).string() + (path.back() == '/' ? "/" : "");
+    }
+};
+
+TEST_F(CliKeep, ReplacedFilesGoToTheTrashAndUndoBringsThemBack) {
+    Write("A/x", "the larger, newer x", 1600000200);
+    Write("B/x", "old x", 1600000100);
+    Write("A/y", "y");
+    const std::string b = Real(root + "B/");
+    const Result run = Run({"--one-way", root + "A/", root + "B/"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFile(b + "x"), "the larger, newer x");
+    EXPECT_EQ(ReadFile(user.Trash() + "/files/x"), "old x");
+    EXPECT_NE(ReadFile(user.Trash() + "/info/x.trashinfo").find("\nPath=" + b + "x\n"),
+              std::string::npos);
+
+    const Result undo = Run({"--undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    const std::string head = "开始撤销上次同步......\n撤销这次同步，它开始于：";
+    EXPECT_EQ(undo.out.rfind(head, 0), 0u) << undo.out;
+    EXPECT_EQ(undo.out.substr(undo.out.find('\n', head.size()) + 1),
+              "已把同步新建的文件移到回收站：" + b + "y\n已恢复被替换的原文件：" + b +
+                  "x\n撤销上次同步结束！\n");
+    EXPECT_EQ(ReadFile(b + "x"), "old x");
+    EXPECT_EQ(fs::last_write_time(b + "x"),
+              fs::last_write_time(root + "A/x") - std::chrono::seconds(100));
+    EXPECT_FALSE(fs::exists(b + "y"));
+
+    const Result again = Run({"--undo"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "开始撤销上次同步......\n没有可以撤销的同步。\n撤销上次同步结束！\n");
+}
+
+TEST_F(CliKeep, ReplacedDeleteLeavesNothingInTheTrash) {
+    Write("A/x", "the larger x");
+    Write("B/x", "old x");
+    const Result run = Run({"--one-way", "--replaced=delete", root + "A/", root + "B/"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(ReadFile(root + "B/x"), "the larger x");
+    EXPECT_FALSE(fs::exists(user.Trash()));
+    // The run is still in the journal; its replaced file cannot come back.
+    const Result undo = Run({"--undo"});
+    EXPECT_EQ(undo.status, 0);
+    EXPECT_NE(undo.out.find("同步时原文件已直接删除，无法恢复：" + Real(root + "B/") + "x\n"),
+              std::string::npos)
+        << undo.out;
 }
 
 TEST_F(CliRun, HelpAndVersion) {

@@ -165,6 +165,7 @@ struct FailureCase {
     CopyFailure failure;
     // Copies as an ordinary user, on files that belong to somebody else.
     bool asOrdinaryUser = false;
+    ReplacedFiles replaced = ReplacedFiles::Trash;
 };
 
 // Preparing a row must not fail unseen.
@@ -244,7 +245,7 @@ TEST_P(CopyFailures, LeaveTheDestinationUntouched) {
     const std::string namesBeside = ListNames(folder);
 
     const auto copy = [&] {
-        const CopyOutcome outcome = CopyFileContent(destination, source);
+        const CopyOutcome outcome = CopyFileContent(destination, source, c.replaced);
         return std::to_string(static_cast<int>(outcome.failure)) + " " + outcome.detail;
     };
     const std::string outcome = c.asOrdinaryUser ? test::AsOrdinaryUser(copy) : copy();
@@ -277,9 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyFailure::DestinationNotAFile},
         FailureCase{"LinkDestination", LinkDestination, CopyFailure::DestinationNotAFile},
         FailureCase{"LinkSource", LinkSource, CopyFailure::SourceNotOpened},
-        // A rename that fails leaves no temporary file.
+        // A rename that fails leaves no temporary file; kept, the file is
+        // not ours to move to the trash either.
         FailureCase{"SomebodyElsesFileInASharedFolder", SomebodyElsesFileInASharedFolder,
-                    CopyFailure::ReplaceFailed, true}),
+                    CopyFailure::ReplaceFailed, true, ReplacedFiles::Delete},
+        FailureCase{"SomebodyElsesFileInASharedFolderKept", SomebodyElsesFileInASharedFolder,
+                    CopyFailure::NotTrashed, true}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 // A write that fails part-way, as on a full disk: the file size limit makes

@@ -4,6 +4,7 @@
 #include "ordinary_user.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "tmpfs_mount.h"
 
 #include <gtest/gtest.h>
 
@@ -361,9 +362,37 @@ TEST_F(FilePairTest, SettingsAreReadAtEveryPair) {
     host.comparisonMethod = 0;
     host.autoSync = true;
     EXPECT_NE(Compare(a, b).find("文件1的时间早于文件2的时间"), std::string::npos);
+    // Whether to keep the file replaced is asked when there is one.
     EXPECT_EQ(host.events, (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync",
-                                                     "ChangesAllowed"}));
+                                                     "ChangesAllowed", "KeepReplacedFiles"}));
     EXPECT_EQ(ReadFile(a), "bb");
+}
+
+// Keeping replaced files (the default): where no trash can take the file a
+// copy would replace, the copy is refused and the file stays as it was.
+TEST_F(FilePairTest, AFileThatNoTrashCanTakeIsNotReplaced) {
+    test::TmpfsMount mount(tree.MakeFolder("2"));
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.WhyNot();
+    tree.Write("2/.Trash-" + std::to_string(::geteuid()), ""); // no trash can be made there
+    const auto a = tree.Write("1/f", std::string(20, 'a'));
+    const auto b = tree.Write("2/f", std::string(10, 'b'), kEarly);
+    const std::string report = Compare(a, b);
+    const std::string failure = "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                "文件同步失败！无法把原文件移到回收站（";
+    EXPECT_EQ(report.rfind(test::NameAndSizeLines(a, b, 20, 10) + failure, 0), 0u) << report;
+    EXPECT_EQ(report.substr(report.size() - 5), "）\n\n");
+    EXPECT_EQ(host.copiesFailed, 1);
+    EXPECT_EQ(ReadFile(b), std::string(10, 'b'));
+    EXPECT_EQ(test::LastWriteNs(b), kEarly * 1000000000);
+    EXPECT_EQ(test::ListNames(tree.Path("2")), ".Trash-" + std::to_string(::geteuid()) + " f");
+
+    // Deleting instead needs no trash.
+    host.keepReplacedFiles = false;
+    EXPECT_EQ(Compare(a, b), test::NameAndSizeLines(a, b, 20, 10) +
+                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                 "文件同步完成！\n\n");
+    EXPECT_EQ(ReadFile(b), std::string(20, 'a'));
 }
 
 } // namespace

@@ -34,8 +34,9 @@ TEST(RunCommand, FileScopeGivesStartLineReportEmptyLineAndClosingLine) {
     EXPECT_FALSE(host.stopRequested);
     EXPECT_TRUE(host.runEnabled);
     // Exactly one comparison; TwoWay is never read in file scope.
-    EXPECT_EQ(host.events, (std::vector<std::string>{"RunScope", "ComparisonMethod", "SyncMethod",
-                                                     "AutoSync", "ChangesAllowed"}));
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"RunScope", "ComparisonMethod", "SyncMethod", "AutoSync",
+                                        "ChangesAllowed", "KeepReplacedFiles"}));
 }
 
 TEST(RunCommand, PathsAreTakenOnceAtTheStart) {

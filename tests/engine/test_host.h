@@ -33,6 +33,7 @@ public:
     int comparisonMethod = 1;
     int syncMethod = 1;
     bool autoSync = true;
+    bool keepReplacedFiles = true;
     bool changesAllowed = true;
     DateTextSettings regional;
     StringLog log;
@@ -57,6 +58,7 @@ public:
     int ComparisonMethod() override { return Note("ComparisonMethod", comparisonMethod); }
     int SyncMethod() override { return Note("SyncMethod", syncMethod); }
     bool AutoSync() override { return Note("AutoSync", autoSync); }
+    bool KeepReplacedFiles() override { return Note("KeepReplacedFiles", keepReplacedFiles); }
     bool ChangesAllowed() override { return Note("ChangesAllowed", changesAllowed); }
     const DateTextSettings& RegionalSettings() override { return regional; }
     RunLog& Log() override { return log; }

@@ -263,18 +263,39 @@ private slots:
         QCOMPARE(texts(window.MainMnu->actions()),
                  (QStringList{QStringLiteral("文件(&Files)"), QStringLiteral("帮助(&Help)")}));
         QCOMPARE(texts(window.MnuFiles->actions()),
-                 QStringList{QStringLiteral("退出本软件(&Exit)")});
+                 (QStringList{QStringLiteral("撤销上次同步(&U)"),
+                              QStringLiteral("替换的文件移到回收站(&T)"), QStringLiteral("-"),
+                              QStringLiteral("退出本软件(&Exit)")}));
         QCOMPARE(texts(window.Help1->actions()),
                  (QStringList{QStringLiteral("帮助主题(&Content)"),
                               QStringLiteral("访问本软件网站(&Web)"), QStringLiteral("-"),
                               QStringLiteral("关于本软件(&About)")}));
         QCOMPARE(window.Help1->actions().at(2), window.N1);
         for (QAction* action :
-             {window.MnuFiles->menuAction(), window.MnuExit, window.Help1->menuAction(),
-              window.MnuContent, window.MnuWeb, window.MnuAbout}) {
+             {window.MnuFiles->menuAction(), window.MnuUndo, window.MnuExit,
+              window.Help1->menuAction(), window.MnuContent, window.MnuWeb, window.MnuAbout}) {
             QVERIFY(action->shortcut().isEmpty());
             QVERIFY(!action->isCheckable());
         }
+    }
+
+    // Keeping replaced files: ticked at start, read when a copy replaces a
+    // file, and not kept between two starts.
+    void keepReplacedFilesItem() {
+        {
+            TFrmMain window;
+            QVERIFY(window.MnuKeepReplaced->isCheckable());
+            QVERIFY(window.MnuKeepReplaced->isChecked());
+            QVERIFY(window.MnuKeepReplaced->shortcut().isEmpty());
+            QVERIFY(window.KeepReplacedFiles());
+            window.MnuKeepReplaced->trigger();
+            QVERIFY(!window.KeepReplacedFiles());
+            window.MnuKeepReplaced->trigger();
+            QVERIFY(window.KeepReplacedFiles());
+            window.MnuKeepReplaced->trigger();
+        }
+        TFrmMain fresh;
+        QVERIFY(fresh.KeepReplacedFiles());
     }
 
     void freshStartDialogs() {
@@ -464,6 +485,39 @@ private slots:
         QCOMPARE(windowTrees, TreeListing(Path(QStringLiteral("left"))) +
                                   TreeListing(Path(QStringLiteral("right"))));
         QVERIFY(paneText.endsWith(ClosingLine()));
+    }
+
+    // 撤销上次同步 reverses the run just made, between its own start and
+    // closing lines; neither command is offered while the other runs.
+    void undoMenuUndoesTheLastRun() {
+        MakeThreeFiles(QStringLiteral("u1"), QStringLiteral("u2"));
+        ProbeWindow window;
+        window.show();
+        SetPaths(window, QStringLiteral("u1"), QStringLiteral("u2"));
+        bool undoOfferedDuringRun = true;
+        window.onYield = [&](int) { undoOfferedDuringRun &= window.MnuUndo->isEnabled(); };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(TreeListing(Path(QStringLiteral("u2"))).size(), 3);
+        QVERIFY(!undoOfferedDuringRun);
+        QVERIFY(window.MnuUndo->isEnabled());
+
+        bool runOfferedDuringUndo = true;
+        window.onYield = [&](int) { runOfferedDuringUndo &= window.BtnRun->isEnabled(); };
+        window.MnuUndo->trigger();
+        const QString side2 = QFileInfo(Path(QStringLiteral("u2"))).canonicalFilePath() + u'/';
+        const QString text = PaneText(window);
+        QVERIFY2(
+            text.startsWith(QStringLiteral("开始撤销上次同步......\n撤销这次同步，它开始于：")),
+            qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("\n已把同步新建的文件移到回收站：") + side2 +
+                               QStringLiteral("c.txt\n已把同步新建的文件移到回收站：") + side2 +
+                               QStringLiteral("b.txt\n已把同步新建的文件移到回收站：") + side2 +
+                               QStringLiteral("a.txt\n撤销上次同步结束！\n")),
+                 qPrintable(text));
+        QVERIFY(TreeListing(Path(QStringLiteral("u2"))).isEmpty());
+        QVERIFY(!runOfferedDuringUndo);
+        QVERIFY(window.BtnRun->isEnabled());
+        QVERIFY(window.MnuUndo->isEnabled());
     }
 
     // Stop clicked during the first pass is handled at that yield: the walk

@@ -1,0 +1,51 @@
+#pragma once
+
+// Folders reached without following any symbolic link, and the few things
+// done to names inside them. Used where a path was noted earlier and the
+// tree may have changed since: nothing here ever acts through a link.
+
+#include "file_system.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mirvex::platform {
+
+// Opens the folder at `absolutePath` one level at a time from the root, so
+// that a symbolic link anywhere on the way (the last level included) makes
+// it fail. The handle is not valid when the path is not absolute, names a
+// folder by "..", or a level is missing, is not a folder, is a link, or
+// cannot be entered.
+FolderHandle OpenFolderWithoutLinks(const std::string& absolutePath);
+
+// The absolute path of a held folder as the system knows it now: without
+// links, "." or "..". Nothing when the system cannot say.
+std::optional<std::string> HeldFolderPath(const FolderHandle& folder);
+
+// What stands under a name, the name itself looked at (a link is not
+// followed).
+struct EntryFacts {
+    enum class Kind { File, Folder, Link, Other } kind = Kind::Other;
+    std::int64_t size = 0;
+    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
+    std::int32_t lastWriteNanoseconds = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// Nothing when there is no entry of that name (or it cannot be looked at).
+std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::string& name);
+
+// Removes the folder `name` in `folder` if it is empty.
+enum class RemoveFolderResult {
+    Removed,
+    NotEmpty,
+    Gone,       // no entry of that name
+    NotAFolder, // a file or a link stands there
+    Failed,     // the system refused; see the detail
+};
+RemoveFolderResult RemoveEmptyFolder(const FolderHandle& folder, const std::string& name,
+                                     std::string& detail);
+
+} // namespace mirvex::platform

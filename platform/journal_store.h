@@ -1,0 +1,60 @@
+#pragma once
+
+// The files in which runs note their changes: one file a run, in the
+// folder "mirvex" of the user's state folder. What goes into them is the
+// engine's business; here they are plain files that are only ever appended
+// to, by one write per entry, so that a run that is killed leaves every
+// entry it finished whole.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvex::platform {
+
+// The folder of the journals (absolute, without a trailing '/').
+std::string JournalFolder();
+
+// One journal, open for appending and locked: a journal being written by a
+// run, or undone, is locked, and no one else opens it until that ends.
+class JournalFile {
+public:
+    ~JournalFile();
+    JournalFile(const JournalFile&) = delete;
+    JournalFile& operator=(const JournalFile&) = delete;
+
+    enum class Result {
+        Opened,
+        NameTaken, // Create: a journal of that name exists
+        Missing,   // Open: no journal of that name
+        Busy,      // Open: someone holds its lock
+        Failed,    // see the detail
+    };
+
+    // Creates the journal `name` (making the folder first when missing).
+    static std::unique_ptr<JournalFile> Create(const std::string& name, Result& result,
+                                               std::string& detail);
+    // Opens the existing journal `name` for reading and appending.
+    static std::unique_ptr<JournalFile> Open(const std::string& name, Result& result,
+                                             std::string& detail);
+
+    // Adds `entry` at the end with one write; false (and why) when it did
+    // not go in whole.
+    bool Append(const std::string& entry, std::string& detail);
+
+    // The whole file as it stands.
+    std::optional<std::string> ReadAll() const;
+
+private:
+    explicit JournalFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// The names of the journals (regular files of the folder), sorted by bytes.
+std::vector<std::string> JournalNames();
+
+// Removes the journal `name`, unless someone holds its lock.
+void RemoveJournal(const std::string& name);
+
+} // namespace mirvex::platform

@@ -1,0 +1,151 @@
+#include "held_folder.h"
+
+#include "fd.h"
+#include "fd_path.h"
+#include "native_handle.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
+
+namespace mirvex::platform {
+
+namespace {
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// One level at a time: each name opened from its parent with O_NOFOLLOW. A
+// link opened so with O_DIRECTORY fails with ENOTDIR or ELOOP.
+int OpenLevelByLevel(const std::string& path) {
+    Fd current(::open("/", kFolderFlags));
+    std::size_t at = 0;
+    while (current.Valid() && at < path.size()) {
+        while (at < path.size() && path[at] == '/')
+            ++at;
+        const std::size_t end = path.find('/', at);
+        const std::string name = path.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? path.size() : end;
+        if (name.empty())
+            break;
+        if (name == ".")
+            continue;
+        current.Adopt(::openat(current.Get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+    }
+    return current.Release();
+}
+
+// A path noted earlier names its folders directly; a ".." could climb out of
+// a folder that has been moved since.
+bool ClimbsUp(const std::string& path) {
+    for (std::size_t at = path.find(".."); at != std::string::npos; at = path.find("..", at + 1)) {
+        const bool startsName = at == 0 || path[at - 1] == '/';
+        const bool endsName = at + 2 == path.size() || path[at + 2] == '/';
+        if (startsName && endsName)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FolderHandle OpenFolderWithoutLinks(const std::string& absolutePath) {
+    if (absolutePath.empty() || absolutePath.front() != '/' || ClimbsUp(absolutePath))
+        return NativeHandleAccess::Make(-1, EINVAL);
+    int fd = -1;
+#ifdef __linux__
+    // In one call where the kernel offers it: no link and no ".." on the way.
+    open_how how{};
+    how.flags = kFolderFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, absolutePath.c_str(), &how, sizeof how));
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM))
+        fd = OpenLevelByLevel(absolutePath);
+#else
+    fd = OpenLevelByLevel(absolutePath);
+#endif
+    return NativeHandleAccess::Make(fd, errno);
+}
+
+std::optional<std::string> RealPathOfFd(int fd) {
+#ifdef __linux__
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+        if (n < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    // A folder removed since it was opened is named "PATH (deleted)".
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return std::nullopt;
+    return path;
+#else
+    (void)fd;
+    return std::nullopt;
+#endif
+}
+
+std::optional<std::string> HeldFolderPath(const FolderHandle& folder) {
+    return RealPathOfFd(NativeHandleAccess::Fd(folder));
+}
+
+std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::string& name) {
+    struct stat st {};
+    if (name.empty() ||
+        ::fstatat(NativeHandleAccess::Fd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    EntryFacts facts;
+    facts.kind = S_ISREG(st.st_mode)   ? EntryFacts::Kind::File
+                 : S_ISDIR(st.st_mode) ? EntryFacts::Kind::Folder
+                 : S_ISLNK(st.st_mode) ? EntryFacts::Kind::Link
+                                       : EntryFacts::Kind::Other;
+    facts.size = static_cast<std::int64_t>(st.st_size);
+    facts.lastWriteSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    facts.lastWriteNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+    facts.device = static_cast<std::uint64_t>(st.st_dev);
+    facts.inode = static_cast<std::uint64_t>(st.st_ino);
+    return facts;
+}
+
+RemoveFolderResult RemoveEmptyFolder(const FolderHandle& folder, const std::string& name,
+                                     std::string& detail) {
+    const auto facts = InspectEntry(folder, name);
+    if (!facts)
+        return RemoveFolderResult::Gone;
+    if (facts->kind != EntryFacts::Kind::Folder)
+        return RemoveFolderResult::NotAFolder;
+    if (::unlinkat(NativeHandleAccess::Fd(folder), name.c_str(), AT_REMOVEDIR) == 0)
+        return RemoveFolderResult::Removed;
+    switch (errno) {
+    case ENOTEMPTY:
+    case EEXIST:
+        return RemoveFolderResult::NotEmpty;
+    case ENOENT:
+        return RemoveFolderResult::Gone;
+    case ENOTDIR:
+        return RemoveFolderResult::NotAFolder;
+    default:
+        detail = std::strerror(errno);
+        return RemoveFolderResult::Failed;
+    }
+}
+
+} // namespace mirvex::platform

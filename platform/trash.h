@@ -1,0 +1,98 @@
+#pragma once
+
+// The user's trash, laid out as the freedesktop.org Trash specification says
+// so that every file manager shows what is in it and can put it back: a
+// files/ folder holding the trashed files and an info/ folder holding one
+// NAME.trashinfo record for each.
+//
+// A file goes to the home trash ($XDG_DATA_HOME/Trash) when it lies on the
+// same file system (and mount) as that trash; otherwise to the trash at the
+// top folder of its own mount: $topdir/.Trash/$uid when the administrator
+// has made a shared .Trash (a real folder with the sticky bit), else
+// $topdir/.Trash-$uid, made with mode 0700 when missing. A file never
+// crosses to another file system, so putting it in the trash is a rename
+// or a link, never a copy.
+
+#include "file_system.h"
+
+#include <memory>
+#include <string>
+
+namespace mirvex::platform {
+
+enum class TrashFailure {
+    None,
+    NoTrash,  // no trash can be found or made on the file's file system
+    NotMoved, // the file is missing, or the trash refused it
+};
+
+struct TrashOutcome {
+    TrashFailure failure = TrashFailure::None;
+    std::string detail; // the system's own words for the cause, if any
+    bool Done() const { return failure == TrashFailure::None; }
+};
+
+// A place in a trash for the file `name` of a held folder. Creating it picks
+// the trash and writes the file's record under a name no other trashed file
+// has (the record is created exclusively, so two programs never share a
+// name); the file itself is not touched until Keep or MoveIn.
+//
+// A place that is neither confirmed nor given back is given back when it
+// ends. Giving back never loses content: whatever the trash holds goes back
+// only where that is safe, and otherwise stays in the trash with its record.
+class TrashPlace {
+public:
+    // The record names the file by its folder's path as the system knows it
+    // (links resolved); where the system cannot tell it, no place is
+    // reserved.
+    TrashPlace(const FolderHandle& folder, const std::string& name);
+    ~TrashPlace();
+    TrashPlace(const TrashPlace&) = delete;
+    TrashPlace& operator=(const TrashPlace&) = delete;
+
+    bool Reserved() const { return Reservation().Done(); }
+    // Why no place could be reserved.
+    const TrashOutcome& Reservation() const;
+
+    // Puts the file in the trash while it keeps its own name: as a second
+    // name of the same file (a hard link) where the file system allows
+    // that, so the name never stands empty and whatever is then renamed
+    // over it leaves the old file alive in the trash. Where links are not
+    // allowed (a file system without them, a file of another user under
+    // protected links) the file is moved in instead, and its own name is
+    // then free.
+    enum class Kept { AsLink, ByMove };
+    TrashOutcome Keep(Kept* how = nullptr);
+
+    // Moves the file into the trash: its own name is then free.
+    TrashOutcome MoveIn();
+
+    // Undoes the reservation: the record goes, and so does a link whose
+    // file still stands under its own name; a moved file goes back when its
+    // name is still free.
+    void GiveBack();
+
+    // The file stays in the trash for good.
+    void Confirm();
+
+    // The trashed file's absolute path (in files/), once reserved.
+    const std::string& TrashedPath() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Moves the file `name` of `folder` into the trash, with its record. Gives
+// where it went in `trashedPath`.
+TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
+                         std::string& trashedPath);
+
+// Renames the trashed file at `trashedPath` (as TrashedPath gave it) to
+// `name` in `folder`, and removes its record. With `replacing`, whatever
+// stands under `name` is replaced; otherwise the name must be free. No
+// symbolic link on the way to the trashed file is followed.
+TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FolderHandle& folder,
+                               const std::string& name, bool replacing);
+
+} // namespace mirvex::platform

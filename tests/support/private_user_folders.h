@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirvex::test {
+
+// Points the user's folders (HOME and the XDG data, state, config and cache
+// folders) at a fresh temporary folder for as long as it lives, so that
+// nothing a test runs can write to the real trash, journals or settings.
+// The previous values come back, and the folder goes, at the end.
+class PrivateUserFolders {
+public:
+    PrivateUserFolders();
+    ~PrivateUserFolders();
+    PrivateUserFolders(const PrivateUserFolders&) = delete;
+    PrivateUserFolders& operator=(const PrivateUserFolders&) = delete;
+
+    // The temporary folder (HOME), without a trailing '/'.
+    const std::string& Home() const { return home_; }
+    // $XDG_DATA_HOME/Trash and $XDG_STATE_HOME/mirvex.
+    std::string Trash() const { return home_ + "/data/Trash"; }
+    std::string Journals() const { return home_ + "/state/mirvex"; }
+
+private:
+    std::string home_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_; // name, old value
+};
+
+} // namespace mirvex::test
