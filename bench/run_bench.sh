@@ -10,6 +10,8 @@
 #   --repeats N  timed runs of every command (default 3); the table gives the
 #                best wall time and the median, and the highest peak RSS seen
 #   --warm       keep the page cache: do not drop it before each timed run
+#   --only PART  run only this part: compare, sync, replace or copy (may be
+#                given more than once; the default is every part)
 #
 # Every timed run starts after `sync` and, unless --warm is given or the
 # system refuses, after dropping the page cache (cold). Wall time is taken
@@ -25,6 +27,7 @@ quick=0
 out="$here/out"
 repeats=3
 cache=cold
+only=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --quick) quick=1 ;;
@@ -33,7 +36,9 @@ while [[ $# -gt 0 ]]; do
     --repeats) repeats="$2"; shift ;;
     --repeats=*) repeats="${1#--repeats=}" ;;
     --warm) cache=warm ;;
-    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --only) only+=("$2"); shift ;;
+    --only=*) only+=("${1#--only=}") ;;
+    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_bench.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
     shift
@@ -47,6 +52,7 @@ out=$(cd "$out" && pwd)
 export XDG_DATA_HOME="$out/home/data" XDG_STATE_HOME="$out/home/state"
 
 say() { printf '==> %s\n' "$*" >&2; }
+wants() { [[ ${#only[@]} -eq 0 || " ${only[*]} " == *" $1 "* ]]; }
 
 # --- Tools -------------------------------------------------------------------
 need=()
@@ -203,7 +209,7 @@ rotated() {
 }
 
 # Compare only, identical trees. The trees are only read.
-for n in "${counts[@]}"; do
+wants compare && for n in "${counts[@]}"; do
     A="$trees/same$n/" B="$trees/same$n.2/"
     say "compare only, $n identical files"
     if [[ $cache == warm ]]; then # one untimed pass to fill the cache
@@ -235,8 +241,8 @@ done
 # One-way sync, 10 % of the files different or missing: both sides change, so
 # every run starts from fresh copies (made before the clock starts).
 name="differ$sync_files"
-say "one-way sync, $sync_files files, 10 % different"
-for r in $(seq "$repeats"); do
+wants sync && say "one-way sync, $sync_files files, 10 % different"
+wants sync && for r in $(seq "$repeats"); do
     for tool in $(rotated "$r" mirvex rsync); do
         rm -rf "$work"
         mkdir -p "$work"
@@ -257,16 +263,16 @@ for r in $(seq "$repeats"); do
         esac
     done
 done
-checks+=("sync: mirvex-cli's log reports $copied copies done and $failed failed (last run)")
+wants sync && checks+=("sync: mirvex-cli's log reports $copied copies done and $failed failed (last run)")
 
 # A by-date sync that replaces every one of 1,000 files, keeping them in the
 # trash (the default), deleting them, and rsync keeping them in a backup
 # folder. Side 2 is a copy of side 1 dated years earlier, before the clock.
-say "by-date sync replacing 1000 files, kept and not"
+wants replace && say "by-date sync replacing 1000 files, kept and not"
 count_files() { # count_files FOLDER: the files below it, 0 when it is missing
     [[ -d "$1" ]] && find "$1" -type f | wc -l || echo 0
 }
-for r in $(seq "$repeats"); do
+wants replace && for r in $(seq "$repeats"); do
     for tool in $(rotated "$r" mirvex-keep mirvex-delete rsync); do
         rm -rf "$work"
         mkdir -p "$work"
@@ -320,8 +326,10 @@ copy_case() { # copy_case CASE TREE BYTES FILES
         done
     done
 }
-copy_case "copy${mib_files}x1MiB" "mib$mib_files" $((mib_files * 1048576)) "$mib_files"
-copy_case "copy1x${big_mib}MiB" "big$big_mib" $((big_mib * 1048576)) 1
+if wants copy; then
+    copy_case "copy${mib_files}x1MiB" "mib$mib_files" $((mib_files * 1048576)) "$mib_files"
+    copy_case "copy1x${big_mib}MiB" "big$big_mib" $((big_mib * 1048576)) 1
+fi
 rm -rf "$work"
 
 # --- Report ------------------------------------------------------------------
@@ -393,8 +401,10 @@ for case in cases:
                     goals.append(("%s: peak RSS with --save-log <= without + 2 MiB" % case,
                                   rss - plain <= 2, "%.1f vs %.1f MiB" % (rss, plain)))
                 elif not case.startswith("copy") and tool != "mirvex-delete":
-                    goals.append(("%s, %s: time / rsync <= 1.0" % (case, label), ratio <= 1.0,
-                                  "%.2f" % ratio))
+                    # Comparing a large tree must stay well ahead of rsync.
+                    limit = 0.75 if case == "compare100000" else 1.0
+                    goals.append(("%s, %s: time / rsync <= %.2f" % (case, label, limit),
+                                  ratio <= limit, "%.2f" % ratio))
             if tool == "mirvex-keep" and (case, "mirvex-delete") in runs:
                 ratio = b / best(case, "mirvex-delete")
                 goals.append(("%s: keeping / --replaced=delete <= 1.10" % case, ratio <= 1.10,
