@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace mirvex {
@@ -41,12 +42,14 @@ public:
 
     std::string Path1() override { return options_.path1; }
     std::string Path2() override { return options_.path2; }
-    int RunScope() override { return options_.runScope; }
+    std::optional<mirvex::RunScope> RunScope() override { return options_.runScope; }
     bool TwoWay() override { return options_.twoWay; }
     bool IncludeSubfolders() override { return options_.includeSubfolders; }
     bool AutoCreateFolders() override { return options_.autoCreateFolders; }
-    int ComparisonMethod() override { return options_.comparisonMethod; }
-    int SyncMethod() override { return options_.syncMethod; }
+    std::optional<mirvex::ComparisonMethod> ComparisonMethod() override {
+        return options_.comparisonMethod;
+    }
+    std::optional<mirvex::SyncMethod> SyncMethod() override { return options_.syncMethod; }
     bool AutoSync() override { return options_.autoSync; }
     bool KeepReplacedFiles() override { return options_.keepReplacedFiles; }
     bool ChangesAllowed() override { return !options_.dryRun; }

@@ -14,12 +14,118 @@ ParsedCommandLine UsageError(std::string message) {
     return parsed;
 }
 
-// The index of `value` among the two choices of an option.
-std::optional<int> Choice(std::string_view value, std::string_view first, std::string_view second) {
-    if (value == first)
-        return 0;
-    if (value == second)
-        return 1;
+// One of the two choices of an option, by the word that names it.
+template <typename Setting> struct NamedChoice {
+    std::string_view word;
+    Setting setting;
+};
+
+// Sets `setting` to the choice that `value` names; false, leaving it as it
+// was, when `value` names neither.
+template <typename Setting>
+bool Choose(Setting& setting, std::string_view value, NamedChoice<Setting> first,
+            NamedChoice<Setting> second) {
+    if (value == first.word)
+        setting = first.setting;
+    else if (value == second.word)
+        setting = second.setting;
+    else
+        return false;
+    return true;
+}
+
+// What became of an option that takes a value.
+enum class ValueOption { Taken, BadValue, Unknown };
+
+// Applies an option given as "--name=value"; one given without '=' has an
+// empty value, which none of them accepts.
+ValueOption ReadValueOption(std::string_view name, std::string_view value, CliOptions& o) {
+    bool taken = false;
+    if (name == "--scope") {
+        taken =
+            Choose(o.runScope, value, {"file", RunScope::FilePair}, {"folder", RunScope::Folders});
+    } else if (name == "--by") {
+        taken = Choose(o.comparisonMethod, value, {"date", ComparisonMethod::ByDate},
+                       {"size", ComparisonMethod::BySize});
+    } else if (name == "--wins") {
+        taken = Choose(o.syncMethod, value, {"older", SyncMethod::OlderOrSmallerWins},
+                       {"newer", SyncMethod::NewerOrLargerWins});
+    } else if (name == "--replaced") {
+        taken = Choose(o.keepReplacedFiles, value, {"trash", true}, {"delete", false});
+    } else if (name == "--save-log") {
+        taken = !value.empty();
+        if (taken)
+            o.saveLogPath = std::string(value);
+    } else {
+        return ValueOption::Unknown;
+    }
+    return taken ? ValueOption::Taken : ValueOption::BadValue;
+}
+
+// Applies an option given as a bare "--name": an action, or a setting
+// turned off or on. False when there is no such option.
+bool ReadSwitch(std::string_view name, ParsedCommandLine& parsed) {
+    CliOptions& o = parsed.options;
+    if (name == "--help")
+        parsed.action = CliAction::Help;
+    else if (name == "--version")
+        parsed.action = CliAction::Version;
+    else if (name == "--undo")
+        parsed.action = CliAction::Undo;
+    else if (name == "--no-sync")
+        o.autoSync = false;
+    else if (name == "--dry-run")
+        o.dryRun = true;
+    else if (name == "--no-subfolders")
+        o.includeSubfolders = false;
+    else if (name == "--no-create")
+        o.autoCreateFolders = false;
+    else if (name == "--one-way")
+        o.twoWay = false;
+    else
+        return false;
+    return true;
+}
+
+// Applies one option: "-n", "--name" or "--name=value". Gives what is
+// wrong with it, if anything.
+std::optional<std::string> ReadOption(std::string_view arg, ParsedCommandLine& parsed) {
+    if (arg == "-n") {
+        parsed.options.dryRun = true;
+        return std::nullopt;
+    }
+    if (arg.substr(0, 2) == "--") {
+        const auto eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        if (eq == std::string_view::npos && ReadSwitch(name, parsed))
+            return std::nullopt;
+        const std::string_view value =
+            eq == std::string_view::npos ? std::string_view() : arg.substr(eq + 1);
+        switch (ReadValueOption(name, value, parsed.options)) {
+        case ValueOption::Taken:
+            return std::nullopt;
+        case ValueOption::BadValue:
+            return "bad value in " + std::string(arg);
+        case ValueOption::Unknown:
+            break;
+        }
+    }
+    return "unknown option: " + std::string(arg);
+}
+
+// What is wrong with the command line as a whole, once every argument is
+// read, if anything: a run takes two paths, an undo none and no dry run.
+std::optional<std::string> CheckCombination(const ParsedCommandLine& parsed,
+                                            std::size_t pathCount) {
+    if (parsed.action == CliAction::Undo) {
+        if (pathCount != 0)
+            return "--undo takes no paths, got " + std::to_string(pathCount);
+        // An undo changes files: there is no dry run of it.
+        if (parsed.options.dryRun)
+            return "--undo cannot be a dry run (-n, --dry-run)";
+    } else if (pathCount != 2) {
+        return "expected two paths, PATH1 and PATH2, got " + std::to_string(pathCount);
+    }
     return std::nullopt;
 }
 
@@ -72,92 +178,27 @@ const char* UsageText() {
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     ParsedCommandLine parsed;
-    CliOptions& o = parsed.options;
     std::vector<std::string> paths;
     bool optionsEnded = false;
-
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (!optionsEnded && arg == "-n") {
-            o.dryRun = true;
-            continue;
-        }
-        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
-            if (!optionsEnded && arg.size() > 1 && arg[0] == '-')
-                return UsageError("unknown option: " + std::string(arg));
+        // A lone "-" is a path, as for most tools, and after "--" so is
+        // everything.
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             paths.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
+        } else if (arg == "--") {
             optionsEnded = true;
-            continue;
-        }
-        const auto eq = arg.find('=');
-        const std::string_view name = arg.substr(0, eq);
-        const std::string_view value =
-            eq == std::string_view::npos ? std::string_view() : arg.substr(eq + 1);
-        const bool hasValue = eq != std::string_view::npos;
-
-        auto badValue = [&] { return UsageError("bad value in " + std::string(arg)); };
-        if (name == "--help" && !hasValue) {
-            parsed.action = CliAction::Help;
-            return parsed;
-        }
-        if (name == "--version" && !hasValue) {
-            parsed.action = CliAction::Version;
-            return parsed;
-        }
-        if (name == "--undo" && !hasValue) {
-            parsed.action = CliAction::Undo;
-        } else if (name == "--replaced") {
-            const std::optional<int> choice = Choice(value, "trash", "delete");
-            if (!choice)
-                return badValue();
-            o.keepReplacedFiles = *choice == 0;
-        } else if (name == "--scope" || name == "--by" || name == "--wins") {
-            int* setting = &o.syncMethod;
-            std::optional<int> choice = Choice(value, "older", "newer");
-            if (name == "--scope") {
-                setting = &o.runScope;
-                choice = Choice(value, "file", "folder");
-            } else if (name == "--by") {
-                setting = &o.comparisonMethod;
-                choice = Choice(value, "date", "size");
-            }
-            if (!hasValue || !choice)
-                return badValue();
-            *setting = *choice;
-        } else if (name == "--save-log") {
-            if (value.empty())
-                return badValue();
-            o.saveLogPath = std::string(value);
-        } else if (!hasValue && name == "--no-sync") {
-            o.autoSync = false;
-        } else if (!hasValue && name == "--dry-run") {
-            o.dryRun = true;
-        } else if (!hasValue && name == "--no-subfolders") {
-            o.includeSubfolders = false;
-        } else if (!hasValue && name == "--no-create") {
-            o.autoCreateFolders = false;
-        } else if (!hasValue && name == "--one-way") {
-            o.twoWay = false;
-        } else {
-            return UsageError("unknown option: " + std::string(arg));
+        } else if (std::optional<std::string> error = ReadOption(arg, parsed)) {
+            return UsageError(std::move(*error));
+        } else if (parsed.action == CliAction::Help || parsed.action == CliAction::Version) {
+            return parsed; // whatever follows is not looked at
         }
     }
-
-    if (parsed.action == CliAction::Undo) {
-        if (!paths.empty())
-            return UsageError("--undo takes no paths, got " + std::to_string(paths.size()));
-        // An undo changes files: there is no dry run of it.
-        if (o.dryRun)
-            return UsageError("--undo cannot be a dry run (-n, --dry-run)");
-    } else if (paths.size() != 2) {
-        return UsageError("expected two paths, PATH1 and PATH2, got " +
-                          std::to_string(paths.size()));
-    } else {
-        o.path1 = paths[0];
-        o.path2 = paths[1];
+    if (std::optional<std::string> error = CheckCombination(parsed, paths.size()))
+        return UsageError(std::move(*error));
+    if (parsed.action == CliAction::Run) {
+        parsed.options.path1 = paths[0];
+        parsed.options.path2 = paths[1];
     }
     return parsed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run_settings.h"
+
 #include <optional>
 #include <string>
 
@@ -7,9 +9,9 @@ namespace mirvex::cli {
 
 // The settings of one command-line run, at the window's fresh-start defaults.
 struct CliOptions {
-    int runScope = 1;
-    int comparisonMethod = 1;
-    int syncMethod = 1;
+    RunScope runScope = RunScope::Folders;
+    ComparisonMethod comparisonMethod = ComparisonMethod::BySize;
+    SyncMethod syncMethod = SyncMethod::NewerOrLargerWins;
     bool autoSync = true;
     bool includeSubfolders = true;
     bool autoCreateFolders = true;

@@ -99,10 +99,11 @@ Verdict CompareSizes(std::int64_t size1, std::int64_t size2) {
     return Verdict::Same;
 }
 
-CopyDirection DecideCopy(Verdict verdict, int syncMethod, bool autoSync) {
-    if (!autoSync || verdict == Verdict::Same || (syncMethod != 0 && syncMethod != 1))
+CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, bool autoSync) {
+    if (!autoSync || verdict == Verdict::Same || !syncMethod)
         return CopyDirection::None;
-    const bool file1Wins = (verdict == Verdict::File1Greater) == (syncMethod == 1);
+    const bool greaterWins = *syncMethod == SyncMethod::NewerOrLargerWins;
+    const bool file1Wins = (verdict == Verdict::File1Greater) == greaterWins;
     return file1Wins ? CopyDirection::File1OverFile2 : CopyDirection::File2OverFile1;
 }
 
@@ -151,64 +152,83 @@ void Synchronise(RunHost& host, std::string& report, const FileRef& from,
     AddCopyOutcome(report, outcome);
 }
 
-} // namespace
+// Adds both files' dates and the verdict on them.
+Verdict AddDateVerdict(std::string& report, const FileFacts& facts1, const FileFacts& facts2,
+                       const DateTextSettings& regional) {
+    auto dateText = [&](const std::optional<TDateTime>& date) {
+        return date ? FormatDateText(*date, regional) : std::string(texts::kDateUnreadable);
+    };
+    AddLine(report, texts::kFile1Date, dateText(facts1.date));
+    AddLine(report, texts::kFile2Date, dateText(facts2.date));
+    const Verdict verdict = CompareDates(facts1.date, facts2.date);
+    AddLine(report, verdict == Verdict::File1Greater ? texts::kFile1Later
+                    : verdict == Verdict::File1Less  ? texts::kFile1Earlier
+                                                     : texts::kSameTime);
+    return verdict;
+}
 
-void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) {
-    const std::string& path1 = file1.path;
-    const std::string& path2 = file2.path;
-    const int method = host.ComparisonMethod();
-    const int syncMethod = host.SyncMethod();
-    const bool autoSync = host.AutoSync();
+// Adds the verdict on both files' sizes, which the report already shows.
+Verdict AddSizeVerdict(std::string& report, const FileFacts& facts1, const FileFacts& facts2) {
+    const Verdict verdict = CompareSizes(facts1.size, facts2.size);
+    if (verdict != Verdict::Same)
+        report.append(texts::kSizesDiffer); // the verdict stands on the same line
+    AddLine(report, verdict == Verdict::File1Greater ? texts::kFile1Larger
+                    : verdict == Verdict::File1Less  ? texts::kFile1Smaller
+                                                     : texts::kSameSize);
+    return verdict;
+}
 
+// Adds the verdict by the comparison method, and gives it; without a
+// method there is none, and the report ends with the sizes.
+std::optional<Verdict> AddVerdict(RunHost& host, std::string& report,
+                                  std::optional<ComparisonMethod> method, const FileFacts& facts1,
+                                  const FileFacts& facts2) {
+    if (!method)
+        return std::nullopt;
+    switch (*method) {
+    case ComparisonMethod::ByDate:
+        return AddDateVerdict(report, facts1, facts2, host.RegionalSettings());
+    case ComparisonMethod::BySize:
+        return AddSizeVerdict(report, facts1, facts2);
+    }
+    return std::nullopt;
+}
+
+// The report's opening: a note when the name parts of the paths differ,
+// then both paths and both sizes.
+std::string NamesAndSizes(const std::string& path1, const FileFacts& facts1,
+                          const std::string& path2, const FileFacts& facts2) {
     std::string report;
     const std::string_view view1 = path1, view2 = path2;
     if (view1.substr(FolderPartLength(path1)) != view2.substr(FolderPartLength(path2)))
         AddLine(report, texts::kNamesDiffer);
-
-    const bool byDate = method == 0;
-    const FileFacts facts1 = FileFactsOf(file1, byDate);
-    const FileFacts facts2 = FileFactsOf(file2, byDate);
-
     AddLine(report, texts::kFile1Name, EscapeForLog(path1));
     AddLine(report, texts::kFile2Name, EscapeForLog(path2));
     AddSizeLine(report, texts::kFile1SizeIs, facts1.size);
     AddSizeLine(report, texts::kFile2SizeIs, facts2.size);
+    return report;
+}
 
-    std::optional<Verdict> verdict;
-    if (byDate) {
-        const DateTextSettings& regional = host.RegionalSettings();
-        auto dateText = [&](const std::optional<TDateTime>& date) {
-            return date ? FormatDateText(*date, regional) : std::string(texts::kDateUnreadable);
-        };
-        AddLine(report, texts::kFile1Date, dateText(facts1.date));
-        AddLine(report, texts::kFile2Date, dateText(facts2.date));
-        verdict = CompareDates(facts1.date, facts2.date);
-        AddLine(report, *verdict == Verdict::File1Greater ? texts::kFile1Later
-                        : *verdict == Verdict::File1Less  ? texts::kFile1Earlier
-                                                          : texts::kSameTime);
-    } else if (method == 1) {
-        verdict = CompareSizes(facts1.size, facts2.size);
-        if (*verdict != Verdict::Same)
-            report.append(texts::kSizesDiffer); // the verdict stands on the same line
-        AddLine(report, *verdict == Verdict::File1Greater ? texts::kFile1Larger
-                        : *verdict == Verdict::File1Less  ? texts::kFile1Smaller
-                                                          : texts::kSameSize);
-    }
+} // namespace
 
-    if (verdict) {
-        CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync);
+void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) {
+    const std::optional<ComparisonMethod> method = host.ComparisonMethod();
+    const std::optional<SyncMethod> syncMethod = host.SyncMethod();
+    const bool autoSync = host.AutoSync();
+
+    const bool byDate = method == ComparisonMethod::ByDate;
+    const FileFacts facts1 = FileFactsOf(file1, byDate);
+    const FileFacts facts2 = FileFactsOf(file2, byDate);
+    std::string report = NamesAndSizes(file1.path, facts1, file2.path, facts2);
+
+    if (const std::optional<Verdict> verdict = AddVerdict(host, report, method, facts1, facts2)) {
+        const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync);
         // A dry run reports the pair as it would with synchronisation off.
-        if (direction != CopyDirection::None && !host.ChangesAllowed())
-            direction = CopyDirection::None;
-        switch (direction) {
-        case CopyDirection::None:
-            break;
-        case CopyDirection::File1OverFile2:
-            Synchronise(host, report, file1, facts1, file2, facts2);
-            break;
-        case CopyDirection::File2OverFile1:
-            Synchronise(host, report, file2, facts2, file1, facts1);
-            break;
+        if (direction != CopyDirection::None && host.ChangesAllowed()) {
+            if (direction == CopyDirection::File1OverFile2)
+                Synchronise(host, report, file1, facts1, file2, facts2);
+            else
+                Synchronise(host, report, file2, facts2, file1, facts1);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "date_time.h"
+#include "run_settings.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,10 +22,10 @@ Verdict CompareSizes(std::int64_t size1, std::int64_t size2);
 
 enum class CopyDirection { None, File1OverFile2, File2OverFile1 };
 
-// Which file is copied over the other. syncMethod 0: the older or smaller
-// file wins; 1: the newer or larger. Any other value, the same verdict, or
-// autoSync off: no copy.
-CopyDirection DecideCopy(Verdict verdict, int syncMethod, bool autoSync);
+// Which file is copied over the other: the winner that syncMethod names
+// goes over the loser. No sync method, the same verdict, or autoSync off:
+// no copy.
+CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, bool autoSync);
 
 // Compares the files at path1 and path2 by date or by size as the host's
 // settings say at this moment, copies the winner over the other when

@@ -49,9 +49,12 @@ public:
     void Run(const std::string& path1, const std::string& path2);
 
 private:
+    Level OpenTop(const std::string& folder1, const std::string& folder2);
     void WalkLevel(bool includeSubfolders, bool autoCreate);
+    void ClearIfStale(const ListedEntry& entry);
     void HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate);
     void Descend(const std::string& name, bool autoCreate);
+    void CreateNamesake(const std::string& name, const std::string& folder2);
     bool MayDescend(const std::optional<FolderId>& id, const std::string& real) const;
     void ReleaseFarLevels();
     bool Reopen(std::size_t index);
@@ -94,6 +97,12 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
         return;
     }
 
+    levels_.push_back(OpenTop(folder1, folder2));
+    WalkLevel(includeSubfolders, autoCreate);
+    levels_.clear();
+}
+
+Level Walker::OpenTop(const std::string& folder1, const std::string& folder2) {
     Level top;
     top.folder1 = folder1;
     top.folder2 = folder2;
@@ -110,9 +119,7 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
             otherTopReal_ = std::move(otherReal);
         }
     }
-    levels_.push_back(std::move(top));
-    WalkLevel(includeSubfolders, autoCreate);
-    levels_.clear();
+    return top;
 }
 
 void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
@@ -121,12 +128,7 @@ void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
         Fail(WithCause(texts::kFolderNotRead, Current().folder1, *listing.error));
     for (const ListedEntry& entry : listing.entries) {
         if (platform::IsTemporaryName(entry.name)) {
-            // A copy's temporary file, never the user's data. One whose
-            // writer is gone is cleared away; one being written is left be.
-            if (entry.kind == ListedEntry::Kind::File && host_.ChangesAllowed() &&
-                platform::ClearStaleTemporary(Current().handle1, entry.name) ==
-                    platform::TemporaryFileState::Removed)
-                AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + EscapeForLog(entry.name));
+            ClearIfStale(entry);
             continue;
         }
         HandleEntry(entry, includeSubfolders, autoCreate);
@@ -136,6 +138,15 @@ void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
         if (host_.StopRequested())
             return;
     }
+}
+
+// A copy's temporary file, never the user's data: one whose writer is gone
+// is cleared away, one being written is left be.
+void Walker::ClearIfStale(const ListedEntry& entry) {
+    if (entry.kind == ListedEntry::Kind::File && host_.ChangesAllowed() &&
+        platform::ClearStaleTemporary(Current().handle1, entry.name) ==
+            platform::TemporaryFileState::Removed)
+        AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + EscapeForLog(entry.name));
 }
 
 void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate) {
@@ -188,14 +199,8 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     if (sub.id1 && !MayDescend(sub.id1, sub.real1))
         return;
 
-    if (autoCreate && host_.ChangesAllowed()) {
-        const platform::FolderCreation creation =
-            platform::CreateSubfolder(Current().handle2, name);
-        if (creation.error)
-            Fail(WithCause(texts::kFolderNotCreated, sub.folder2, *creation.error));
-        if (RunJournal* journal = host_.Journal(); journal != nullptr && creation.created)
-            journal->NoteCreatedFolder(Current().handle2, name);
-    }
+    if (autoCreate && host_.ChangesAllowed())
+        CreateNamesake(name, sub.folder2);
     sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
     sub.id2 = platform::IdentityOf(sub.handle2);
 
@@ -213,6 +218,16 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
         Fail(WithCause(texts::kFolderNotRead, Current().folder1, cause));
     }
     levels_.pop_back();
+}
+
+// Creates the namesake of side 1's sub-folder `name` on side 2, where it
+// shows as `folder2`, unless it is there already.
+void Walker::CreateNamesake(const std::string& name, const std::string& folder2) {
+    const platform::FolderCreation creation = platform::CreateSubfolder(Current().handle2, name);
+    if (creation.error)
+        Fail(WithCause(texts::kFolderNotCreated, folder2, *creation.error));
+    if (RunJournal* journal = host_.Journal(); journal != nullptr && creation.created)
+        journal->NoteCreatedFolder(Current().handle2, name);
 }
 
 void Walker::ReleaseFarLevels() {

@@ -8,9 +8,28 @@
 #include "run_log.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace mirvex {
+
+namespace {
+
+void CompareInScope(RunHost& host, RunScope scope, const std::string& path1,
+                    const std::string& path2) {
+    switch (scope) {
+    case RunScope::FilePair:
+        CompareFilePair(host, path1, path2);
+        break;
+    case RunScope::Folders:
+        CompareFolder(host, path1, path2);
+        if (host.TwoWay())
+            CompareFolder(host, path2, path1);
+        break;
+    }
+}
+
+} // namespace
 
 void RunCommand(RunHost& host) {
     const std::string path1 = host.Path1();
@@ -23,18 +42,9 @@ void RunCommand(RunHost& host) {
     try {
         host.Log().ClearLog();
         AppendBlock(host.Log(), texts::kRunStart);
-        switch (host.RunScope()) {
-        case 0:
-            CompareFilePair(host, path1, path2);
-            break;
-        case 1:
-            CompareFolder(host, path1, path2);
-            if (host.TwoWay())
-                CompareFolder(host, path2, path1);
-            break;
-        default:
-            break;
-        }
+        // Without a scope there is nothing to compare.
+        if (const std::optional<RunScope> scope = host.RunScope())
+            CompareInScope(host, *scope, path1, path2);
     } catch (...) {
         host.SetJournal(nullptr);
         host.SetRunEnabled(true);

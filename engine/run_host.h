@@ -1,7 +1,9 @@
 #pragma once
 
 #include "date_text.h"
+#include "run_settings.h"
 
+#include <optional>
 #include <string>
 
 namespace mirvex {
@@ -33,14 +35,15 @@ public:
     virtual std::string Path1() = 0;
     virtual std::string Path2() = 0;
 
-    // Run settings: radio groups give the index of their selected item, check
-    // boxes whether they are ticked.
-    virtual int RunScope() = 0; // 0 the file pair, 1 the folders
-    virtual bool TwoWay() = 0;  // second pass from side 2 to side 1
+    // Run settings: the choice of each radio group (none when it has no
+    // choice to give), and whether each check box is ticked. The setting
+    // types share the functions' names, hence the namespace in front.
+    virtual std::optional<mirvex::RunScope> RunScope() = 0;
+    virtual bool TwoWay() = 0; // second pass from side 2 to side 1
     virtual bool IncludeSubfolders() = 0;
     virtual bool AutoCreateFolders() = 0;
-    virtual int ComparisonMethod() = 0; // 0 by last-write date, 1 by size
-    virtual int SyncMethod() = 0;       // 0 older/smaller wins, 1 newer/larger wins
+    virtual std::optional<mirvex::ComparisonMethod> ComparisonMethod() = 0;
+    virtual std::optional<mirvex::SyncMethod> SyncMethod() = 0;
     virtual bool AutoSync() = 0;
     // Whether the run may change anything: false for a dry run, which
     // compares and reports as usual but copies no file and creates no

@@ -24,7 +24,9 @@
 #include <QMessageBox>
 #include <QRadioButton>
 
+#include <cstddef>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -130,6 +132,22 @@ int RadioGroupIndex(const QGroupBox* group) {
     return -1;
 }
 
+namespace {
+
+// The setting that the selected item of a radio group stands for, given the
+// settings of its items in order: none when no item is selected, or when the
+// selected item stands for none of them.
+template <typename Setting>
+std::optional<Setting> SelectedSetting(const QGroupBox* group,
+                                       std::initializer_list<Setting> items) {
+    const int index = RadioGroupIndex(group);
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size())
+        return std::nullopt;
+    return items.begin()[index];
+}
+
+} // namespace
+
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -199,8 +217,9 @@ std::string TFrmMain::Path1() {
 std::string TFrmMain::Path2() {
     return PathBytes(EditDir2->text());
 }
-int TFrmMain::RunScope() {
-    return RadioGroupIndex(RdFileCount);
+std::optional<mirvex::RunScope> TFrmMain::RunScope() {
+    using mirvex::RunScope;
+    return SelectedSetting(RdFileCount, {RunScope::FilePair, RunScope::Folders});
 }
 bool TFrmMain::TwoWay() {
     return ChkBoxAuto2->isChecked();
@@ -211,11 +230,14 @@ bool TFrmMain::IncludeSubfolders() {
 bool TFrmMain::AutoCreateFolders() {
     return ChkBoxAutoCreate->isChecked();
 }
-int TFrmMain::ComparisonMethod() {
-    return RadioGroupIndex(GrpMethod);
+std::optional<mirvex::ComparisonMethod> TFrmMain::ComparisonMethod() {
+    using mirvex::ComparisonMethod;
+    return SelectedSetting(GrpMethod, {ComparisonMethod::ByDate, ComparisonMethod::BySize});
 }
-int TFrmMain::SyncMethod() {
-    return RadioGroupIndex(RdGrpAMethod);
+std::optional<mirvex::SyncMethod> TFrmMain::SyncMethod() {
+    using mirvex::SyncMethod;
+    return SelectedSetting(RdGrpAMethod,
+                           {SyncMethod::OlderOrSmallerWins, SyncMethod::NewerOrLargerWins});
 }
 bool TFrmMain::AutoSync() {
     return ChkBoxAutoA->isChecked();

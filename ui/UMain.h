@@ -68,12 +68,12 @@ public:
     // mirvex::RunHost
     std::string Path1() override;
     std::string Path2() override;
-    int RunScope() override;
+    std::optional<mirvex::RunScope> RunScope() override;
     bool TwoWay() override;
     bool IncludeSubfolders() override;
     bool AutoCreateFolders() override;
-    int ComparisonMethod() override;
-    int SyncMethod() override;
+    std::optional<mirvex::ComparisonMethod> ComparisonMethod() override;
+    std::optional<mirvex::SyncMethod> SyncMethod() override;
     bool AutoSync() override;
     bool KeepReplacedFiles() override;
     const mirvex::DateTextSettings& RegionalSettings() override;

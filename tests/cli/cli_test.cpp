@@ -32,9 +32,9 @@ TEST(ParseCommandLine, DefaultsAreTheWindowsFreshStart) {
     const ParsedCommandLine parsed = Parse({"a/", "b/"});
     ASSERT_EQ(parsed.action, CliAction::Run);
     const CliOptions& o = parsed.options;
-    EXPECT_EQ(o.runScope, 1);
-    EXPECT_EQ(o.comparisonMethod, 1);
-    EXPECT_EQ(o.syncMethod, 1);
+    EXPECT_EQ(o.runScope, RunScope::Folders);
+    EXPECT_EQ(o.comparisonMethod, ComparisonMethod::BySize);
+    EXPECT_EQ(o.syncMethod, SyncMethod::NewerOrLargerWins);
     EXPECT_TRUE(o.autoSync && o.includeSubfolders && o.autoCreateFolders && o.twoWay);
     EXPECT_TRUE(o.keepReplacedFiles);
     EXPECT_FALSE(o.dryRun);
@@ -49,9 +49,9 @@ TEST(ParseCommandLine, EveryOptionSetsItsSetting) {
          "--one-way", "--replaced=delete", "--save-log=out.rtf", "--", "-x", "y"});
     ASSERT_EQ(parsed.action, CliAction::Run) << parsed.error;
     const CliOptions& o = parsed.options;
-    EXPECT_EQ(o.runScope, 0);
-    EXPECT_EQ(o.comparisonMethod, 0);
-    EXPECT_EQ(o.syncMethod, 0);
+    EXPECT_EQ(o.runScope, RunScope::FilePair);
+    EXPECT_EQ(o.comparisonMethod, ComparisonMethod::ByDate);
+    EXPECT_EQ(o.syncMethod, SyncMethod::OlderOrSmallerWins);
     EXPECT_FALSE(o.autoSync || o.includeSubfolders || o.autoCreateFolders || o.twoWay ||
                  o.keepReplacedFiles);
     EXPECT_EQ(o.saveLogPath, "out.rtf");

@@ -18,9 +18,14 @@ using test::ReadFile;
 using test::TempTree;
 using test::TestHost;
 
+constexpr auto kByDate = ComparisonMethod::ByDate;
+constexpr auto kBySize = ComparisonMethod::BySize;
+constexpr auto kOlderWins = SyncMethod::OlderOrSmallerWins;
+constexpr auto kNewerWins = SyncMethod::NewerOrLargerWins;
+
 // The decision of which file is copied where.
 struct DecisionCase {
-    int syncMethod;
+    std::optional<SyncMethod> syncMethod;
     Verdict verdict;
     bool autoSync;
     CopyDirection copy;
@@ -37,18 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Decision,
     ::testing::Values(
         // Older or smaller wins.
-        DecisionCase{0, Verdict::File1Greater, true, CopyDirection::File2OverFile1},
-        DecisionCase{0, Verdict::File1Less, true, CopyDirection::File1OverFile2},
+        DecisionCase{kOlderWins, Verdict::File1Greater, true, CopyDirection::File2OverFile1},
+        DecisionCase{kOlderWins, Verdict::File1Less, true, CopyDirection::File1OverFile2},
         // Newer or larger wins.
-        DecisionCase{1, Verdict::File1Greater, true, CopyDirection::File1OverFile2},
-        DecisionCase{1, Verdict::File1Less, true, CopyDirection::File2OverFile1},
-        // No copy: the same, synchronisation off, or no valid method.
-        DecisionCase{0, Verdict::Same, true, CopyDirection::None},
-        DecisionCase{1, Verdict::Same, true, CopyDirection::None},
-        DecisionCase{1, Verdict::File1Greater, false, CopyDirection::None},
-        DecisionCase{0, Verdict::File1Less, false, CopyDirection::None},
-        DecisionCase{-1, Verdict::File1Greater, true, CopyDirection::None},
-        DecisionCase{2, Verdict::File1Less, true, CopyDirection::None}));
+        DecisionCase{kNewerWins, Verdict::File1Greater, true, CopyDirection::File1OverFile2},
+        DecisionCase{kNewerWins, Verdict::File1Less, true, CopyDirection::File2OverFile1},
+        // No copy: the same, synchronisation off, or no sync method.
+        DecisionCase{kOlderWins, Verdict::Same, true, CopyDirection::None},
+        DecisionCase{kNewerWins, Verdict::Same, true, CopyDirection::None},
+        DecisionCase{kNewerWins, Verdict::File1Greater, false, CopyDirection::None},
+        DecisionCase{kOlderWins, Verdict::File1Less, false, CopyDirection::None},
+        DecisionCase{std::nullopt, Verdict::File1Greater, true, CopyDirection::None},
+        DecisionCase{std::nullopt, Verdict::File1Less, true, CopyDirection::None}));
 
 TEST(CompareDates, AFileWithoutADateIsEarlierThanAnyDatedFile) {
     EXPECT_EQ(CompareDates(2.0, 1.0), Verdict::File1Greater);
@@ -100,8 +105,8 @@ std::int64_t SizeOf(const char* content) {
 // compared again at once.
 struct PairCase {
     const char* name;
-    int comparisonMethod; // 0 by date, 1 by size
-    int syncMethod;       // 0 the older or smaller wins, 1 the newer or larger
+    std::optional<ComparisonMethod> comparisonMethod;
+    std::optional<SyncMethod> syncMethod;
     Side file1, file2;
     const char* verdict;
     const char* after1;
@@ -152,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // By size: the verdict stands on the line that says the sizes differ.
         PairCase{"BySizeTheLargerFile2Wins",
-                 1,
-                 1,
+                 kBySize,
+                 kNewerWins,
                  {"aaaaaaaaaa"},
                  {"bbbbbbbbbbbbbbbbbbbb"},
                  "两个文件大小不同！文件1的大小小于文件2的大小。\n文件同步完成！\n",
@@ -161,16 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "bbbbbbbbbbbbbbbbbbbb",
                  "文件1的与文件2的大小相同。\n"},
         PairCase{"BySizeTheSmallerFile2Wins",
-                 1,
-                 0,
+                 kBySize,
+                 kOlderWins,
                  {"aaaa"},
                  {"bb"},
                  "两个文件大小不同！文件1的大小大于文件2的大小。\n文件同步完成！\n",
                  "bb",
                  "bb"},
         PairCase{"BySizeEqualSizesWithOtherContentAreTheSame",
-                 1,
-                 1,
+                 kBySize,
+                 kNewerWins,
                  {"aaaa"},
                  {"bbbb"},
                  "文件1的与文件2的大小相同。\n",
@@ -179,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A missing file has the size -1: it loses to the larger file, and
         // compared again right after the copy there is nothing left to do.
         PairCase{"BySizeAMissingFile2IsCreated",
-                 1,
-                 1,
+                 kBySize,
+                 kNewerWins,
                  {"content"},
                  {},
                  "两个文件大小不同！文件1的大小大于文件2的大小。\n文件同步完成！\n",
@@ -189,16 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "文件1的与文件2的大小相同。\n"},
         // A missing winner leaves nothing to copy: that is no failure.
         PairCase{"BySizeAMissingSmallerWinnerCopiesNothing",
-                 1,
-                 0,
+                 kBySize,
+                 kOlderWins,
                  {"content"},
                  {},
                  "两个文件大小不同！文件1的大小大于文件2的大小。\n文件未同步：源文件不存在\n",
                  "content",
                  nullptr},
         PairCase{"BySizeBothMissingAreTheSame",
-                 1,
-                 1,
+                 kBySize,
+                 kNewerWins,
                  {},
                  {},
                  "文件1的与文件2的大小相同。\n",
@@ -206,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr},
         // By date. The copy carries the date: compared again, the same time.
         PairCase{"ByDateTheOlderFile2Wins",
-                 0,
-                 0,
+                 kByDate,
+                 kOlderWins,
                  {"later", kLate},
                  {"early", kEarly},
                  "文件1日期时间：2014-5-3 10:00:00\n文件2日期时间：2014-5-3 9:05:08\n"
@@ -217,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：2014-5-3 9:05:08\n"
                  "文件1的时间与文件2的时间相同\n"},
         PairCase{"ByDateTheNewerFile2Wins",
-                 0,
-                 1,
+                 kByDate,
+                 kNewerWins,
                  {"early", kEarly},
                  {"later!", kLate},
                  "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：2014-5-3 10:00:00\n"
@@ -226,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "later!",
                  "later!"},
         PairCase{"ByDateWithinTwoSecondsIsTheSameAndMidnightShowsNoTime",
-                 0,
-                 1,
+                 kByDate,
+                 kNewerWins,
                  {"a", kMidnight},
                  {"bb", kMidnight + 1},
                  "文件1日期时间：2014-5-3\n文件2日期时间：2014-5-3\n"
@@ -236,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "bb"},
         // A file without a date is unreadable, and earlier than any dated file.
         PairCase{"ByDateAFileWithoutADateIsEarlier",
-                 0,
-                 1,
+                 kByDate,
+                 kNewerWins,
                  {"dated", kEarly},
                  {},
                  "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：无法读取\n"
@@ -245,18 +250,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "dated",
                  "dated"},
         PairCase{"ByDateTwoFilesWithoutADateAreTheSame",
-                 0,
-                 1,
+                 kByDate,
+                 kNewerWins,
                  {},
                  {},
                  "文件1日期时间：无法读取\n文件2日期时间：无法读取\n"
                  "文件1的时间与文件2的时间相同\n",
                  nullptr,
                  nullptr},
-        // No copy: synchronisation off, a dry run, or no valid method.
+        // No copy: synchronisation off, a dry run, or no method.
         PairCase{"AutoSyncOffCopiesNothing",
-                 1,
-                 1,
+                 kBySize,
+                 kNewerWins,
                  {"a"},
                  {"bb"},
                  "两个文件大小不同！文件1的大小小于文件2的大小。\n",
@@ -265,8 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  false},
         PairCase{"ADryRunReportsAsWithAutoSyncOff",
-                 1,
-                 1,
+                 kBySize,
+                 kNewerWins,
                  {"a"},
                  {},
                  "两个文件大小不同！文件1的大小大于文件2的大小。\n",
@@ -275,10 +280,17 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  true,
                  false},
-        PairCase{"AnUnknownComparisonMethodGivesNoVerdict", -1, 1, {"a"}, {"bb"}, "", "a", "bb"},
+        PairCase{"AnUnknownComparisonMethodGivesNoVerdict",
+                 std::nullopt,
+                 kNewerWins,
+                 {"a"},
+                 {"bb"},
+                 "",
+                 "a",
+                 "bb"},
         PairCase{"AnUnknownSyncMethodCopiesNothing",
-                 1,
-                 -1,
+                 kBySize,
+                 std::nullopt,
                  {"a"},
                  {"bb"},
                  "两个文件大小不同！文件1的大小小于文件2的大小。\n",
@@ -359,7 +371,7 @@ TEST_F(FilePairTest, SettingsAreReadAtEveryPair) {
     EXPECT_EQ(host.events,
               (std::vector<std::string>{"ComparisonMethod", "SyncMethod", "AutoSync"}));
     host.events.clear();
-    host.comparisonMethod = 0;
+    host.comparisonMethod = kByDate;
     host.autoSync = true;
     EXPECT_NE(Compare(a, b).find("文件1的时间早于文件2的时间"), std::string::npos);
     // Whether to keep the file replaced is asked when there is one.

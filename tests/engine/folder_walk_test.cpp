@@ -323,7 +323,7 @@ TEST_F(FolderWalk, SettingsChangedBetweenEntriesApplyAtTheirNextRead) {
     tree.Write("A/s/3", "3");
     host.onYield = [](TestHost& h, int n) {
         if (n == 3) { // after "1": compare by date from the next pair on
-            h.comparisonMethod = 0;
+            h.comparisonMethod = ComparisonMethod::ByDate;
             h.autoCreateFolders = false; // from the next folder entered on
         }
     };

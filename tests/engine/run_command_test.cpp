@@ -19,7 +19,7 @@ const std::string kEnd = test::ClosingLine();
 TEST(RunCommand, FileScopeGivesStartLineReportEmptyLineAndClosingLine) {
     TempTree tree;
     TestHost host;
-    host.runScope = 0;
+    host.runScope = RunScope::FilePair;
     host.twoWay = true; // plays no part in file scope
     host.path1 = tree.Write("a", "12");
     host.path2 = tree.Write("b", "1");
@@ -45,7 +45,7 @@ TEST(RunCommand, PathsAreTakenOnceAtTheStart) {
         int reads = 0;
         std::string Path1() override { return ++reads == 1 ? path1 : "changed"; }
     } host;
-    host.runScope = 0;
+    host.runScope = RunScope::FilePair;
     host.autoSync = false;
     host.path1 = tree.Write("a", "");
     host.path2 = tree.Write("b", "");
@@ -56,7 +56,7 @@ TEST(RunCommand, PathsAreTakenOnceAtTheStart) {
 
 TEST(RunCommand, AnUnknownScopeRunsNothingButStillCloses) {
     TestHost host;
-    host.runScope = 5;
+    host.runScope = std::nullopt;
     RunCommand(host);
     EXPECT_EQ(host.log.text, kStart + kEnd);
 }
@@ -64,7 +64,7 @@ TEST(RunCommand, AnUnknownScopeRunsNothingButStillCloses) {
 TEST(RunCommand, AnErrorEndsTheRunAndRunIsEnabledAgain) {
     TempTree tree;
     TestHost host;
-    host.runScope = 0;
+    host.runScope = RunScope::FilePair;
     host.path1 = tree.Write("a", "1");
     host.path2 = tree.Write("b", "1");
     host.log.failBeyond = kStart.size() + 10; // the pair's report does not fit

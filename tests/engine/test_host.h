@@ -3,6 +3,7 @@
 #include "run_host.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,12 +27,12 @@ public:
 class TestHost : public RunHost {
 public:
     std::string path1, path2;
-    int runScope = 1;
+    std::optional<mirvex::RunScope> runScope = mirvex::RunScope::Folders;
     bool twoWay = true;
     bool includeSubfolders = true;
     bool autoCreateFolders = true;
-    int comparisonMethod = 1;
-    int syncMethod = 1;
+    std::optional<mirvex::ComparisonMethod> comparisonMethod = mirvex::ComparisonMethod::BySize;
+    std::optional<mirvex::SyncMethod> syncMethod = mirvex::SyncMethod::NewerOrLargerWins;
     bool autoSync = true;
     bool keepReplacedFiles = true;
     bool changesAllowed = true;
@@ -51,12 +52,16 @@ public:
 
     std::string Path1() override { return path1; }
     std::string Path2() override { return path2; }
-    int RunScope() override { return Note("RunScope", runScope); }
+    std::optional<mirvex::RunScope> RunScope() override { return Note("RunScope", runScope); }
     bool TwoWay() override { return Note("TwoWay", twoWay); }
     bool IncludeSubfolders() override { return Note("IncludeSubfolders", includeSubfolders); }
     bool AutoCreateFolders() override { return Note("AutoCreateFolders", autoCreateFolders); }
-    int ComparisonMethod() override { return Note("ComparisonMethod", comparisonMethod); }
-    int SyncMethod() override { return Note("SyncMethod", syncMethod); }
+    std::optional<mirvex::ComparisonMethod> ComparisonMethod() override {
+        return Note("ComparisonMethod", comparisonMethod);
+    }
+    std::optional<mirvex::SyncMethod> SyncMethod() override {
+        return Note("SyncMethod", syncMethod);
+    }
     bool AutoSync() override { return Note("AutoSync", autoSync); }
     bool KeepReplacedFiles() override { return Note("KeepReplacedFiles", keepReplacedFiles); }
     bool ChangesAllowed() override { return Note("ChangesAllowed", changesAllowed); }

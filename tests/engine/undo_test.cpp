@@ -89,7 +89,7 @@ protected:
         run.path1 = a;
         run.path2 = b;
         run.twoWay = twoWay;
-        run.comparisonMethod = 0;
+        run.comparisonMethod = ComparisonMethod::ByDate;
         run.keepReplacedFiles = keepReplaced;
         RunCommand(run);
         ASSERT_EQ(run.copiesFailed + run.stepsFailed, 0) << run.log.text;
@@ -317,7 +317,7 @@ TEST_F(Undo, ARunKilledMidwayIsUndoneUpToItsLastChange) {
         TestHost run;
         run.path1 = a;
         run.path2 = b;
-        run.comparisonMethod = 0;
+        run.comparisonMethod = ComparisonMethod::ByDate;
         run.onYield = [](TestHost&, int yield) {
             if (yield == 12)
                 ::raise(SIGKILL); // no clean end of any kind

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace uitest;
@@ -34,6 +35,12 @@ QString Text(QWidget* widget) {
     if (auto* group = qobject_cast<QGroupBox*>(widget))
         return group->title();
     return QStringLiteral("<no text>");
+}
+
+// A radio group's setting as the index of the item that stands for it: the
+// items come in the order of the settings' values.
+template <typename Setting> int ItemIndex(std::optional<Setting> setting) {
+    return setting ? static_cast<int>(*setting) : -1;
 }
 
 // An object that throws when it receives a user event.
@@ -217,9 +224,9 @@ private slots:
         // The defaults: set for a two-way folder run by size, newer wins.
         QVERIFY(window.EditDir1->text().isEmpty());
         QVERIFY(window.EditDir2->text().isEmpty());
-        QCOMPARE(window.RunScope(), 1);
-        QCOMPARE(window.ComparisonMethod(), 1);
-        QCOMPARE(window.SyncMethod(), 1);
+        QCOMPARE(window.RunScope(), std::optional(mirvex::RunScope::Folders));
+        QCOMPARE(window.ComparisonMethod(), std::optional(mirvex::ComparisonMethod::BySize));
+        QCOMPARE(window.SyncMethod(), std::optional(mirvex::SyncMethod::NewerOrLargerWins));
         QVERIFY(window.TwoWay() && window.IncludeSubfolders() && window.AutoCreateFolders() &&
                 window.AutoSync());
         QVERIFY(!window.StopRequested());
@@ -393,8 +400,12 @@ private slots:
         QFETCH(QString, control);
         TFrmMain window;
         const auto read = [&]() -> QVariantList {
-            return {window.RunScope(), window.ComparisonMethod(),  window.SyncMethod(),
-                    window.TwoWay(),   window.IncludeSubfolders(), window.AutoCreateFolders(),
+            return {ItemIndex(window.RunScope()),
+                    ItemIndex(window.ComparisonMethod()),
+                    ItemIndex(window.SyncMethod()),
+                    window.TwoWay(),
+                    window.IncludeSubfolders(),
+                    window.AutoCreateFolders(),
                     window.AutoSync()};
         };
         const QStringList names{
@@ -423,6 +434,22 @@ private slots:
         QCOMPARE(window.Path1(), std::string(" /数据/a b "));
         window.EditDir2->setText(QStringLiteral("x"));
         QCOMPARE(window.Path2(), std::string("x"));
+    }
+
+    // A radio group with no item selected gives no setting, and the others
+    // keep theirs.
+    void aGroupWithNoItemSelectedGivesNoSetting() {
+        TFrmMain window;
+        for (QGroupBox* group : {window.RdFileCount, window.GrpMethod, window.RdGrpAMethod}) {
+            for (QRadioButton* item : group->findChildren<QRadioButton*>()) {
+                item->setAutoExclusive(false);
+                item->setChecked(false);
+            }
+            QCOMPARE(window.RunScope().has_value(), group != window.RdFileCount);
+            QCOMPARE(window.ComparisonMethod().has_value(), group != window.GrpMethod);
+            QCOMPARE(window.SyncMethod().has_value(), group != window.RdGrpAMethod);
+            group->findChild<QRadioButton*>()->setChecked(true);
+        }
     }
 
     // A file-pair run through the Run button: one comparison even with
