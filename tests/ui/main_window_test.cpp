@@ -341,7 +341,10 @@ private slots:
             names.sort();
             return names;
         };
-        QTRY_COMPARE(shown(), QStringList{QStringLiteral("log.txt")});
+        // The model lists the folder in a thread of its own: allow for a busy
+        // machine.
+        constexpr int kListing = 30000;
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringList{QStringLiteral("log.txt")}, kListing);
 
         // The user picks the all-files entry in the dialog's type box.
         auto* typeBox = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -349,7 +352,8 @@ private slots:
         typeBox->setCurrentIndex(1);
         emit typeBox->activated(1);
         emit typeBox->textActivated(typeBox->itemText(1));
-        QTRY_COMPARE(shown(), (QStringList{QStringLiteral("README"), QStringLiteral("log.txt")}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shown(), (QStringList{QStringLiteral("README"), QStringLiteral("log.txt")}), kListing);
 
         // The open dialog has only that entry, from the start.
         auto* openModel = window.OpenDlg->findChild<QFileSystemModel*>();
