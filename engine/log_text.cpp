@@ -33,6 +33,13 @@ std::string EscapeForLog(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
+        // Printable ASCII, most of every path, stands as it is.
+        const char c = text[at];
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out.push_back(c);
+            ++at;
+            continue;
+        }
         char32_t code = 0;
         const std::size_t length = WellFormedUtf8Sequence(text, at, code);
         if (length == 0) {

@@ -39,6 +39,9 @@ private:
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t native_ = kNone; // the system's handle, opaque here
     std::string error_;
+    // Whether it was opened by a process that may read every file: asked
+    // once a folder rather than once a file, which costs a system call.
+    bool readsEverything_ = false;
 };
 
 // Opens a folder the user named. Symbolic links on its path are followed:

@@ -70,9 +70,10 @@ void SortListing(std::vector<ListedEntry>& entries) {
 
 FolderHandle NativeHandleAccess::Make(int fd, int error) {
     FolderHandle handle;
-    if (fd >= 0)
+    if (fd >= 0) {
         handle.native_ = fd;
-    else
+        handle.readsEverything_ = ::geteuid() == 0;
+    } else
         handle.error_ = ErrnoText(error);
     return handle;
 }
@@ -83,7 +84,8 @@ FolderHandle::~FolderHandle() {
 }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : native_(std::exchange(other.native_, kNone)), error_(std::move(other.error_)) {}
+    : native_(std::exchange(other.native_, kNone)), error_(std::move(other.error_)),
+      readsEverything_(other.readsEverything_) {}
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
     if (this != &other) {
@@ -91,6 +93,7 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
             ::close(NativeHandleAccess::Fd(*this));
         native_ = std::exchange(other.native_, kNone);
         error_ = std::move(other.error_);
+        readsEverything_ = other.readsEverything_;
     }
     return *this;
 }
@@ -190,9 +193,8 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
     if (!S_ISREG(st.st_mode))
         return {State::NotRegular};
     // The superuser may read any regular file; anyone else asks the system,
-    // which knows the access lists as well as the mode bits. Asked each time:
-    // a process may give up being the superuser.
-    if (::geteuid() != 0 &&
+    // which knows the access lists as well as the mode bits.
+    if (!NativeHandleAccess::OpenedBySuperuser(folder) &&
         ::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return {State::Unreadable};
     return {State::Readable, static_cast<std::int64_t>(st.st_size),
