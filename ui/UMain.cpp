@@ -278,6 +278,21 @@ void TFrmMain::StepFailed() {
     status_->StepFailed();
 }
 
+std::optional<std::string> TFrmMain::RunCounted(const std::function<void()>& command) {
+    running_ = true;
+    std::optional<std::string> error;
+    try {
+        command();
+    } catch (const std::exception& caught) {
+        error = caught.what();
+    } catch (...) {
+        error = std::string();
+    }
+    running_ = false;
+    status_->RunEnded();
+    return error;
+}
+
 void TFrmMain::BtnRunClick() {
     if (running_) {
         // Stop has enabled Run while the stopped walk is still unwinding. A
@@ -288,24 +303,14 @@ void TFrmMain::BtnRunClick() {
         BtnRun->setEnabled(false);
         return;
     }
-    running_ = true;
-    // An error ends the run, and any run waiting behind it. It is shown here
-    // rather than left to unwind through Qt's event delivery, which is not
-    // built to pass exceptions.
-    std::optional<std::string> error;
-    try {
+    // An error ends the run, and any run waiting behind it.
+    const std::optional<std::string> error = RunCounted([this] {
         do {
             runQueued_ = false;
             status_->RunStarted();
             mirvex::RunCommand(*this);
         } while (runQueued_ && !closeRequested_);
-    } catch (const std::exception& caught) {
-        error = caught.what();
-    } catch (...) {
-        error = std::string();
-    }
-    running_ = false;
-    status_->RunEnded();
+    });
     if (error) {
         runQueued_ = false;
         MirvexApplication::ShowStandardError(*error);
@@ -320,19 +325,11 @@ void TFrmMain::MnuUndoClick() {
     // yields, Stop having enabled the commands again) is left to finish.
     if (running_)
         return;
-    running_ = true;
-    std::optional<std::string> error;
-    try {
-        // The status bar counts the steps that fail, as a run's.
+    // The status bar counts the steps that fail, as a run's.
+    const std::optional<std::string> error = RunCounted([this] {
         status_->RunStarted();
         mirvex::UndoLastRun(*this);
-    } catch (const std::exception& caught) {
-        error = caught.what();
-    } catch (...) {
-        error = std::string();
-    }
-    running_ = false;
-    status_->RunEnded();
+    });
     if (error)
         MirvexApplication::ShowStandardError(*error);
     if (closeRequested_) {
