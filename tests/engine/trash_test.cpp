@@ -55,12 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"/x/a\nb\tc\x7f", "/x/a%0Ab%09c%7F"},
                       EncodingCase{"sub/f", "sub/f"})); // relative, in a top folder's trash
 
-TEST(TrashInfoText, HasTheThreeLinesOfTheSpecification) {
+TEST(TrashInfoText, HasTheThreeLinesOfATrashRecord) {
     EXPECT_EQ(TrashInfoText("/home/u/a b", RecordTime{2024, 3, 5, 7, 8, 9}),
               "[Trash Info]\nPath=/home/u/a%20b\nDeletionDate=2024-03-05T07:08:09\n");
 }
 
-// The text of a record, as a reader of the specification parses it.
+// The text of a record, as a file manager parses it.
 struct Record {
     std::string path; // decoded
     std::string date; // as written
