@@ -1,7 +1,7 @@
 #pragma once
 
-// The user's trash, laid out as the freedesktop.org Trash specification says
-// so that every file manager shows what is in it and can put it back: a
+// The user's trash, laid out as the freedesktop.org desktops share it, so
+// that every file manager shows what is in it and can put it back: a
 // files/ folder holding the trashed files and an info/ folder holding one
 // NAME.trashinfo record for each.
 //

@@ -1,6 +1,6 @@
 #pragma once
 
-// The record that the freedesktop.org Trash specification keeps for every
+// The record that the freedesktop.org desktop trash keeps for every
 // trashed file (info/NAME.trashinfo), from which a file manager's Restore
 // puts the file back.
 
