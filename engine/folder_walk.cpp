@@ -54,7 +54,7 @@ private:
     void ClearIfStale(const ListedEntry& entry);
     void HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate);
     void Descend(const std::string& name, bool autoCreate);
-    void CreateNamesake(const std::string& name, const std::string& folder2);
+    bool CreateNamesake(const std::string& name, const std::string& folder2);
     bool MayDescend(const std::optional<FolderId>& id, const std::string& real) const;
     void ReleaseFarLevels();
     bool Reopen(std::size_t index);
@@ -199,9 +199,12 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     if (sub.id1 && !MayDescend(sub.id1, sub.real1))
         return;
 
-    if (autoCreate && host_.ChangesAllowed())
-        CreateNamesake(name, sub.folder2);
+    // A namesake already there is used as it is: only one that cannot be
+    // opened is made (or found to be something else, and said so).
     sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
+    if (!sub.handle2.Valid() && autoCreate && host_.ChangesAllowed() &&
+        CreateNamesake(name, sub.folder2))
+        sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
     sub.id2 = platform::IdentityOf(sub.handle2);
 
     // The settings of a folder are read at the start of its walk.
@@ -222,12 +225,15 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
 
 // Creates the namesake of side 1's sub-folder `name` on side 2, where it
 // shows as `folder2`, unless it is there already.
-void Walker::CreateNamesake(const std::string& name, const std::string& folder2) {
+bool Walker::CreateNamesake(const std::string& name, const std::string& folder2) {
     const platform::FolderCreation creation = platform::CreateSubfolder(Current().handle2, name);
-    if (creation.error)
+    if (creation.error) {
         Fail(WithCause(texts::kFolderNotCreated, folder2, *creation.error));
+        return false;
+    }
     if (RunJournal* journal = host_.Journal(); journal != nullptr && creation.created)
         journal->NoteCreatedFolder(Current().handle2, name);
+    return true;
 }
 
 void Walker::ReleaseFarLevels() {
