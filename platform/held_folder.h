@@ -26,7 +26,8 @@ std::optional<std::string> HeldFolderPath(const FolderHandle& folder);
 // What stands under a name, the name itself looked at (a link is not
 // followed).
 struct EntryFacts {
-    enum class Kind { File, Folder, Link, Other } kind = Kind::Other;
+    using Kind = ListedEntry::Kind;
+    Kind kind = Kind::Other;
     std::int64_t size = 0;
     std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
     std::int32_t lastWriteNanoseconds = 0;

@@ -2,6 +2,7 @@
 // creation of sub-folders, never following a symbolic link below a folder
 // the user named.
 
+#include "entry_kind.h"
 #include "fd.h"
 #include "file_system.h"
 #include "native_handle.h"
@@ -26,17 +27,7 @@ constexpr int kHandleFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kHandleFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-ListedEntry::Kind KindOf(const struct stat& st) {
-    if (S_ISDIR(st.st_mode))
-        return ListedEntry::Kind::Folder;
-    if (S_ISREG(st.st_mode))
-        return ListedEntry::Kind::File;
-    if (S_ISLNK(st.st_mode))
-        return ListedEntry::Kind::Link;
-    return ListedEntry::Kind::Other;
-}
-
-ListedEntry::Kind KindOf(int dirFd, const dirent& e) {
+ListedEntry::Kind KindOfListed(int dirFd, const dirent& e) {
     switch (e.d_type) {
     case DT_DIR:
         return ListedEntry::Kind::Folder;
@@ -165,7 +156,7 @@ Listing ListFolder(const FolderHandle& folder) {
                 listing.error = ErrnoText(errno); // the entries read so far still count
             break;
         }
-        listing.entries.push_back(ListedEntry{e->d_name, KindOf(fd, *e)});
+        listing.entries.push_back(ListedEntry{e->d_name, KindOfListed(fd, *e)});
     }
     ::closedir(dir);
     SortListing(listing.entries);

@@ -1,5 +1,6 @@
 #include "held_folder.h"
 
+#include "entry_kind.h"
 #include "fd.h"
 #include "fd_path.h"
 #include "native_handle.h"
@@ -113,10 +114,7 @@ std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::st
         ::fstatat(NativeHandleAccess::Fd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     EntryFacts facts;
-    facts.kind = S_ISREG(st.st_mode)   ? EntryFacts::Kind::File
-                 : S_ISDIR(st.st_mode) ? EntryFacts::Kind::Folder
-                 : S_ISLNK(st.st_mode) ? EntryFacts::Kind::Link
-                                       : EntryFacts::Kind::Other;
+    facts.kind = KindOf(st);
     facts.size = static_cast<std::int64_t>(st.st_size);
     facts.lastWriteSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     facts.lastWriteNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
