@@ -6,6 +6,8 @@ namespace mirvex {
 
 namespace {
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 bool IsUpperHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
@@ -14,17 +16,50 @@ bool IsControl(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F);
 }
 
-void AppendEscape(std::string& out, unsigned value) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    out += "\\x";
-    out += kDigits[(value >> 4) & 0x0F];
-    out += kDigits[value & 0x0F];
+// Characters that break a line or turn the direction of the text around
+// them, written "\u" and four hex digits: the line and paragraph separators
+// (U+2028, U+2029) and the bidirectional controls (U+061C, U+200E, U+200F,
+// U+202A-U+202E, U+2066-U+2069). U+2028-U+202E is one run.
+bool BreaksLineOrDirection(char32_t code) {
+    return code == 0x061C || code == 0x200E || code == 0x200F ||
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
-// Whether the backslash at `at` starts text that reads as an escape.
+void AppendByteEscape(std::string& out, unsigned value) {
+    out += "\\x";
+    out += kHexDigits[(value >> 4) & 0x0F];
+    out += kHexDigits[value & 0x0F];
+}
+
+void AppendCodeEscape(std::string& out, char32_t code) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHexDigits[(code >> shift) & 0x0F];
+}
+
+bool UpperHexDigitsFollow(std::string_view text, std::size_t from, std::size_t count) {
+    if (text.size() - from < count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!IsUpperHexDigit(text[from + i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the backslash at `at` starts text that reads as an escape: "x" and
+// two upper-case hex digits, or "u" and four.
 bool StartsEscape(std::string_view text, std::size_t at) {
-    return at + 3 < text.size() && text[at + 1] == 'x' && IsUpperHexDigit(text[at + 2]) &&
-           IsUpperHexDigit(text[at + 3]);
+    if (at + 1 >= text.size())
+        return false;
+    switch (text[at + 1]) {
+    case 'x':
+        return UpperHexDigitsFollow(text, at + 2, 2);
+    case 'u':
+        return UpperHexDigitsFollow(text, at + 2, 4);
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -43,14 +78,16 @@ std::string EscapeForLog(std::string_view text) {
         char32_t code = 0;
         const std::size_t length = WellFormedUtf8Sequence(text, at, code);
         if (length == 0) {
-            AppendEscape(out, static_cast<unsigned char>(text[at]));
+            AppendByteEscape(out, static_cast<unsigned char>(text[at]));
             ++at;
             continue;
         }
         if (IsControl(code))
-            AppendEscape(out, static_cast<unsigned>(code));
+            AppendByteEscape(out, static_cast<unsigned>(code));
+        else if (BreaksLineOrDirection(code))
+            AppendCodeEscape(out, code);
         else if (code == '\\' && StartsEscape(text, at))
-            AppendEscape(out, '\\');
+            AppendByteEscape(out, '\\');
         else
             out.append(text.substr(at, length));
         at += length;

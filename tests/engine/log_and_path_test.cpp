@@ -102,11 +102,68 @@ TEST(FolderNamed, APathWithoutAFolderPartNamesAFolderOnlyWhenItIsOne) {
 }
 
 // Names and paths in the log: control characters and bytes that are not
-// UTF-8 become "\x" and two upper-case hex digits.
+// UTF-8 become "\x" and two upper-case hex digits; line and paragraph
+// separators and bidirectional controls "\u" and four.
 struct EscapeCase {
     const char* name;
     std::string text;
     std::string shown;
+};
+
+const EscapeCase kEscapeCases[] = {
+    EscapeCase{"Newline", "x\n文件同步完成！", "x\\x0A文件同步完成！"},
+    EscapeCase{"CarriageReturn", "a\rb", "a\\x0Db"},
+    EscapeCase{"Escape", "\x1b[2J", "\\x1B[2J"},
+    EscapeCase{"Delete", "a\x7f", "a\\x7F"},
+    EscapeCase{"Nul", std::string("a\0b", 3), "a\\x00b"},
+    EscapeCase{"Tab", "a\tb", "a\\x09b"},
+    // C1 characters, in UTF-8: one escape of the character's code.
+    EscapeCase{"C1First", "a\xc2\x80", "a\\x80"},
+    EscapeCase{"C1NextLine",
+               "a\xc2\x85"
+               "b",
+               "a\\x85b"},
+    EscapeCase{"C1Last", "\xc2\x9f", "\\x9F"},
+    EscapeCase{"NoBreakSpaceIsNoControl", "\xc2\xa0", "\xc2\xa0"},
+    // Line and paragraph separators and bidirectional controls: "\u"
+    // and the character's code in four digits.
+    EscapeCase{"LineSeparator", "x\u2028文件同步完成！", "x\\u2028文件同步完成！"},
+    EscapeCase{"ParagraphSeparator", "a\u2029b", "a\\u2029b"},
+    EscapeCase{"RightToLeftOverride", "photo_\u202Egpj.exe", "photo_\\u202Egpj.exe"},
+    EscapeCase{"EmbeddingAndPop", "\u202Aa\u202C", "\\u202Aa\\u202C"},
+    EscapeCase{"Isolates", "\u2066a\u2069", "\\u2066a\\u2069"},
+    EscapeCase{"Marks", "\u200Ea\u200F", "\\u200Ea\\u200F"},
+    EscapeCase{"ArabicLetterMark", "\u061C.txt", "\\u061C.txt"},
+    EscapeCase{"NearSeparators", "\u2027\u202F\u200D", "\u2027\u202F\u200D"},
+    EscapeCase{"NearIsolates", "\u2065\u206A\u061B", "\u2065\u206A\u061B"},
+    // Bytes that are not UTF-8: one escape each.
+    EscapeCase{"InvalidByte",
+               "a\xff"
+               "b",
+               "a\\xFFb"},
+    EscapeCase{"GbkName", "\xd6\xd0\xce\xc4.txt", "\\xD6\\xD0\\xCE\\xC4.txt"},
+    EscapeCase{"TruncatedSequence", "a\xe6\x96", "a\\xE6\\x96"},
+    EscapeCase{"Overlong", "\xc0\xaf", "\\xC0\\xAF"},
+    EscapeCase{"Surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
+    // A backslash reads as itself unless an escape's form follows it.
+    EscapeCase{"LoneBackslash", "a\\b\\", "a\\b\\"},
+    EscapeCase{"BackslashXAndHexDigits", "a\\x41", "a\\x5Cx41"},
+    EscapeCase{"BackslashBeforeAnEscape", "\\\\x0A", "\\\\x5Cx0A"},
+    EscapeCase{"BackslashXOneDigit", "\\x4", "\\x4"},
+    EscapeCase{"BackslashXLowerCase", "\\xab", "\\xab"},
+    EscapeCase{"BackslashXNotHex", "\\xG1", "\\xG1"},
+    EscapeCase{"BackslashUAndHexDigits", "a\\u202E", "a\\x5Cu202E"},
+    EscapeCase{"BackslashUOfAPlainCode", "\\u4E2D", "\\x5Cu4E2D"},
+    EscapeCase{"BackslashBeforeAnEscapedCode", "\\\u2028", "\\\\u2028"},
+    EscapeCase{"BackslashUThreeDigits", "\\u20E", "\\u20E"},
+    EscapeCase{"BackslashULowerCase", "\\u202e", "\\u202e"},
+    EscapeCase{"BackslashUNotHex", "\\u20G0", "\\u20G0"},
+    EscapeCase{"BackslashCapitalU", "\\U202E", "\\U202E"},
+    // Everything else as it is.
+    EscapeCase{"ChineseSpacesPunctuation", "/数据 目录/（报告）, a;b.txt",
+               "/数据 目录/（报告）, a;b.txt"},
+    EscapeCase{"OutsideTheBasicPlane", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+    EscapeCase{"Empty", "", ""},
 };
 
 class LogEscape : public ::testing::TestWithParam<EscapeCase> {};
@@ -115,44 +172,10 @@ TEST_P(LogEscape, MakesEveryNameSafeToShow) {
     EXPECT_EQ(EscapeForLog(GetParam().text), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LogEscape,
-    ::testing::Values(EscapeCase{"Newline", "x\n文件同步完成！", "x\\x0A文件同步完成！"},
-                      EscapeCase{"CarriageReturn", "a\rb", "a\\x0Db"},
-                      EscapeCase{"Escape", "\x1b[2J", "\\x1B[2J"},
-                      EscapeCase{"Delete", "a\x7f", "a\\x7F"},
-                      EscapeCase{"Nul", std::string("a\0b", 3), "a\\x00b"},
-                      EscapeCase{"Tab", "a\tb", "a\\x09b"},
-                      // C1 characters, in UTF-8: one escape of the character's code.
-                      EscapeCase{"C1First", "a\xc2\x80", "a\\x80"},
-                      EscapeCase{"C1NextLine",
-                                 "a\xc2\x85"
-                                 "b",
-                                 "a\\x85b"},
-                      EscapeCase{"C1Last", "\xc2\x9f", "\\x9F"},
-                      EscapeCase{"NoBreakSpaceIsNoControl", "\xc2\xa0", "\xc2\xa0"},
-                      // Bytes that are not UTF-8: one escape each.
-                      EscapeCase{"InvalidByte",
-                                 "a\xff"
-                                 "b",
-                                 "a\\xFFb"},
-                      EscapeCase{"GbkName", "\xd6\xd0\xce\xc4.txt", "\\xD6\\xD0\\xCE\\xC4.txt"},
-                      EscapeCase{"TruncatedSequence", "a\xe6\x96", "a\\xE6\\x96"},
-                      EscapeCase{"Overlong", "\xc0\xaf", "\\xC0\\xAF"},
-                      EscapeCase{"Surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80"},
-                      // A backslash reads as itself unless an escape's form follows it.
-                      EscapeCase{"LoneBackslash", "a\\b\\", "a\\b\\"},
-                      EscapeCase{"BackslashXAndHexDigits", "a\\x41", "a\\x5Cx41"},
-                      EscapeCase{"BackslashBeforeAnEscape", "\\\\x0A", "\\\\x5Cx0A"},
-                      EscapeCase{"BackslashXOneDigit", "\\x4", "\\x4"},
-                      EscapeCase{"BackslashXLowerCase", "\\xab", "\\xab"},
-                      EscapeCase{"BackslashXNotHex", "\\xG1", "\\xG1"},
-                      // Everything else as it is.
-                      EscapeCase{"ChineseSpacesPunctuation", "/数据 目录/（报告）, a;b.txt",
-                                 "/数据 目录/（报告）, a;b.txt"},
-                      EscapeCase{"OutsideTheBasicPlane", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
-                      EscapeCase{"Empty", "", ""}),
-    [](const ::testing::TestParamInfo<EscapeCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, LogEscape, ::testing::ValuesIn(kEscapeCases),
+                         [](const ::testing::TestParamInfo<EscapeCase>& row) {
+                             return row.param.name;
+                         });
 
 struct ErrorCase {
     const char* message;
