@@ -17,9 +17,9 @@ bool IsControl(char32_t code) {
 }
 
 // Characters that break a line or turn the direction of the text around
-// them, written "\u" and four hex digits: the line and paragraph separators
-// (U+2028, U+2029) and the bidirectional controls (U+061C, U+200E, U+200F,
-// U+202A-U+202E, U+2066-U+2069). U+2028-U+202E is one run.
+// them, written "\u" and four upper-case hex digits: the line and paragraph
+// separators (U+2028, U+2029) and the bidirectional controls (U+061C, U+200E,
+// U+200F, U+202A-U+202E, U+2066-U+2069). U+2028-U+202E is one run.
 bool BreaksLineOrDirection(char32_t code) {
     return code == 0x061C || code == 0x200E || code == 0x200F ||
            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
