@@ -39,9 +39,9 @@ std::optional<TDateTime> FileDateOf(const std::string& path) {
 }
 
 CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source,
-                            ReplacedFiles replaced) {
+                            ReplacedFiles replaced, const platform::NoteFirst& noteFirst) {
     return platform::CopyReplacing(destination.folder, destination.name, source.folder, source.name,
-                                   replaced);
+                                   replaced, noteFirst);
 }
 
 CopyOutcome CopyFileContent(const std::string& destination, const std::string& source,

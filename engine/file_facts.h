@@ -57,8 +57,11 @@ using ReplacedFiles = platform::ReplacedFiles;
 // Makes the destination a copy of the source, content and last-write time;
 // says whether that took place. On failure the destination is untouched. A
 // destination replaced goes to the trash, or is deleted, as `replaced` says.
+// `noteFirst`, when given, is told of the change before it is made (see
+// platform::CopyReplacing).
 CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source,
-                            ReplacedFiles replaced = ReplacedFiles::Trash);
+                            ReplacedFiles replaced = ReplacedFiles::Trash,
+                            const platform::NoteFirst& noteFirst = {});
 CopyOutcome CopyFileContent(const std::string& destination, const std::string& source,
                             ReplacedFiles replaced = ReplacedFiles::Trash);
 

@@ -55,6 +55,8 @@ const char* CauseText(CopyFailure failure) {
         return texts::kReplaceFailed;
     case CopyFailure::NotTrashed:
         return texts::kNotTrashed;
+    case CopyFailure::NotNoted:
+        return texts::kNotNoted;
     }
     return "";
 }
@@ -114,17 +116,27 @@ void CompareFilePair(RunHost& host, const std::string& path1, const std::string&
 
 namespace {
 
-// Notes a copy that changed anything in the run's journal.
-void NoteCopy(RunJournal& journal, const FileRef& to, const CopyOutcome& outcome) {
-    using Change = CopyOutcome::Change;
-    if (!outcome.TookPlace() || outcome.change == Change::None)
-        return;
-    const journal::WrittenFile written{outcome.written.size, outcome.written.lastWriteSeconds,
-                                       outcome.written.lastWriteNanoseconds};
-    if (outcome.change == Change::Replaced)
-        journal.NoteReplacedFile(to.folder, to.name, outcome.keptAt, written);
-    else
-        journal.NoteCreatedFile(to.folder, to.name, written);
+// Copies `from` over `to`, noting the change in the run's journal (when
+// there is one) before it is made: a change that cannot be noted is not
+// made.
+CopyOutcome CopyNoted(RunHost& host, const FileRef& to, const FileRef& from,
+                      ReplacedFiles replaced) {
+    RunJournal* journal = host.Journal();
+    if (journal == nullptr)
+        return CopyFileContent(to, from, replaced);
+    std::optional<std::size_t> index;
+    const CopyOutcome outcome = CopyFileContent(
+        to, from, replaced, [&](const platform::PlannedCopy& planned, std::string& detail) {
+            index = journal->NoteCopy(to.folder, to.name, planned, detail);
+            return index.has_value();
+        });
+    if (index) {
+        if (outcome.TookPlace())
+            journal->Made(*index);
+        else
+            journal->NotMade(*index);
+    }
+    return outcome;
 }
 
 // Copies the winner over the loser, or says why not: a winner that does not
@@ -145,9 +157,7 @@ void Synchronise(RunHost& host, std::string& report, const FileRef& from,
     // Whether to keep a file replaced is asked only when there is one.
     const bool keep = toFacts.state == FileState::Missing || host.KeepReplacedFiles();
     const CopyOutcome outcome =
-        CopyFileContent(to, from, keep ? ReplacedFiles::Trash : ReplacedFiles::Delete);
-    if (RunJournal* journal = host.Journal())
-        NoteCopy(*journal, to, outcome);
+        CopyNoted(host, to, from, keep ? ReplacedFiles::Trash : ReplacedFiles::Delete);
     host.CopyFinished(outcome.TookPlace());
     AddCopyOutcome(report, outcome);
 }

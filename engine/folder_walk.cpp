@@ -11,6 +11,7 @@
 #include "run_log.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace mirvex {
@@ -54,7 +55,8 @@ private:
     void ClearIfStale(const ListedEntry& entry);
     void HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate);
     void Descend(const std::string& name, bool autoCreate);
-    bool CreateNamesake(const std::string& name, const std::string& folder2);
+    FolderHandle CreateNamesake(const std::string& name, const std::string& folder2);
+    bool IsTrashFolder(const std::string& name);
     bool MayDescend(const std::optional<FolderId>& id, const std::string& real) const;
     void ReleaseFarLevels();
     bool Reopen(std::size_t index);
@@ -154,6 +156,11 @@ void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool 
     line.append(EscapeForLog(entry.name)).push_back(kLineBreak);
     AppendBlock(host_.Log(), std::move(line));
 
+    if (IsTrashFolder(entry.name)) {
+        // The kept files of a trash are never carried to the other side.
+        AppendBlock(host_.Log(), texts::kTrashFolderSkipped);
+        return;
+    }
     switch (entry.kind) {
     case ListedEntry::Kind::Link:
         // Never followed, compared or made on the other side.
@@ -172,6 +179,22 @@ void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool 
     const std::string path2 = ChildPath(level.folder2, entry.name);
     CompareFilePair(host_, FileRef{path1, level.handle1, entry.name},
                     FileRef{path2, level.handle2, entry.name});
+}
+
+// Whether `name`, in the folders in hand, is where the desktops keep the
+// trash of a file system: ".Trash" or ".Trash-" and a user number, in the
+// top folder of a file system, on either side.
+bool Walker::IsTrashFolder(const std::string& name) {
+    constexpr std::string_view kShared = ".Trash";
+    const std::string_view view = name;
+    if (!view.starts_with(kShared))
+        return false;
+    const std::string_view rest = view.substr(kShared.size());
+    const bool trashName =
+        rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
+                         rest.find_first_not_of("0123456789", 1) == std::string_view::npos);
+    return trashName && (platform::IsTopOfFileSystem(Current().handle1) ||
+                         platform::IsTopOfFileSystem(Current().handle2));
 }
 
 bool Walker::MayDescend(const std::optional<FolderId>& id, const std::string& real) const {
@@ -202,9 +225,8 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     // A namesake already there is used as it is: only one that cannot be
     // opened is made (or found to be something else, and said so).
     sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
-    if (!sub.handle2.Valid() && autoCreate && host_.ChangesAllowed() &&
-        CreateNamesake(name, sub.folder2))
-        sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
+    if (!sub.handle2.Valid() && autoCreate && host_.ChangesAllowed())
+        sub.handle2 = CreateNamesake(name, sub.folder2);
     sub.id2 = platform::IdentityOf(sub.handle2);
 
     // The settings of a folder are read at the start of its walk.
@@ -224,16 +246,34 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
 }
 
 // Creates the namesake of side 1's sub-folder `name` on side 2, where it
-// shows as `folder2`, unless it is there already.
-bool Walker::CreateNamesake(const std::string& name, const std::string& folder2) {
-    const platform::FolderCreation creation = platform::CreateSubfolder(Current().handle2, name);
-    if (creation.error) {
-        Fail(WithCause(texts::kFolderNotCreated, folder2, *creation.error));
-        return false;
+// shows as `folder2`, unless it is there already, and opens it. The run's
+// journal notes the folder before it is made, and then which folder it is.
+FolderHandle Walker::CreateNamesake(const std::string& name, const std::string& folder2) {
+    const FolderHandle& parent = Current().handle2;
+    RunJournal* journal = parent.Valid() ? host_.Journal() : nullptr;
+    std::optional<std::size_t> index;
+    if (journal != nullptr) {
+        std::string detail;
+        index = journal->NoteFolder(parent, name, detail);
+        if (!index) {
+            Fail(WithCause(texts::kFolderNotCreated, folder2,
+                           std::string(texts::kNotNoted) + "：" + detail));
+            return FolderHandle();
+        }
     }
-    if (RunJournal* journal = host_.Journal(); journal != nullptr && creation.created)
-        journal->NoteCreatedFolder(Current().handle2, name);
-    return true;
+    const platform::FolderCreation creation = platform::CreateSubfolder(parent, name);
+    FolderHandle made =
+        creation.error ? FolderHandle() : platform::OpenSubfolder(parent, name);
+    if (index) {
+        const auto id = platform::IdentityOf(made);
+        if (creation.created && id)
+            journal->FolderMade(*index, *id);
+        else
+            journal->NotMade(*index);
+    }
+    if (creation.error)
+        Fail(WithCause(texts::kFolderNotCreated, folder2, *creation.error));
+    return made;
 }
 
 void Walker::ReleaseFarLevels() {

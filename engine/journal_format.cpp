@@ -7,10 +7,12 @@ namespace mirvex::journal {
 namespace {
 
 constexpr std::string_view kMagic = "mirvex-journal";
-constexpr std::string_view kVersion = "1";
-constexpr std::string_view kReplaced = "replaced";
-constexpr std::string_view kCreatedFile = "created-file";
-constexpr std::string_view kCreatedFolder = "created-folder";
+constexpr std::string_view kVersion = "2";
+constexpr std::string_view kReplace = "replace";
+constexpr std::string_view kCreateFile = "create-file";
+constexpr std::string_view kCreateFolder = "create-folder";
+constexpr std::string_view kFolderMade = "folder-made";
+constexpr std::string_view kNotMade = "not-made";
 constexpr std::string_view kChangeUndone = "undone-change";
 constexpr std::string_view kRunUndone = "undone";
 // An empty field would vanish between two blanks.
@@ -30,15 +32,15 @@ int HexValue(char c) {
     return -1;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
+std::vector<std::string_view> Split(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
     std::size_t at = 0;
     for (;;) {
-        const std::size_t blank = line.find(' ', at);
-        fields.push_back(line.substr(at, blank == std::string_view::npos ? blank : blank - at));
-        if (blank == std::string_view::npos)
+        const std::size_t next = line.find(separator, at);
+        fields.push_back(line.substr(at, next == std::string_view::npos ? next : next - at));
+        if (next == std::string_view::npos)
             return fields;
-        at = blank + 1;
+        at = next + 1;
     }
 }
 
@@ -50,53 +52,109 @@ template <typename Number> std::optional<Number> NumberIn(std::string_view field
     return value;
 }
 
-std::string WrittenFields(const WrittenFile& written) {
-    return std::to_string(written.size) + " " + std::to_string(written.lastWriteSeconds) + " " +
-           std::to_string(written.lastWriteNanoseconds);
+std::string FolderField(const FolderId& folder) {
+    return std::to_string(folder.device) + ":" + std::to_string(folder.inode);
 }
 
-std::optional<WrittenFile> WrittenIn(const std::vector<std::string_view>& fields,
-                                     std::size_t first) {
-    const auto size = NumberIn<std::int64_t>(fields[first]);
-    const auto seconds = NumberIn<std::int64_t>(fields[first + 1]);
-    const auto nanoseconds = NumberIn<std::int32_t>(fields[first + 2]);
-    if (!size || !seconds || !nanoseconds)
+std::string FileField(const FileIdentity& file) {
+    return std::to_string(file.device) + ":" + std::to_string(file.inode) + ":" +
+           std::to_string(file.size) + ":" + std::to_string(file.lastWriteSeconds) + ":" +
+           std::to_string(file.lastWriteNanoseconds) + ":" + std::to_string(file.owner);
+}
+
+std::optional<FolderId> FolderIn(std::string_view field) {
+    const auto parts = Split(field, ':');
+    if (parts.size() != 2)
         return std::nullopt;
-    return WrittenFile{*size, *seconds, *nanoseconds};
+    const auto device = NumberIn<std::uint64_t>(parts[0]);
+    const auto inode = NumberIn<std::uint64_t>(parts[1]);
+    if (!device || !inode)
+        return std::nullopt;
+    return FolderId{*device, *inode};
 }
 
+std::optional<FileIdentity> FileIn(std::string_view field) {
+    const auto parts = Split(field, ':');
+    if (parts.size() != 6)
+        return std::nullopt;
+    const auto device = NumberIn<std::uint64_t>(parts[0]);
+    const auto inode = NumberIn<std::uint64_t>(parts[1]);
+    const auto size = NumberIn<std::int64_t>(parts[2]);
+    const auto seconds = NumberIn<std::int64_t>(parts[3]);
+    const auto nanoseconds = NumberIn<std::int32_t>(parts[4]);
+    const auto owner = NumberIn<std::uint32_t>(parts[5]);
+    if (!device || !inode || !size || !seconds || !nanoseconds || !owner)
+        return std::nullopt;
+    return FileIdentity{*device, *inode, *size, *seconds, *nanoseconds, *owner};
+}
+
+// The fields of each kind of change after its keyword.
 std::optional<Change> ChangeIn(const std::vector<std::string_view>& fields) {
     Change change;
     const std::string_view keyword = fields[0];
     std::size_t expected;
-    if (keyword == kReplaced) {
+    if (keyword == kReplace) {
         change.kind = ChangeKind::ReplacedFile, expected = 6;
-    } else if (keyword == kCreatedFile) {
-        change.kind = ChangeKind::CreatedFile, expected = 5;
-    } else if (keyword == kCreatedFolder) {
-        change.kind = ChangeKind::CreatedFolder, expected = 2;
+    } else if (keyword == kCreateFile) {
+        change.kind = ChangeKind::CreatedFile, expected = 4;
+    } else if (keyword == kCreateFolder) {
+        change.kind = ChangeKind::CreatedFolder, expected = 3;
     } else {
         return std::nullopt;
     }
     if (fields.size() != expected)
         return std::nullopt;
     auto path = DecodedField(fields[1]);
-    if (!path || path->empty())
+    const auto folder = FolderIn(fields[2]);
+    if (!path || path->empty() || !folder)
         return std::nullopt;
     change.path = std::move(*path);
+    change.folder = *folder;
     if (change.kind == ChangeKind::CreatedFolder)
         return change;
     if (change.kind == ChangeKind::ReplacedFile) {
-        auto kept = DecodedField(fields[2]);
-        if (!kept)
+        auto kept = DecodedField(fields[3]);
+        const auto old = FileIn(fields[4]);
+        if (!kept || !old)
             return std::nullopt;
         change.keptAt = std::move(*kept);
+        change.old = *old;
     }
-    const auto written = WrittenIn(fields, expected - 3);
+    const auto written = FileIn(fields[expected - 1]);
     if (!written)
         return std::nullopt;
     change.written = *written;
     return change;
+}
+
+// A line that refers to an earlier change by its index.
+std::optional<std::size_t> IndexIn(const std::vector<std::string_view>& fields,
+                                   std::string_view keyword, std::size_t count,
+                                   const Contents& contents) {
+    if (fields.size() != count || fields[0] != keyword)
+        return std::nullopt;
+    const auto index = NumberIn<std::size_t>(fields[1]);
+    if (!index || *index >= contents.changes.size())
+        return std::nullopt;
+    return index;
+}
+
+// Reads one line after the header into `contents`.
+void ReadLine(const std::vector<std::string_view>& fields, Contents& contents) {
+    if (const auto index = IndexIn(fields, kFolderMade, 3, contents)) {
+        if (contents.changes[*index].kind == ChangeKind::CreatedFolder)
+            contents.made[*index] = FolderIn(fields[2]);
+    } else if (const auto notMade = IndexIn(fields, kNotMade, 2, contents)) {
+        contents.settled[*notMade] = true;
+    } else if (const auto undone = IndexIn(fields, kChangeUndone, 2, contents)) {
+        contents.settled[*undone] = true;
+    } else if (fields.size() == 1 && fields[0] == kRunUndone) {
+        contents.undone = true;
+    } else if (auto change = ChangeIn(fields)) {
+        contents.changes.push_back(std::move(*change));
+        contents.made.emplace_back();
+        contents.settled.push_back(false);
+    }
 }
 
 } // namespace
@@ -154,20 +212,28 @@ std::string HeaderLine(std::int64_t startSeconds) {
 
 std::string ChangeLine(const Change& change) {
     std::string line;
+    const std::string place = EncodedField(change.path) + " " + FolderField(change.folder);
     switch (change.kind) {
     case ChangeKind::ReplacedFile:
-        line = std::string(kReplaced) + " " + EncodedField(change.path) + " " +
-               EncodedField(change.keptAt) + " " + WrittenFields(change.written);
+        line = std::string(kReplace) + " " + place + " " + EncodedField(change.keptAt) + " " +
+               FileField(change.old) + " " + FileField(change.written);
         break;
     case ChangeKind::CreatedFile:
-        line = std::string(kCreatedFile) + " " + EncodedField(change.path) + " " +
-               WrittenFields(change.written);
+        line = std::string(kCreateFile) + " " + place + " " + FileField(change.written);
         break;
     case ChangeKind::CreatedFolder:
-        line = std::string(kCreatedFolder) + " " + EncodedField(change.path);
+        line = std::string(kCreateFolder) + " " + place;
         break;
     }
     return line + "\n";
+}
+
+std::string FolderMadeLine(std::size_t index, const FolderId& made) {
+    return std::string(kFolderMade) + " " + std::to_string(index) + " " + FolderField(made) + "\n";
+}
+
+std::string NotMadeLine(std::size_t index) {
+    return std::string(kNotMade) + " " + std::to_string(index) + "\n";
 }
 
 std::string ChangeUndoneLine(std::size_t index) {
@@ -183,25 +249,18 @@ std::optional<Contents> ParseJournal(std::string_view text) {
     bool headerSeen = false;
     std::size_t at = 0;
     for (std::size_t end; (end = text.find('\n', at)) != std::string_view::npos; at = end + 1) {
-        const std::vector<std::string_view> fields = Fields(text.substr(at, end - at));
-        if (!headerSeen) {
-            if (fields.size() != 3 || fields[0] != kMagic || fields[1] != kVersion)
-                return std::nullopt;
-            const auto start = NumberIn<std::int64_t>(fields[2]);
-            if (!start)
-                return std::nullopt;
-            contents.startSeconds = *start;
-            headerSeen = true;
-        } else if (fields.size() == 2 && fields[0] == kChangeUndone) {
-            const auto index = NumberIn<std::size_t>(fields[1]);
-            if (index && *index < contents.changes.size())
-                contents.changesUndone[*index] = true;
-        } else if (fields.size() == 1 && fields[0] == kRunUndone) {
-            contents.undone = true;
-        } else if (auto change = ChangeIn(fields)) {
-            contents.changes.push_back(std::move(*change));
-            contents.changesUndone.push_back(false);
+        const std::vector<std::string_view> fields = Split(text.substr(at, end - at), ' ');
+        if (headerSeen) {
+            ReadLine(fields, contents);
+            continue;
         }
+        if (fields.size() != 3 || fields[0] != kMagic || fields[1] != kVersion)
+            return std::nullopt;
+        const auto start = NumberIn<std::int64_t>(fields[2]);
+        if (!start)
+            return std::nullopt;
+        contents.startSeconds = *start;
+        headerSeen = true;
     }
     if (!headerSeen)
         return std::nullopt;

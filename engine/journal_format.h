@@ -7,15 +7,25 @@
 // printable ASCII range, the blank and '%' are written as '%' and two hex
 // digits.
 //
-//   mirvex-journal 1 START          the first line; START in seconds since 1970
-//   replaced PATH KEPT SIZE S NS    a file replaced; its old content went to KEPT
-//   created-file PATH SIZE S NS     a file created
-//   created-folder PATH             a folder created
-//   undone-change INDEX             the change INDEX (from 0) has been undone
-//   undone                          the whole run has been undone
+// Each change is noted before it is made, with the identities that let
+// undo tell afterwards whether it was made, and whether what it finds is
+// what the run put there:
 //
-// SIZE, S and NS are the size and the last-write time (seconds and
-// nanoseconds since 1970, UTC) of what the run wrote.
+//   mirvex-journal 2 START             the first line; START in seconds since 1970
+//   replace PATH FOLDER KEPT OLD NEW   a file to be replaced by NEW; the file OLD
+//                                      to go to KEPT in the trash ("-": deleted)
+//   create-file PATH FOLDER NEW        a file to be created as NEW
+//   create-folder PATH FOLDER          a folder to be created
+//   folder-made INDEX ID               the folder of change INDEX was made: ID
+//   not-made INDEX                     the change INDEX (from 0) was not made
+//   undone-change INDEX                the change INDEX has been undone
+//   undone                             the whole run has been undone
+//
+// FOLDER is the folder PATH lies in, and ID a folder, as DEVICE:NUMBER; OLD
+// and NEW are files as DEVICE:NUMBER:SIZE:SECONDS:NANOSECONDS:OWNER, the
+// last-write time in seconds and nanoseconds since 1970, UTC.
+
+#include "file_system.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,41 +35,41 @@
 
 namespace mirvex::journal {
 
-// What the run wrote into a file, to tell later whether the file still
-// holds it.
-struct WrittenFile {
-    std::int64_t size = 0;
-    std::int64_t lastWriteSeconds = 0;
-    std::int32_t lastWriteNanoseconds = 0;
-    friend bool operator==(const WrittenFile&, const WrittenFile&) = default;
-};
+using platform::FileIdentity;
+using platform::FolderId;
 
 enum class ChangeKind { ReplacedFile, CreatedFile, CreatedFolder };
 
 struct Change {
     ChangeKind kind = ChangeKind::CreatedFile;
-    std::string path;    // absolute, without symbolic links
-    std::string keptAt;  // a replaced file's old content; empty when it was not kept
-    WrittenFile written; // for files
+    std::string path;     // absolute, without symbolic links
+    FolderId folder;      // the folder PATH lies in, as the run found it
+    std::string keptAt;   // a replaced file's trash path; empty when it was deleted
+    FileIdentity old;     // the file replaced
+    FileIdentity written; // for files: what the run wrote
     friend bool operator==(const Change&, const Change&) = default;
 };
 
 // A journal as read back.
 struct Contents {
     std::int64_t startSeconds = 0;
-    std::vector<Change> changes;     // in the order they were made
-    std::vector<bool> changesUndone; // one for each change
+    std::vector<Change> changes;                 // in the order they were noted
+    std::vector<std::optional<FolderId>> made;   // for folders: the folder made, if noted
+    std::vector<bool> settled;                   // undone already, or never made
     bool undone = false;
 };
 
 // Each line with its line break.
 std::string HeaderLine(std::int64_t startSeconds);
 std::string ChangeLine(const Change& change);
+std::string FolderMadeLine(std::size_t index, const FolderId& made);
+std::string NotMadeLine(std::size_t index);
 std::string ChangeUndoneLine(std::size_t index);
 std::string RunUndoneLine();
 
-// Nothing when the text does not start with a whole header line. Lines it
-// does not know, and a last line without its line break, are passed over.
+// Nothing when the text does not start with a whole header line of this
+// version. Lines it does not know, and a last line without its line break,
+// are passed over.
 std::optional<Contents> ParseJournal(std::string_view text);
 
 // One field, and back; nothing for a field that is not well formed.

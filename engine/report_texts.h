@@ -39,12 +39,14 @@ inline constexpr const char* kDateNotSet = "无法设置目标文件的日期时
 inline constexpr const char* kReplaceFailed = "无法替换目标文件";
 inline constexpr const char* kDestinationUnreadable = "目标文件无法读取";
 inline constexpr const char* kNotTrashed = "无法把原文件移到回收站";
+inline constexpr const char* kNotNoted = "无法写入同步记录";
 
 inline constexpr const char* kWalkNote = "注意：比较以第1个文件夹存在的文件名为基准！";
 inline constexpr const char* kFolder1Is = "第1个比较目录名：";
 inline constexpr const char* kFolder2Is = "第2个比较目录名：";
 inline constexpr const char* kEntryFound = "找到文件名:";
 inline constexpr const char* kLinkSkipped = "符号链接：已跳过";
+inline constexpr const char* kTrashFolderSkipped = "回收站文件夹：已跳过";
 inline constexpr const char* kStaleTemporaryRemoved = "已清除中断的复制留下的临时文件：";
 // Followed by the folder and the system's words in full-width parentheses.
 inline constexpr const char* kFolderNotRead = "文件夹读取失败！";

@@ -37,7 +37,9 @@ void RunCommand(RunHost& host) {
     host.SetStopRequested(false);
     host.SetRunEnabled(false);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    RunJournal journal(host.Log(), std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    // Made and locked before anything else, so that an undo started now
+    // finds this run in progress.
+    RunJournal journal(std::chrono::duration_cast<std::chrono::seconds>(now).count());
     host.SetJournal(&journal);
     try {
         host.Log().ClearLog();

@@ -3,7 +3,6 @@
 #include "held_folder.h"
 #include "journal_store.h"
 #include "path_parts.h"
-#include "run_log.h"
 #include "undo_texts.h"
 
 #include <algorithm>
@@ -31,6 +30,19 @@ std::vector<std::pair<std::uint64_t, std::string>> JournalsInOrder() {
     return journals;
 }
 
+// Why no journal could be made, as the run's failure lines show it.
+std::string JournalRefusal(platform::JournalFile::Result result, const std::string& detail) {
+    using Result = platform::JournalFile::Result;
+    switch (result) {
+    case Result::NotOwned:
+        return texts::kStateFolderNotOwned;
+    case Result::OpenToOthers:
+        return texts::kStateFolderOpenToOthers;
+    default:
+        return detail;
+    }
+}
+
 } // namespace
 
 std::string JournalName(std::uint64_t sequence) {
@@ -54,55 +66,26 @@ std::optional<std::uint64_t> JournalSequence(const std::string& name) {
     return sequence;
 }
 
-RunJournal::RunJournal(RunLog& log, std::int64_t startSeconds)
-    : log_(log), startSeconds_(startSeconds) {}
-
-RunJournal::~RunJournal() = default;
-
-void RunJournal::NoteReplacedFile(const std::string& path, const std::string& keptAt,
-                                  const journal::WrittenFile& written) {
-    Note({journal::ChangeKind::ReplacedFile, path, keptAt, written});
+RunJournal::RunJournal(std::int64_t startSeconds) {
+    Create(startSeconds);
 }
 
-void RunJournal::NoteCreatedFile(const std::string& path, const journal::WrittenFile& written) {
-    Note({journal::ChangeKind::CreatedFile, path, {}, written});
-}
-
-void RunJournal::NoteCreatedFolder(const std::string& path) {
-    Note({journal::ChangeKind::CreatedFolder, path, {}, {}});
-}
-
-void RunJournal::NoteReplacedFile(const platform::FolderHandle& folder, const std::string& name,
-                                  const std::string& keptAt, const journal::WrittenFile& written) {
-    NoteIn(folder, name, {journal::ChangeKind::ReplacedFile, {}, keptAt, written});
-}
-
-void RunJournal::NoteCreatedFile(const platform::FolderHandle& folder, const std::string& name,
-                                 const journal::WrittenFile& written) {
-    NoteIn(folder, name, {journal::ChangeKind::CreatedFile, {}, {}, written});
-}
-
-void RunJournal::NoteCreatedFolder(const platform::FolderHandle& parent, const std::string& name) {
-    NoteIn(parent, name, {journal::ChangeKind::CreatedFolder, {}, {}, {}});
-}
-
-void RunJournal::NoteIn(const platform::FolderHandle& folder, const std::string& name,
-                        journal::Change change) {
-    if (failed_)
+RunJournal::~RunJournal() {
+    if (!file_)
         return;
-    const auto folderPath = platform::HeldFolderPath(folder);
-    if (!folderPath)
-        return Fail(std::strerror(ENOENT));
-    change.path = JoinFullPath(*folderPath, name);
-    Note(change);
+    if (!anyMade_) {
+        file_->Remove();
+        return;
+    }
+    file_.reset();
+    // The oldest go, so that this one and the latest before it make the
+    // number kept.
+    const auto all = JournalsInOrder();
+    for (std::size_t i = 0; i + kJournalsKept < all.size(); ++i)
+        platform::RemoveJournal(all[i].second);
 }
 
-void RunJournal::Fail(const std::string& detail) {
-    failed_ = true;
-    AppendBlock(log_, std::string(texts::kJournalNotWritten) + "（" + detail + "）");
-}
-
-bool RunJournal::Open(std::string& detail) {
+void RunJournal::Create(std::int64_t startSeconds) {
     using Result = platform::JournalFile::Result;
     const auto journals = JournalsInOrder();
     std::uint64_t sequence = journals.empty() ? 1 : journals.back().first + 1;
@@ -110,39 +93,87 @@ bool RunJournal::Open(std::string& detail) {
     // next one.
     for (int attempt = 0; attempt < 100; ++attempt, ++sequence) {
         Result result;
+        std::string detail;
         file_ = platform::JournalFile::Create(JournalName(sequence), result, detail);
         if (file_) {
             name_ = JournalName(sequence);
             break;
         }
-        if (result != Result::NameTaken)
-            return false;
+        if (result != Result::NameTaken) {
+            notCreated_ = JournalRefusal(result, detail);
+            return;
+        }
     }
-    if (!file_)
-        return false;
-    // The oldest go, so that this one and the latest before it make the
-    // number kept.
-    const auto all = JournalsInOrder();
-    for (std::size_t i = 0; i + kJournalsKept < all.size(); ++i)
-        platform::RemoveJournal(all[i].second);
-    return true;
+    std::string detail;
+    if (!file_ || !file_->Append(journal::HeaderLine(startSeconds), detail)) {
+        notCreated_ = file_ ? detail : std::strerror(EEXIST);
+        if (file_)
+            file_->Remove();
+        file_.reset();
+    }
 }
 
-void RunJournal::Note(const journal::Change& change) {
-    if (failed_)
-        return; // a journal with a gap would undo the wrong things: it ends at the gap
-    std::string entry = journal::ChangeLine(change);
-    std::string detail;
-    bool noted;
+bool RunJournal::Append(const std::string& line, std::string& detail) {
     if (!file_) {
-        // The header and the first change in one write: a journal that
-        // exists always has both.
-        noted = Open(detail) && file_->Append(journal::HeaderLine(startSeconds_) + entry, detail);
-    } else {
-        noted = file_->Append(entry, detail);
+        detail = notCreated_;
+        return false;
     }
-    if (!noted)
-        Fail(detail);
+    return file_->Append(line, detail);
+}
+
+std::optional<std::size_t> RunJournal::Note(journal::Change change,
+                                            const platform::FolderHandle& folder,
+                                            const std::string& name, std::string& detail) {
+    const auto folderPath = platform::HeldFolderPath(folder);
+    const auto folderId = platform::IdentityOf(folder);
+    if (!folderPath || !folderId) {
+        detail = std::strerror(ENOENT);
+        return std::nullopt;
+    }
+    change.path = JoinFullPath(*folderPath, name);
+    change.folder = *folderId;
+    if (!Append(journal::ChangeLine(change), detail))
+        return std::nullopt;
+    return noted_++;
+}
+
+std::optional<std::size_t> RunJournal::NoteCopy(const platform::FolderHandle& folder,
+                                                const std::string& name,
+                                                const platform::PlannedCopy& planned,
+                                                std::string& detail) {
+    journal::Change change;
+    change.kind =
+        planned.replacing ? journal::ChangeKind::ReplacedFile : journal::ChangeKind::CreatedFile;
+    change.keptAt = planned.keptAt;
+    change.old = planned.replaced;
+    change.written = planned.written;
+    return Note(std::move(change), folder, name, detail);
+}
+
+std::optional<std::size_t> RunJournal::NoteFolder(const platform::FolderHandle& parent,
+                                                  const std::string& name, std::string& detail) {
+    journal::Change change;
+    change.kind = journal::ChangeKind::CreatedFolder;
+    return Note(std::move(change), parent, name, detail);
+}
+
+void RunJournal::Made(std::size_t) {
+    anyMade_ = true;
+}
+
+void RunJournal::FolderMade(std::size_t index, const platform::FolderId& made) {
+    anyMade_ = true;
+    // Without this line undo cannot tell the folder from one made by
+    // someone else since, and leaves it.
+    std::string detail;
+    (void)Append(journal::FolderMadeLine(index, made), detail);
+}
+
+void RunJournal::NotMade(std::size_t index) {
+    // Without this line undo finds from the identities that nothing
+    // changed.
+    std::string detail;
+    (void)Append(journal::NotMadeLine(index), detail);
 }
 
 } // namespace mirvex

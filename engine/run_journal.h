@@ -14,59 +14,58 @@ class FolderHandle;
 class JournalFile;
 } // namespace platform
 
-class RunLog;
-
 // How many journals are kept: those of the latest runs that changed
 // anything.
 inline constexpr std::size_t kJournalsKept = 20;
 
-// The journal of the run in progress: every change the run makes is noted
-// the moment it is made, one write per entry, so that a run that is killed
-// leaves a journal true up to its last change and can still be undone. The
-// file is made at the first change, so a run that changes nothing leaves
-// none (and pushes no older journal out). Paths are noted as given: callers
-// give absolute paths without symbolic links, which undo can reach again
-// without following any.
+// The journal of the run in progress. It is made and locked when the run
+// starts, before any change, so that an undo meanwhile finds the run in
+// progress; it goes at the end if the run made no change (and then pushes
+// no older journal out).
+//
+// Every change is noted before it is made, and is made only once its note
+// is written: a run killed at any instant leaves a journal that names every
+// change it may have made, and undo tells from the identities noted which
+// were made. After the change, Made or NotMade says how it went. Paths are
+// noted by the real path of the folder held (no links), which undo can
+// reach again without following any.
 class RunJournal {
 public:
-    // A journal that cannot be written is said once, as a line in `log`;
-    // the run goes on, but it cannot be undone past that point.
-    RunJournal(RunLog& log, std::int64_t startSeconds);
+    explicit RunJournal(std::int64_t startSeconds);
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
 
-    // A file replaced; `keptAt` is where its old content went (empty when
-    // it was deleted), `written` what took its place.
-    void NoteReplacedFile(const std::string& path, const std::string& keptAt,
-                          const journal::WrittenFile& written);
-    void NoteCreatedFile(const std::string& path, const journal::WrittenFile& written);
-    void NoteCreatedFolder(const std::string& path);
+    // Notes a copy's change to the file `name` of `folder` before it is
+    // made. Gives its index, or nothing, with the reason in `detail`, when
+    // it could not be noted: then the change must not be made.
+    std::optional<std::size_t> NoteCopy(const platform::FolderHandle& folder,
+                                        const std::string& name,
+                                        const platform::PlannedCopy& planned, std::string& detail);
+    // The same for the sub-folder `name` of `parent`, about to be created.
+    std::optional<std::size_t> NoteFolder(const platform::FolderHandle& parent,
+                                          const std::string& name, std::string& detail);
 
-    // The same for the entry `name` of a held folder, noted by the folder's
-    // real path. Where the system cannot tell that path, the journal ends
-    // there, as one that cannot be written.
-    void NoteReplacedFile(const platform::FolderHandle& folder, const std::string& name,
-                          const std::string& keptAt, const journal::WrittenFile& written);
-    void NoteCreatedFile(const platform::FolderHandle& folder, const std::string& name,
-                         const journal::WrittenFile& written);
-    void NoteCreatedFolder(const platform::FolderHandle& parent, const std::string& name);
+    // The noted change `index` was made; for a folder, `made` is the folder.
+    void Made(std::size_t index);
+    void FolderMade(std::size_t index, const platform::FolderId& made);
+    // The noted change `index` was not made after all.
+    void NotMade(std::size_t index);
 
     // The journal's file name, once it has one.
     const std::string& Name() const { return name_; }
 
 private:
-    void Note(const journal::Change& change);
-    void NoteIn(const platform::FolderHandle& folder, const std::string& name,
-                journal::Change change);
-    bool Open(std::string& detail);
-    void Fail(const std::string& detail);
+    std::optional<std::size_t> Note(journal::Change change, const platform::FolderHandle& folder,
+                                    const std::string& name, std::string& detail);
+    bool Append(const std::string& line, std::string& detail);
+    void Create(std::int64_t startSeconds);
 
-    RunLog& log_;
-    std::int64_t startSeconds_;
     std::unique_ptr<platform::JournalFile> file_;
     std::string name_;
-    bool failed_ = false;
+    std::string notCreated_; // why the journal could not be made
+    std::size_t noted_ = 0;
+    bool anyMade_ = false;
 };
 
 // Journal names: a sequence number, so that their order is the order of the

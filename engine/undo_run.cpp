@@ -24,7 +24,9 @@ namespace {
 using journal::Change;
 using journal::ChangeKind;
 using platform::EntryFacts;
+using platform::FileIdentity;
 using platform::FolderHandle;
+using platform::FolderId;
 
 enum class StepResult { Done, LeftAlone, Failed };
 
@@ -50,63 +52,132 @@ StepResult LeftAlone(RunHost& host, const char* text, const std::string& path) {
     return StepResult::LeftAlone;
 }
 
-bool HoldsWhatWasWritten(const std::optional<EntryFacts>& facts,
-                         const journal::WrittenFile& written) {
-    return facts && facts->kind == EntryFacts::Kind::File && facts->size == written.size &&
-           facts->lastWriteSeconds == written.lastWriteSeconds &&
-           facts->lastWriteNanoseconds == written.lastWriteNanoseconds;
+StepResult Done(RunHost& host, const char* text, const std::string& path) {
+    Line(host, text, path);
+    return StepResult::Done;
 }
 
-StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const std::string& name,
-                               const Change& change) {
-    const std::string& path = change.path;
-    if (change.keptAt.empty())
-        return LeftAlone(host, texts::kOldNotKept, path);
-    const FolderHandle trashFolder = platform::OpenFolderWithoutLinks(FolderPart(change.keptAt));
-    const auto old = trashFolder.Valid()
-                         ? platform::InspectEntry(trashFolder, NamePart(change.keptAt))
-                         : std::nullopt;
-    if (!old || old->kind != EntryFacts::Kind::File)
-        return LeftAlone(host, texts::kOldGoneFromTrash, path);
+bool IsFile(const std::optional<EntryFacts>& facts, const FileIdentity& identity) {
+    return facts && facts->kind == EntryFacts::Kind::File && facts->Identity() == identity;
+}
 
-    // What the run wrote goes to the trash while it keeps its name; the old
-    // file is then renamed over that name, which never stands empty.
+// A trash that is not the user's own is not touched: a failure, with why.
+StepResult TrashNotTrusted(RunHost& host, const Change& change,
+                           const platform::TrashOutcome& trust) {
+    const char* why = trust.failure == platform::TrashFailure::NotOwned ? texts::kTrashNotOwned
+                      : trust.failure == platform::TrashFailure::OpenToOthers
+                          ? texts::kTrashOpenToOthers
+                          : nullptr;
+    return Failed(host, why != nullptr ? texts::kTrashNotTrusted : texts::kRestoreFailed,
+                  why != nullptr ? change.keptAt : change.path,
+                  why != nullptr ? std::string(why) : trust.detail);
+}
+
+// What the run wrote goes to the trash while it keeps its name; the old
+// file is then renamed over that name, which never stands empty.
+StepResult SwapBack(RunHost& host, const FolderHandle& folder, const std::string& name,
+                    const Change& change) {
     platform::TrashPlace place(folder, name);
     if (!place.Reserved())
-        return Failed(host, texts::kRestoreFailed, path, place.Reservation().detail);
+        return Failed(host, texts::kRestoreFailed, change.path, place.Reservation().detail);
     platform::TrashPlace::Kept how = platform::TrashPlace::Kept::AsLink;
-    const platform::TrashOutcome kept = place.Keep(&how);
+    const platform::TrashOutcome kept = place.Keep(&how, &change.written);
+    if (kept.failure == platform::TrashFailure::NotTheFile)
+        return LeftAlone(host, texts::kChangedSince, change.path);
     if (!kept.Done())
-        return Failed(host, texts::kRestoreFailed, path, kept.detail);
+        return Failed(host, texts::kRestoreFailed, change.path, kept.detail);
     const platform::TrashOutcome back = platform::TakeBackFromTrash(
-        change.keptAt, folder, name, how == platform::TrashPlace::Kept::AsLink);
+        change.keptAt, change.old, folder, name, how == platform::TrashPlace::Kept::AsLink);
     if (!back.Done()) {
         place.GiveBack();
-        return Failed(host, texts::kRestoreFailed, path, back.detail);
+        return Failed(host, texts::kRestoreFailed, change.path, back.detail);
     }
     place.Confirm();
-    Line(host, texts::kOldFileRestored, path);
-    return StepResult::Done;
+    return Done(host, texts::kOldFileRestored, change.path);
+}
+
+// A replaced file, as a kill at any instant may have left it: not yet
+// replaced (the old file still in place, perhaps also in the trash under a
+// second name), replaced, or with the old file in the trash and the name
+// still free. Only the very files the run noted are touched.
+StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const std::string& name,
+                               const Change& change, const std::optional<EntryFacts>& now) {
+    const std::string& path = change.path;
+    const bool nowOld = IsFile(now, change.old);
+    const bool nowNew = IsFile(now, change.written);
+    if (change.keptAt.empty()) {
+        return nowOld   ? Done(host, texts::kOldStillInPlace, path)
+               : nowNew ? LeftAlone(host, texts::kOldNotKept, path)
+               : now    ? LeftAlone(host, texts::kChangedSince, path)
+                        : LeftAlone(host, texts::kGoneSince, path);
+    }
+    if (now && !nowOld && !nowNew)
+        return LeftAlone(host, texts::kChangedSince, path);
+
+    const platform::TrashedFile kept = platform::InspectTrashed(change.keptAt);
+    const bool keptOld = kept.file == change.old;
+    if (nowOld && !keptOld)
+        return Done(host, texts::kOldStillInPlace, path);
+    if (!kept.trust.Done())
+        return TrashNotTrusted(host, change, kept.trust);
+    if (!keptOld) {
+        return !now        ? LeftAlone(host, texts::kGoneSince, path)
+               : kept.file ? LeftAlone(host, texts::kOtherFileInTrash, path)
+                           : LeftAlone(host, texts::kOldGoneFromTrash, path);
+    }
+    if (nowOld) {
+        // Killed between keeping the old file and replacing it: the trash
+        // holds a second name of the file still in place.
+        const platform::TrashOutcome dropped =
+            platform::DropSecondName(change.keptAt, change.old, folder, name);
+        if (!dropped.Done())
+            return Failed(host, texts::kRestoreFailed, path, dropped.detail);
+        return Done(host, texts::kOldStillInPlace, path);
+    }
+    if (!now) {
+        // Killed after the old file went to the trash, before the new one
+        // took its name; or what the run wrote has been removed since.
+        const platform::TrashOutcome back =
+            platform::TakeBackFromTrash(change.keptAt, change.old, folder, name, false);
+        if (!back.Done())
+            return Failed(host, texts::kRestoreFailed, path, back.detail);
+        return Done(host, texts::kOldFileRestored, path);
+    }
+    return SwapBack(host, folder, name, change);
 }
 
 StepResult TrashCreatedFile(RunHost& host, const FolderHandle& folder, const std::string& name,
-                            const Change& change) {
-    std::string trashedAt;
-    const platform::TrashOutcome moved = platform::MoveToTrash(folder, name, trashedAt);
+                            const Change& change, const std::optional<EntryFacts>& now) {
+    if (!now)
+        return LeftAlone(host, texts::kGoneSince, change.path);
+    if (!IsFile(now, change.written))
+        return LeftAlone(host, texts::kChangedSince, change.path);
+    platform::TrashPlace place(folder, name);
+    platform::TrashOutcome moved = place.Reservation();
+    if (moved.Done())
+        moved = place.MoveIn(&change.written);
+    if (moved.failure == platform::TrashFailure::NotTheFile)
+        return LeftAlone(host, texts::kChangedSince, change.path);
     if (!moved.Done())
         return Failed(host, texts::kTrashFailed, change.path, moved.detail);
-    Line(host, texts::kNewFileTrashed, change.path);
-    return StepResult::Done;
+    place.Confirm();
+    return Done(host, texts::kNewFileTrashed, change.path);
 }
 
 StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const std::string& name,
-                               const Change& change) {
+                               const Change& change, const std::optional<FolderId>& made) {
     using Result = platform::RemoveFolderResult;
+    if (!made) {
+        // Killed before the folder was noted as made: one standing there
+        // now may be someone else's.
+        return platform::InspectEntry(folder, name)
+                   ? LeftAlone(host, texts::kNotProvenMade, change.path)
+                   : LeftAlone(host, texts::kGoneSince, change.path);
+    }
     std::string detail;
-    switch (platform::RemoveEmptyFolder(folder, name, detail)) {
+    switch (platform::RemoveEmptyFolder(folder, name, *made, detail)) {
     case Result::Removed:
-        Line(host, texts::kNewFolderRemoved, change.path);
-        return StepResult::Done;
+        return Done(host, texts::kNewFolderRemoved, change.path);
     case Result::NotEmpty:
         return LeftAlone(host, texts::kFolderNotEmpty, change.path);
     case Result::Gone:
@@ -119,22 +190,26 @@ StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const 
     return Failed(host, texts::kRemoveFolderFailed, change.path, detail);
 }
 
-StepResult UndoChange(RunHost& host, const Change& change) {
+StepResult UndoChange(RunHost& host, const journal::Contents& contents, std::size_t index) {
+    const Change& change = contents.changes[index];
     // A noted path is absolute and names no folder by "." or "..".
     const std::string name = NamePart(change.path);
     const FolderHandle folder = platform::OpenFolderWithoutLinks(FolderPart(change.path));
     if (!folder.Valid() || name.empty() || name == "." || name == "..")
         return LeftAlone(host, texts::kGoneSince, change.path);
-    if (change.kind == ChangeKind::CreatedFolder)
-        return RemoveCreatedFolder(host, folder, name, change);
-
-    const auto now = platform::InspectEntry(folder, name);
-    if (!now)
-        return LeftAlone(host, texts::kGoneSince, change.path);
-    if (!HoldsWhatWasWritten(now, change.written))
-        return LeftAlone(host, texts::kChangedSince, change.path);
-    return change.kind == ChangeKind::ReplacedFile ? RestoreReplacedFile(host, folder, name, change)
-                                                   : TrashCreatedFile(host, folder, name, change);
+    // A folder moved away and another put in its place is not the run's.
+    if (platform::IdentityOf(folder) != change.folder)
+        return LeftAlone(host, texts::kFolderReplacedSince, change.path);
+    switch (change.kind) {
+    case ChangeKind::CreatedFolder:
+        return RemoveCreatedFolder(host, folder, name, change, contents.made[index]);
+    case ChangeKind::ReplacedFile:
+        return RestoreReplacedFile(host, folder, name, change,
+                                   platform::InspectEntry(folder, name));
+    case ChangeKind::CreatedFile:
+        break;
+    }
+    return TrashCreatedFile(host, folder, name, change, platform::InspectEntry(folder, name));
 }
 
 std::string StartText(std::int64_t startSeconds, RunHost& host) {
@@ -156,13 +231,13 @@ void UndoRun(RunHost& host, platform::JournalFile& file, const journal::Contents
     Line(host, texts::kUndoingRunOf, StartText(contents.startSeconds, host));
     bool complete = true;
     for (std::size_t i = contents.changes.size(); i-- > 0;) {
-        if (contents.changesUndone[i])
+        if (contents.settled[i])
             continue;
         if (host.StopRequested()) {
             Line(host, texts::kUndoStopped);
             return;
         }
-        if (UndoChange(host, contents.changes[i]) == StepResult::Failed)
+        if (UndoChange(host, contents, i) == StepResult::Failed)
             complete = false;
         else if (!Mark(host, file, journal::ChangeUndoneLine(i), journalPath))
             return;
@@ -174,8 +249,31 @@ void UndoRun(RunHost& host, platform::JournalFile& file, const journal::Contents
         Mark(host, file, journal::RunUndoneLine(), journalPath);
 }
 
+// Why a journal, or their folder, is not trusted; nothing when it is.
+const char* Distrust(platform::Ownership ownership, bool folder) {
+    switch (ownership) {
+    case platform::Ownership::Own:
+        break;
+    case platform::Ownership::NotOwned:
+        return folder ? texts::kStateFolderNotOwned : texts::kJournalNotOwned;
+    case platform::Ownership::OpenToOthers:
+        return folder ? texts::kStateFolderOpenToOthers : texts::kJournalOpenToOthers;
+    }
+    return nullptr;
+}
+
 void UndoLatestRun(RunHost& host) {
     using Result = platform::JournalFile::Result;
+    const std::string folder = platform::JournalFolder();
+    const auto ownership = platform::JournalFolderOwnership();
+    if (!ownership) {
+        Line(host, texts::kNothingToUndo);
+        return;
+    }
+    if (const char* why = Distrust(*ownership, true)) {
+        Failed(host, texts::kJournalNotTrusted, folder, why);
+        return;
+    }
     std::vector<std::pair<std::uint64_t, std::string>> journals;
     for (std::string& name : platform::JournalNames()) {
         if (const auto sequence = JournalSequence(name))
@@ -184,26 +282,38 @@ void UndoLatestRun(RunHost& host) {
     std::sort(journals.rbegin(), journals.rend());
 
     for (const auto& [sequence, name] : journals) {
-        const std::string path = platform::JournalFolder() + "/" + name;
+        const std::string path = JoinFullPath(folder, name);
         Result result;
         std::string detail;
         const auto file = platform::JournalFile::Open(name, result, detail);
-        if (result == Result::Missing)
+        switch (result) {
+        case Result::Missing:
             continue;
-        if (result == Result::Busy) {
+        case Result::Busy:
             Line(host, texts::kRunStillBusy);
             host.StepFailed();
             return;
+        case Result::NotOwned:
+            Failed(host, texts::kJournalNotTrusted, path, texts::kJournalNotOwned);
+            return;
+        case Result::OpenToOthers:
+            Failed(host, texts::kJournalNotTrusted, path, texts::kJournalOpenToOthers);
+            return;
+        default:
+            break;
         }
         const auto text = file ? file->ReadAll() : std::nullopt;
         if (!text) {
             Failed(host, texts::kJournalUnreadable, path, detail);
             return;
         }
-        // An empty file is a run killed as it made its journal: nothing to
-        // undo there.
+        // An empty file is a run killed as it made its journal, one without
+        // a change left a run killed before its first, and a journal of an
+        // older kind names no identities to check: nothing to undo there.
         const auto contents = journal::ParseJournal(*text);
-        if (!contents || contents->undone)
+        if (!contents || contents->undone ||
+            std::all_of(contents->settled.begin(), contents->settled.end(),
+                        [](bool settled) { return settled; }))
             continue;
         UndoRun(host, *file, *contents, path);
         return;

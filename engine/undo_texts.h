@@ -13,6 +13,10 @@ inline constexpr const char* kRunStillBusy = "上次同步还在进行或正在�
 inline constexpr const char* kJournalUnreadable = "撤销失败！无法读取同步记录：";
 inline constexpr const char* kJournalNotMarked = "撤销失败！无法在同步记录中写下撤销的进度：";
 inline constexpr const char* kUndoingRunOf = "撤销这次同步，它开始于：";
+// Followed by the path and the reason in full-width parentheses; nothing
+// is changed.
+inline constexpr const char* kJournalNotTrusted = "撤销失败！同步记录不可信，未作任何改动：";
+inline constexpr const char* kTrashNotTrusted = "撤销失败！回收站文件夹不可信：";
 inline constexpr const char* kUndoStopped = "撤销已停止；再次撤销时从停下处继续。";
 
 // Done.
@@ -26,14 +30,23 @@ inline constexpr const char* kGoneSince = "同步后已不在原处，保持不�
 inline constexpr const char* kFolderNotEmpty = "文件夹里已有其他内容，保持不变：";
 inline constexpr const char* kOldNotKept = "同步时原文件已直接删除，无法恢复：";
 inline constexpr const char* kOldGoneFromTrash = "回收站里已没有原文件，保持不变：";
+inline constexpr const char* kOtherFileInTrash = "回收站里的同名文件不是原文件，保持不变：";
+inline constexpr const char* kFolderReplacedSince = "所在文件夹已被移动或替换，保持不变：";
+inline constexpr const char* kNotProvenMade = "无法确认是这次同步新建的，保持不变：";
+// The run had not yet replaced the file, or an undo put it back already.
+inline constexpr const char* kOldStillInPlace = "原文件仍在原处，无需恢复：";
 
 // Failed: counted like a copy that failed.
 inline constexpr const char* kRestoreFailed = "撤销失败！无法恢复原文件：";
 inline constexpr const char* kTrashFailed = "撤销失败！无法把文件移到回收站：";
 inline constexpr const char* kRemoveFolderFailed = "撤销失败！无法删除文件夹：";
 
-// During a run.
-inline constexpr const char* kJournalNotWritten =
-    "注意：无法写入同步记录，本次同步从这里起不能撤销";
+// Why a journal, its folder or a trash folder is not trusted.
+inline constexpr const char* kStateFolderNotOwned = "同步记录文件夹属于其他用户";
+inline constexpr const char* kStateFolderOpenToOthers = "其他用户可以写入同步记录文件夹";
+inline constexpr const char* kJournalNotOwned = "同步记录属于其他用户";
+inline constexpr const char* kJournalOpenToOthers = "其他用户可以写入同步记录";
+inline constexpr const char* kTrashNotOwned = "回收站文件夹属于其他用户";
+inline constexpr const char* kTrashOpenToOthers = "其他用户可以写入回收站文件夹";
 
 } // namespace mirvex::texts

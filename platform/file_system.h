@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,10 @@ struct FolderId {
     friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 std::optional<FolderId> IdentityOf(const FolderHandle& folder);
+
+// Whether a held folder is the top folder of its file system (a mount
+// point, or the root), where the desktops keep a trash of that file system.
+bool IsTopOfFileSystem(const FolderHandle& folder);
 
 // The absolute path of the folder a user named, without links, "." or "..".
 std::optional<std::string> RealPathOf(const std::string& path);
@@ -128,18 +133,41 @@ enum class CopyFailure {
     DateNotSet,            // the last-write time could not be carried over
     ReplaceFailed,         // the finished copy could not be moved into place
     NotTrashed,            // the file it would replace could not go to the trash
+    NotNoted,              // the change could not be noted before it was made
 };
 
 // What becomes of the file a copy replaces: it goes to the user's trash
 // (see trash.h), or it is deleted.
 enum class ReplacedFiles { Trash, Delete };
 
-// The size and last-write time of a file as written.
-struct FileStamp {
+// What tells one particular file: where it lives (device and file number),
+// and its size, last-write time and owner. A rename or a second name on the
+// same file system keeps all of these, so a file found with the same
+// identity later is the very file, unchanged in size and date.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
     std::int32_t lastWriteNanoseconds = 0;
+    std::uint32_t owner = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// A copy's change as it is about to be made: the complete new content,
+// still under a temporary name, and, when it replaces a file, that file and
+// where in the trash it will go (empty when it is to be deleted).
+struct PlannedCopy {
+    bool replacing = false;
+    FileIdentity written;
+    FileIdentity replaced; // when replacing
+    std::string keptAt;    // when replacing
+};
+
+// Told of a copy's change before anything is changed. The change is made
+// only when it gives true; otherwise the copy fails as NotNoted with the
+// words it gives.
+using NoteFirst = std::function<bool(const PlannedCopy& planned, std::string& detail)>;
 
 struct CopyOutcome {
     CopyOutcome() = default;
@@ -155,7 +183,10 @@ struct CopyOutcome {
     // file system keeps it.
     enum class Change { None, Created, Replaced } change = Change::None;
     std::string keptAt;
-    FileStamp written;
+    FileIdentity written;
+    // Whether the change was told to `noteFirst`: then a copy that failed
+    // afterwards changed nothing, which the note's reader is told.
+    bool noted = false;
 };
 
 // Makes the file `destinationName` in `destinationFolder` a copy of
@@ -175,9 +206,13 @@ struct CopyOutcome {
 // as a second name of the same file until the rename, so that its name
 // never stands empty (see TrashPlace::Keep). If no trash can take it, it is
 // not replaced and stays exactly as it was.
+//
+// Once the new content is complete, and before the destination is touched,
+// `noteFirst` (when given) is told what is about to change; the change is
+// made only if it agrees.
 CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
                           const FolderHandle& sourceFolder, const std::string& sourceName,
-                          ReplacedFiles replaced);
+                          ReplacedFiles replaced, const NoteFirst& noteFirst = {});
 
 // A temporary name for a copy of the file `name`: "." and the name, cut to
 // fit the longest name a file system allows (never inside a UTF-8
@@ -188,8 +223,9 @@ std::string TemporaryNameFor(const std::string& name);
 // names are the program's own, never the user's data.
 bool IsTemporaryName(const std::string& name);
 
-// A temporary file met in a folder: removed when its writer is gone (nobody
-// holds its lock), left alone while a copy is writing it.
+// A temporary file met in a folder: moved to the trash when its writer is
+// gone (nobody holds its lock), since a file of the user's may carry such a
+// name; left alone while a copy is writing it, or when no trash takes it.
 enum class TemporaryFileState { Removed, InUse, NotRemoved };
 TemporaryFileState ClearStaleTemporary(const FolderHandle& folder, const std::string& name);
 

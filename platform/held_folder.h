@@ -16,11 +16,12 @@ namespace mirvex::platform {
 // that a symbolic link anywhere on the way (the last level included) makes
 // it fail. The handle is not valid when the path is not absolute, names a
 // folder by "..", or a level is missing, is not a folder, is a link, or
-// cannot be entered.
+// cannot be entered. Paths longer than the system takes in one call work
+// too.
 FolderHandle OpenFolderWithoutLinks(const std::string& absolutePath);
 
 // The absolute path of a held folder as the system knows it now: without
-// links, "." or "..". Nothing when the system cannot say.
+// links, "." or "..", of any length. Nothing when the system cannot say.
 std::optional<std::string> HeldFolderPath(const FolderHandle& folder);
 
 // What stands under a name, the name itself looked at (a link is not
@@ -33,20 +34,27 @@ struct EntryFacts {
     std::int32_t lastWriteNanoseconds = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint32_t owner = 0;
+
+    FileIdentity Identity() const {
+        return FileIdentity{device, inode, size, lastWriteSeconds, lastWriteNanoseconds, owner};
+    }
+    FolderId Folder() const { return FolderId{device, inode}; }
 };
 
 // Nothing when there is no entry of that name (or it cannot be looked at).
 std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::string& name);
 
-// Removes the folder `name` in `folder` if it is empty.
+// Removes the folder `name` in `folder` if it is empty and is the folder
+// `expected`.
 enum class RemoveFolderResult {
     Removed,
     NotEmpty,
     Gone,       // no entry of that name
-    NotAFolder, // a file or a link stands there
+    NotAFolder, // a file, a link or another folder stands there
     Failed,     // the system refused; see the detail
 };
 RemoveFolderResult RemoveEmptyFolder(const FolderHandle& folder, const std::string& name,
-                                     std::string& detail);
+                                     const FolderId& expected, std::string& detail);
 
 } // namespace mirvex::platform

@@ -5,6 +5,12 @@
 // engine's business; here they are plain files that are only ever appended
 // to, by one write per entry, so that a run that is killed leaves every
 // entry it finished whole.
+//
+// Journals are trusted only when they are the user's own (see
+// ownership.h): the folder and each journal belong to the user the program
+// runs as, and no one else may write in them.
+
+#include "ownership.h"
 
 #include <memory>
 #include <optional>
@@ -16,6 +22,10 @@ namespace mirvex::platform {
 // The folder of the journals (absolute, without a trailing '/').
 std::string JournalFolder();
 
+// Whether the folder of the journals is the user's own; nothing when it
+// does not exist (or is not a folder).
+std::optional<Ownership> JournalFolderOwnership();
+
 // One journal, open for appending and locked: a journal being written by a
 // run, or undone, is locked, and no one else opens it until that ends.
 class JournalFile {
@@ -26,10 +36,12 @@ public:
 
     enum class Result {
         Opened,
-        NameTaken, // Create: a journal of that name exists
-        Missing,   // Open: no journal of that name
-        Busy,      // Open: someone holds its lock
-        Failed,    // see the detail
+        NameTaken,    // Create: a journal of that name exists
+        Missing,      // Open: no journal of that name
+        Busy,         // Open: someone holds its lock
+        NotOwned,     // the journal or its folder belongs to another user
+        OpenToOthers, // other users may write the journal or its folder
+        Failed,       // see the detail
     };
 
     // Creates the journal `name` (making the folder first when missing).
@@ -40,15 +52,21 @@ public:
                                              std::string& detail);
 
     // Adds `entry` at the end with one write; false (and why) when it did
-    // not go in whole.
+    // not go in whole, and then the journal is cut back to where it ended
+    // before, so that what follows starts on a line of its own.
     bool Append(const std::string& entry, std::string& detail);
 
     // The whole file as it stands.
     std::optional<std::string> ReadAll() const;
 
+    // Removes this journal, which this object holds locked.
+    void Remove();
+
 private:
-    explicit JournalFile(int fd) : fd_(fd) {}
+    JournalFile(int folder, int fd, std::string name);
+    int folder_;
     int fd_;
+    std::string name_;
 };
 
 // The names of the journals (regular files of the folder), sorted by bytes.

@@ -12,18 +12,27 @@
 // $topdir/.Trash-$uid, made with mode 0700 when missing. A file never
 // crosses to another file system, so putting it in the trash is a rename
 // or a link, never a copy.
+//
+// A trash is used only when it is the user's own: its folders belong to
+// the user the program runs as, and are closed to others (a folder of the
+// user's open to others is closed first; on a file system that holds no
+// modes, an open mode is accepted, as the desktops accept it).
 
 #include "file_system.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace mirvex::platform {
 
 enum class TrashFailure {
     None,
-    NoTrash,  // no trash can be found or made on the file's file system
-    NotMoved, // the file is missing, or the trash refused it
+    NoTrash,      // no trash can be found or made on the file's file system
+    NotMoved,     // the file is missing, or the trash refused it
+    NotOwned,     // the trash's folder belongs to another user
+    OpenToOthers, // other users may write in the trash's folder
+    NotTheFile,   // another file stands where the expected one was
 };
 
 struct TrashOutcome {
@@ -60,12 +69,14 @@ public:
     // over it leaves the old file alive in the trash. Where links are not
     // allowed (a file system without them, a file of another user under
     // protected links) the file is moved in instead, and its own name is
-    // then free.
+    // then free. With `expected`, a file that is not that one (swapped in
+    // since it was looked at) is not kept: NotTheFile.
     enum class Kept { AsLink, ByMove };
-    TrashOutcome Keep(Kept* how = nullptr);
+    TrashOutcome Keep(Kept* how = nullptr, const FileIdentity* expected = nullptr);
 
-    // Moves the file into the trash: its own name is then free.
-    TrashOutcome MoveIn();
+    // Moves the file into the trash: its own name is then free. With
+    // `expected`, a file that is not that one goes back: NotTheFile.
+    TrashOutcome MoveIn(const FileIdentity* expected = nullptr);
 
     // Undoes the reservation: the record goes, and so does a link whose
     // file still stands under its own name; a moved file goes back when its
@@ -88,11 +99,28 @@ private:
 TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
                          std::string& trashedPath);
 
-// Renames the trashed file at `trashedPath` (as TrashedPath gave it) to
-// `name` in `folder`, and removes its record. With `replacing`, whatever
-// stands under `name` is replaced; otherwise the name must be free. No
-// symbolic link on the way to the trashed file is followed.
-TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FolderHandle& folder,
-                               const std::string& name, bool replacing);
+// What a trash holds at `trashedPath` (as TrashedPath gave it): whether
+// that trash is the user's own (NotOwned or OpenToOthers otherwise), and
+// the file there, if a regular file stands there. No symbolic link on the
+// way is followed.
+struct TrashedFile {
+    TrashOutcome trust;
+    std::optional<FileIdentity> file;
+};
+TrashedFile InspectTrashed(const std::string& trashedPath);
+
+// Renames the trashed file at `trashedPath` to `name` in `folder`, and
+// removes its record, if it is the file `expected` in a trash of the
+// user's own. With `replacing`, whatever stands under `name` is replaced;
+// otherwise the name must be free.
+TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentity& expected,
+                               const FolderHandle& folder, const std::string& name,
+                               bool replacing);
+
+// Removes the name `trashedPath` and its record from a trash of the user's
+// own, when it is a second name of the file `expected` that still stands
+// as `name` in `folder`: the file itself stays where it is.
+TrashOutcome DropSecondName(const std::string& trashedPath, const FileIdentity& expected,
+                            const FolderHandle& folder, const std::string& name);
 
 } // namespace mirvex::platform

@@ -1,12 +1,14 @@
 // Copying one file over another, relative to held folders, never through a
 // symbolic link, and never leaving the destination half-written.
 
+#include "entry_kind.h"
 #include "fd.h"
 #include "file_system.h"
 #include "native_handle.h"
 #include "temporary_files.h"
 #include "trash.h"
 
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -129,11 +131,58 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Moves the complete copy over its destination, or to its free name, once
+// the change is noted: a file it replaces goes to the trash first, where
+// the file system allows as a second name, so that the rename leaves it
+// alive there.
+CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
+                       const std::string& name, PlannedCopy planned, ReplacedFiles replaced,
+                       const NoteFirst& noteFirst) {
+    std::optional<TrashPlace> place;
+    if (planned.replacing && replaced == ReplacedFiles::Trash) {
+        place.emplace(folder, name);
+        if (!place->Reserved())
+            return CopyOutcome{CopyFailure::NotTrashed, place->Reservation().detail};
+        planned.keptAt = place->TrashedPath();
+    }
+    std::string why;
+    if (noteFirst && !noteFirst(planned, why))
+        return CopyOutcome{CopyFailure::NotNoted, why};
+    auto noted = [&](CopyOutcome outcome) {
+        outcome.noted = static_cast<bool>(noteFirst);
+        return outcome;
+    };
+
+    // Moved in rather than linked, the old file's name is free: a file
+    // that appears there meanwhile is not replaced.
+    bool overExisting = planned.replacing;
+    if (place) {
+        TrashPlace::Kept how{};
+        const TrashOutcome kept = place->Keep(&how, &planned.replaced);
+        if (!kept.Done())
+            return noted(CopyOutcome{CopyFailure::NotTrashed, kept.detail});
+        overExisting = how == TrashPlace::Kept::AsLink;
+    }
+    int error = 0;
+    if (!temporary.ReplaceTarget(name, overExisting, error)) {
+        if (place)
+            place->GiveBack();
+        return noted(Failed(CopyFailure::ReplaceFailed, error));
+    }
+    if (place)
+        place->Confirm();
+    CopyOutcome outcome;
+    outcome.change = planned.replacing ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
+    outcome.keptAt = planned.keptAt;
+    outcome.written = planned.written;
+    return noted(outcome);
+}
+
 } // namespace
 
 CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
                           const FolderHandle& sourceFolder, const std::string& sourceName,
-                          ReplacedFiles replaced) {
+                          ReplacedFiles replaced, const NoteFirst& noteFirst) {
     if (!sourceFolder.Valid())
         return FolderFailed(CopyFailure::SourceNotOpened, sourceFolder);
     if (sourceName.empty())
@@ -211,35 +260,13 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
     if (exists && (!stillThere || !SameFile(now, dst)))
         return Failed(CopyFailure::ReplaceFailed, stillThere ? EEXIST : ENOENT);
 
-    CopyOutcome outcome;
-    outcome.change = exists ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
-    outcome.written = FileStamp{static_cast<std::int64_t>(written.st_size),
-                                static_cast<std::int64_t>(written.st_mtim.tv_sec),
-                                static_cast<std::int32_t>(written.st_mtim.tv_nsec)};
-    if (!exists || replaced == ReplacedFiles::Delete) {
-        if (!temporary.ReplaceTarget(destinationName, exists, error))
-            return Failed(CopyFailure::ReplaceFailed, error);
-        return outcome;
-    }
-
-    // The old file goes to the trash first, where the file system allows
-    // as a second name, so the rename that follows leaves it alive there.
-    TrashPlace place(destinationFolder, destinationName);
-    if (!place.Reserved())
-        return CopyOutcome{CopyFailure::NotTrashed, place.Reservation().detail};
-    TrashPlace::Kept how{};
-    const TrashOutcome kept = place.Keep(&how);
-    if (!kept.Done())
-        return CopyOutcome{CopyFailure::NotTrashed, kept.detail};
-    // Moved in rather than linked, its name is free: a file that appears
-    // there meanwhile is not replaced.
-    if (!temporary.ReplaceTarget(destinationName, how == TrashPlace::Kept::AsLink, error)) {
-        place.GiveBack();
-        return Failed(CopyFailure::ReplaceFailed, error);
-    }
-    place.Confirm();
-    outcome.keptAt = place.TrashedPath();
-    return outcome;
+    PlannedCopy planned;
+    planned.replacing = exists;
+    planned.written = IdentityFrom(written);
+    if (exists)
+        planned.replaced = IdentityFrom(dst);
+    return PutInPlace(temporary, destinationFolder, destinationName, planned,
+                      exists ? replaced : ReplacedFiles::Delete, noteFirst);
 }
 
 } // namespace mirvex::platform

@@ -1,7 +1,7 @@
 #pragma once
 
-// For the POSIX sources only: what an entry is, from its own status (a
-// link looked at, not followed).
+// For the POSIX sources only: what an entry is, and which file it is, from
+// its own status (a link looked at, not followed).
 
 #include "file_system.h"
 
@@ -17,6 +17,15 @@ inline ListedEntry::Kind KindOf(const struct stat& st) {
     if (S_ISLNK(st.st_mode))
         return ListedEntry::Kind::Link;
     return ListedEntry::Kind::Other;
+}
+
+inline FileIdentity IdentityFrom(const struct stat& st) {
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::int64_t>(st.st_size),
+                        static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                        static_cast<std::int32_t>(st.st_mtim.tv_nsec),
+                        static_cast<std::uint32_t>(st.st_uid)};
 }
 
 } // namespace mirvex::platform

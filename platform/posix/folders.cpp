@@ -5,6 +5,7 @@
 #include "entry_kind.h"
 #include "fd.h"
 #include "file_system.h"
+#include "mounts.h"
 #include "native_handle.h"
 
 #include <algorithm>
@@ -111,6 +112,10 @@ std::optional<FolderId> IdentityOf(const FolderHandle& folder) {
     if (!folder.Valid() || ::fstat(NativeHandleAccess::Fd(folder), &st) != 0)
         return std::nullopt;
     return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool IsTopOfFileSystem(const FolderHandle& folder) {
+    return folder.Valid() && IsMountTop(NativeHandleAccess::Fd(folder));
 }
 
 std::optional<std::string> RealPathOf(const std::string& path) {

@@ -7,6 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,7 +71,7 @@ FolderHandle OpenFolderWithoutLinks(const std::string& absolutePath) {
     how.flags = kFolderFlags;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, absolutePath.c_str(), &how, sizeof how));
-    if (fd < 0 && (errno == ENOSYS || errno == EPERM))
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == ENAMETOOLONG))
         fd = OpenLevelByLevel(absolutePath);
 #else
     fd = OpenLevelByLevel(absolutePath);
@@ -75,8 +79,62 @@ FolderHandle OpenFolderWithoutLinks(const std::string& absolutePath) {
     return NativeHandleAccess::Make(fd, errno);
 }
 
-std::optional<std::string> RealPathOfFd(int fd) {
+namespace {
+
+// The name under which `parent` holds the folder `child` (one level down).
+std::optional<std::string> NameIn(int parent, const struct stat& child) {
+    Fd listed(::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = listed.Valid() ? ::fdopendir(listed.Get()) : nullptr;
+    if (dir == nullptr)
+        return std::nullopt;
+    (void)listed.Release();
+    std::optional<std::string> found;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_dev == child.st_dev && st.st_ino == child.st_ino) {
+            found = std::string(name);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The path put together by climbing from the folder to the root and finding
+// each folder's name in its parent: slower than asking the system, but of
+// any length.
+std::optional<std::string> PathByClimbing(int fd) {
+    std::vector<std::string> names;
+    Fd current(::openat(fd, ".", kFolderFlags));
+    for (;;) {
+        struct stat here {};
+        Fd parent(current.Valid() ? ::openat(current.Get(), "..", kFolderFlags) : -1);
+        struct stat up {};
+        if (!parent.Valid() || ::fstat(current.Get(), &here) != 0 ||
+            ::fstat(parent.Get(), &up) != 0)
+            return std::nullopt;
+        if (here.st_dev == up.st_dev && here.st_ino == up.st_ino)
+            break; // the root
+        auto name = NameIn(parent.Get(), here);
+        if (!name)
+            return std::nullopt;
+        names.push_back(std::move(*name));
+        current = std::move(parent);
+    }
+    std::string path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        path.append("/").append(*name);
+    return path.empty() ? std::string("/") : path;
+}
+
 #ifdef __linux__
+// The path the system gives for the descriptor, checked to name it still.
+// Nothing when it is too long to give or to check.
+std::optional<std::string> PathFromSystem(int fd) {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     std::string path(4096, '\0');
     for (;;) {
@@ -98,10 +156,18 @@ std::optional<std::string> RealPathOfFd(int fd) {
         held.st_dev != named.st_dev || held.st_ino != named.st_ino)
         return std::nullopt;
     return path;
-#else
-    (void)fd;
-    return std::nullopt;
+}
 #endif
+
+} // namespace
+
+std::optional<std::string> RealPathOfFd(int fd) {
+#ifdef __linux__
+    if (auto path = PathFromSystem(fd))
+        return path;
+#endif
+    // Beyond the longest path the system names, or without /proc.
+    return PathByClimbing(fd);
 }
 
 std::optional<std::string> HeldFolderPath(const FolderHandle& folder) {
@@ -120,15 +186,16 @@ std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::st
     facts.lastWriteNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
     facts.device = static_cast<std::uint64_t>(st.st_dev);
     facts.inode = static_cast<std::uint64_t>(st.st_ino);
+    facts.owner = static_cast<std::uint32_t>(st.st_uid);
     return facts;
 }
 
 RemoveFolderResult RemoveEmptyFolder(const FolderHandle& folder, const std::string& name,
-                                     std::string& detail) {
+                                     const FolderId& expected, std::string& detail) {
     const auto facts = InspectEntry(folder, name);
     if (!facts)
         return RemoveFolderResult::Gone;
-    if (facts->kind != EntryFacts::Kind::Folder)
+    if (facts->kind != EntryFacts::Kind::Folder || !(facts->Folder() == expected))
         return RemoveFolderResult::NotAFolder;
     if (::unlinkat(NativeHandleAccess::Fd(folder), name.c_str(), AT_REMOVEDIR) == 0)
         return RemoveFolderResult::Removed;

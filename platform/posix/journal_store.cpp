@@ -1,6 +1,7 @@
 #include "journal_store.h"
 
 #include "fd.h"
+#include "own_files.h"
 #include "user_folders.h"
 
 #include <algorithm>
@@ -17,14 +18,41 @@ namespace mirvex::platform {
 
 namespace {
 
-std::string PathOf(const std::string& name) {
-    return JournalFolder() + "/" + name;
-}
-
 // Journals are locked with flock, and only with flock: locks of another
 // kind would not see these.
 bool TryLock(int fd) {
     return RetryOnInterrupt([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+}
+
+JournalFile::Result ResultOf(Ownership ownership) {
+    switch (ownership) {
+    case Ownership::Own:
+        break;
+    case Ownership::NotOwned:
+        return JournalFile::Result::NotOwned;
+    case Ownership::OpenToOthers:
+        return JournalFile::Result::OpenToOthers;
+    }
+    return JournalFile::Result::Opened;
+}
+
+// The folder of the journals, held open, when it is the user's own; every
+// journal is then opened relative to it, so that the folder checked is the
+// folder used.
+Fd OwnFolder(JournalFile::Result& result, std::string& detail) {
+    Fd folder(::open(JournalFolder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.Valid() || ::fstat(folder.Get(), &st) != 0) {
+        result = errno == ENOENT ? JournalFile::Result::Missing : JournalFile::Result::Failed;
+        detail = ErrnoText(errno);
+        return Fd();
+    }
+    result = ResultOf(OwnershipOf(st));
+    if (result != JournalFile::Result::Opened) {
+        detail = ErrnoText(EACCES);
+        return Fd();
+    }
+    return folder;
 }
 
 } // namespace
@@ -33,51 +61,84 @@ std::string JournalFolder() {
     return UserStateFolder() + "/mirvex";
 }
 
+std::optional<Ownership> JournalFolderOwnership() {
+    Fd folder(::open(JournalFolder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.Valid() || ::fstat(folder.Get(), &st) != 0)
+        return std::nullopt;
+    return OwnershipOf(st);
+}
+
+JournalFile::JournalFile(int folder, int fd, std::string name)
+    : folder_(folder), fd_(fd), name_(std::move(name)) {}
+
 JournalFile::~JournalFile() {
     ::close(fd_);
+    ::close(folder_);
 }
 
 std::unique_ptr<JournalFile> JournalFile::Create(const std::string& name, Result& result,
                                                  std::string& detail) {
     MakeUserFolders(JournalFolder());
-    Fd fd(::open(PathOf(name).c_str(),
-                 O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd folder = OwnFolder(result, detail);
+    if (!folder.Valid())
+        return nullptr;
+    Fd fd(::openat(folder.Get(), name.c_str(),
+                   O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.Valid()) {
         result = errno == EEXIST ? Result::NameTaken : Result::Failed;
-        detail = std::strerror(errno);
+        detail = ErrnoText(errno);
         return nullptr;
     }
     // Nobody else has seen the file yet, so the lock is free.
     (void)TryLock(fd.Get());
     result = Result::Opened;
-    return std::unique_ptr<JournalFile>(new JournalFile(fd.Release()));
+    return std::unique_ptr<JournalFile>(new JournalFile(folder.Release(), fd.Release(), name));
 }
 
 std::unique_ptr<JournalFile> JournalFile::Open(const std::string& name, Result& result,
                                                std::string& detail) {
-    Fd fd(::open(PathOf(name).c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    Fd folder = OwnFolder(result, detail);
+    if (!folder.Valid())
+        return nullptr;
+    Fd fd(::openat(folder.Get(), name.c_str(),
+                   O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {
         result = errno == ENOENT ? Result::Missing : Result::Failed;
-        detail = std::strerror(errno);
+        detail = ErrnoText(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        result = Result::Failed;
+        detail = ErrnoText(EINVAL);
+        return nullptr;
+    }
+    result = ResultOf(OwnershipOf(st));
+    if (result != Result::Opened) {
+        detail = ErrnoText(EACCES);
         return nullptr;
     }
     if (!TryLock(fd.Get())) {
         result = errno == EWOULDBLOCK ? Result::Busy : Result::Failed;
-        detail = std::strerror(errno);
+        detail = ErrnoText(errno);
         return nullptr;
     }
     result = Result::Opened;
-    return std::unique_ptr<JournalFile>(new JournalFile(fd.Release()));
+    return std::unique_ptr<JournalFile>(new JournalFile(folder.Release(), fd.Release(), name));
 }
 
 bool JournalFile::Append(const std::string& entry, std::string& detail) {
+    struct stat before {};
+    const bool sized = ::fstat(fd_, &before) == 0;
     const ssize_t written =
         RetryOnInterrupt([&] { return ::write(fd_, entry.data(), entry.size()); });
     if (written == static_cast<ssize_t>(entry.size()))
         return true;
-    // Only a full disk cuts a write to a regular file short: the part that
-    // went in is an entry cut off, which a reader passes over.
-    detail = std::strerror(written < 0 ? errno : ENOSPC);
+    // Only a full disk cuts a write to a regular file short.
+    detail = ErrnoText(written < 0 ? errno : ENOSPC);
+    if (written > 0 && sized)
+        (void)::ftruncate(fd_, before.st_size);
     return false;
 }
 
@@ -98,6 +159,16 @@ std::optional<std::string> JournalFile::ReadAll() const {
     }
 }
 
+void JournalFile::Remove() {
+    // Only while the name is still this file.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) == 0 &&
+        ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        (void)::unlinkat(folder_, name_.c_str(), 0);
+}
+
 std::vector<std::string> JournalNames() {
     std::vector<std::string> names;
     const std::string folder = JournalFolder();
@@ -116,10 +187,14 @@ std::vector<std::string> JournalNames() {
 }
 
 void RemoveJournal(const std::string& name) {
-    const std::string path = PathOf(name);
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    JournalFile::Result result;
+    std::string detail;
+    Fd folder = OwnFolder(result, detail);
+    if (!folder.Valid())
+        return;
+    Fd fd(::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.Valid() && TryLock(fd.Get()))
-        (void)::unlink(path.c_str());
+        (void)::unlinkat(folder.Get(), name.c_str(), 0);
 }
 
 } // namespace mirvex::platform

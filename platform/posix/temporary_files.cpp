@@ -3,8 +3,10 @@
 
 #include "temporary_files.h"
 
+#include "entry_kind.h"
 #include "file_system.h"
 #include "native_handle.h"
+#include "trash.h"
 
 #include <atomic>
 #include <csignal>
@@ -214,13 +216,14 @@ TemporaryFileState ClearStaleTemporary(const FolderHandle& folder, const std::st
         return TemporaryFileState::NotRemoved;
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? TemporaryFileState::InUse : TemporaryFileState::NotRemoved;
-    // Remove the very file whose lock we hold, not one renamed there since.
-    struct stat named {};
-    if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+    // The very file whose lock we hold goes to the trash, not one renamed
+    // there since: a user's own file may bear such a name.
+    TrashPlace place(folder, name);
+    const FileIdentity identity = IdentityFrom(opened);
+    if (!place.Reserved() || !place.MoveIn(&identity).Done())
         return TemporaryFileState::NotRemoved;
-    return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? TemporaryFileState::Removed
-                                                   : TemporaryFileState::NotRemoved;
+    place.Confirm();
+    return TemporaryFileState::Removed;
 }
 
 void EndCleanlyOnSignals(bool includingInterrupt) {

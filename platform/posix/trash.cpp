@@ -2,6 +2,9 @@
 
 #include "fd.h"
 #include "fd_path.h"
+#include "mounts.h"
+#include "own_files.h"
+#include "entry_kind.h"
 #include "held_folder.h"
 #include "native_handle.h"
 #include "path_parts.h"
@@ -27,38 +30,6 @@ namespace {
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr const char* kRecordSuffix = ".trashinfo";
 
-// The mount a name lies on. Two names can be renamed or linked into each
-// other only on the same mount, which the device number alone does not tell
-// (a bind mount shares it).
-struct MountKey {
-    std::uint64_t device = 0;
-    std::uint64_t mountId = 0;
-    bool hasMountId = false;
-    bool operator==(const MountKey& other) const {
-        return device == other.device &&
-               (!hasMountId || !other.hasMountId || mountId == other.mountId);
-    }
-};
-
-std::optional<MountKey> MountAt(int dirFd, const char* name, int flags) {
-#ifdef STATX_MNT_ID
-    struct statx sx {};
-    if (::statx(dirFd, name, flags, STATX_MNT_ID, &sx) == 0) {
-        MountKey key;
-        key.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-        key.hasMountId = (sx.stx_mask & STATX_MNT_ID) != 0;
-        key.mountId = sx.stx_mnt_id;
-        return key;
-    }
-    if (errno != ENOSYS)
-        return std::nullopt;
-#endif
-    struct stat st {};
-    if (::fstatat(dirFd, name, &st, flags) != 0)
-        return std::nullopt;
-    return MountKey{static_cast<std::uint64_t>(st.st_dev), 0, false};
-}
-
 // An opened trash: its files/ and info/ folders, and the paths a record and
 // the journal need.
 struct TrashFolders {
@@ -70,7 +41,17 @@ struct TrashFolders {
     std::optional<std::string> topFolder;
 };
 
+// Whether the trash folder held by `fd` is the user's own; says why not.
+bool OwnTrashFolder(int fd, std::string& detail) {
+    if (MakeOwnTrashFolder(fd) == Ownership::Own)
+        return true;
+    detail = ErrnoText(EACCES);
+    return false;
+}
+
 std::optional<TrashFolders> FoldersIn(int trashFd, const MountKey& file, std::string& detail) {
+    if (!OwnTrashFolder(trashFd, detail))
+        return std::nullopt;
     TrashFolders folders;
     for (const char* part : {"files", "info"}) {
         if (::mkdirat(trashFd, part, 0700) != 0 && errno != EEXIST) {
@@ -82,6 +63,8 @@ std::optional<TrashFolders> FoldersIn(int trashFd, const MountKey& file, std::st
             detail = ErrnoText(errno);
             return std::nullopt;
         }
+        if (!OwnTrashFolder(fd.Get(), detail))
+            return std::nullopt;
         (part[0] == 'f' ? folders.files : folders.info) = std::move(fd);
     }
     const auto mount = MountAt(folders.files.Get(), "", AT_EMPTY_PATH);
@@ -98,7 +81,9 @@ std::optional<TrashFolders> FoldersIn(int trashFd, const MountKey& file, std::st
     return folders;
 }
 
-std::optional<TrashFolders> HomeTrash(const MountKey& file, std::string& detail) {
+// The home trash, for a file on its file system; `ours` says whether the
+// file is, even when that trash cannot take it (then no other trash may).
+std::optional<TrashFolders> HomeTrash(const MountKey& file, bool& ours, std::string& detail) {
     const std::string trash = UserDataFolder() + "/Trash";
     // The trash may not exist yet: the nearest folder on its way tells its
     // file system. It is made only for a file that it can take.
@@ -108,10 +93,11 @@ std::optional<TrashFolders> HomeTrash(const MountKey& file, std::string& detail)
         const std::size_t slash = probe.rfind('/');
         probe = slash == 0 || slash == std::string::npos ? "/" : probe.substr(0, slash);
     }
-    if (!mount || !(*mount == file))
+    ours = mount && *mount == file;
+    if (!ours)
         return std::nullopt;
     MakeUserFolders(trash);
-    Fd fd(::open(trash.c_str(), kFolderFlags));
+    Fd fd(::open(trash.c_str(), kFolderFlags | O_NOFOLLOW));
     if (!fd.Valid()) {
         detail = ErrnoText(errno);
         return std::nullopt;
@@ -166,13 +152,8 @@ std::optional<TrashFolders> TopTrash(int topFd, const std::string& topPath, cons
         detail = ErrnoText(errno);
         return std::nullopt;
     }
-    // Ours alone: a folder of that name that someone else made, or opened
-    // to others, could be read or emptied by them.
-    struct stat st {};
-    if (::fstat(own.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0) {
-        detail = ErrnoText(EACCES);
-        return std::nullopt;
-    }
+    // Ours alone (FoldersIn checks): a folder of that name that someone
+    // else made, or opened to others, could be read or emptied by them.
     auto folders = FoldersIn(own.Get(), file, detail);
     if (folders)
         folders->topFolder = topPath;
@@ -363,9 +344,14 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
     };
 
     // The home trash first; the top folder's trashes are looked for (and
-    // made) only for a file that the home trash cannot take.
-    if (auto home = HomeTrash(*file, detail); takeAndKeep(home))
+    // made) only for a file on another file system.
+    bool homeFileSystem = false;
+    if (auto home = HomeTrash(*file, homeFileSystem, detail); takeAndKeep(home))
         return;
+    if (homeFileSystem) {
+        s.reservation = TrashOutcome{TrashFailure::NoTrash, detail};
+        return;
+    }
     const Fd top = MountTop(s.folder.Get(), *file);
     const auto topPath = top.Valid() ? RealPathOfFd(top.Get()) : std::nullopt;
     if (topPath) {
@@ -390,15 +376,19 @@ const std::string& TrashPlace::TrashedPath() const {
     return state_->trashedPath;
 }
 
-TrashOutcome TrashPlace::Keep(Kept* how) {
+TrashOutcome TrashPlace::Keep(Kept* how, const FileIdentity* expected) {
     State& s = *state_;
     if (s.stage != State::Stage::Reserved)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
     if (::linkat(s.folder.Get(), s.name.c_str(), s.files.Get(), s.trashName.c_str(), 0) == 0) {
-        if (::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int error = errno;
+        const bool looked =
+            ::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW) == 0;
+        const int error = errno;
+        if (!looked || (expected != nullptr && IdentityFrom(s.kept) != *expected)) {
+            // Only a second name goes: the file still stands under its own.
             (void)::unlinkat(s.files.Get(), s.trashName.c_str(), 0);
-            return TrashOutcome{TrashFailure::NotMoved, ErrnoText(error)};
+            return looked ? TrashOutcome{TrashFailure::NotTheFile, ErrnoText(EEXIST)}
+                          : TrashOutcome{TrashFailure::NotMoved, ErrnoText(error)};
         }
         s.stage = State::Stage::Linked;
         if (how != nullptr)
@@ -415,10 +405,10 @@ TrashOutcome TrashPlace::Keep(Kept* how) {
     }
     if (how != nullptr)
         *how = Kept::ByMove;
-    return MoveIn();
+    return MoveIn(expected);
 }
 
-TrashOutcome TrashPlace::MoveIn() {
+TrashOutcome TrashPlace::MoveIn(const FileIdentity* expected) {
     State& s = *state_;
     if (s.stage != State::Stage::Reserved)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
@@ -426,6 +416,10 @@ TrashOutcome TrashPlace::MoveIn() {
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     (void)::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW);
     s.stage = State::Stage::Moved;
+    if (expected != nullptr && IdentityFrom(s.kept) != *expected) {
+        GiveBack(); // the file swapped in goes back where it was
+        return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(EEXIST)};
+    }
     return {};
 }
 
@@ -474,28 +468,109 @@ TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
     return {};
 }
 
-TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FolderHandle& folder,
-                               const std::string& name, bool replacing) {
+namespace {
+
+// A trashed file's folder in files/ of a trash, opened without following a
+// link, when the trash is the user's own.
+struct TrashedAt {
+    TrashOutcome trust;
+    FolderHandle files;
+    std::string name;
+};
+
+TrashOutcome OwnershipOutcome(Ownership ownership) {
+    switch (ownership) {
+    case Ownership::Own:
+        break;
+    case Ownership::NotOwned:
+        return TrashOutcome{TrashFailure::NotOwned, ErrnoText(EACCES)};
+    case Ownership::OpenToOthers:
+        return TrashOutcome{TrashFailure::OpenToOthers, ErrnoText(EACCES)};
+    }
+    return {};
+}
+
+TrashedAt OpenTrashed(const std::string& trashedPath) {
+    TrashedAt at;
     const std::string filesPath = FolderPart(trashedPath);
-    const std::string trashName = NamePart(trashedPath);
-    if (trashName.empty() || NamePart(filesPath.substr(0, filesPath.size() - 1)) != "files")
-        return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
-    const FolderHandle files = OpenFolderWithoutLinks(filesPath);
-    if (!files.Valid())
-        return TrashOutcome{TrashFailure::NotMoved, files.Error()};
-    const int filesFd = NativeHandleAccess::Fd(files);
+    at.name = NamePart(trashedPath);
+    if (at.name.empty() || filesPath.size() < 2 ||
+        NamePart(filesPath.substr(0, filesPath.size() - 1)) != "files") {
+        at.trust = TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
+        return at;
+    }
+    at.files = OpenFolderWithoutLinks(filesPath);
+    if (!at.files.Valid()) {
+        at.trust = TrashOutcome{TrashFailure::NotMoved, at.files.Error()};
+        return at;
+    }
+    // Both files/ and the trash folder above it must be the user's own.
+    const int filesFd = NativeHandleAccess::Fd(at.files);
+    Fd trash(::openat(filesFd, "..", kFolderFlags));
+    at.trust = OwnershipOutcome(MakeOwnTrashFolder(filesFd));
+    if (at.trust.Done())
+        at.trust = trash.Valid() ? OwnershipOutcome(MakeOwnTrashFolder(trash.Get()))
+                                 : TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
+    return at;
+}
+
+std::optional<FileIdentity> RegularFileAt(int dirFd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return IdentityFrom(st);
+}
+
+void RemoveRecordOf(int filesFd, const std::string& trashName) {
+    Fd trash(::openat(filesFd, "..", kFolderFlags));
+    if (!trash.Valid())
+        return;
+    Fd info(::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW));
+    if (info.Valid())
+        (void)::unlinkat(info.Get(), (trashName + kRecordSuffix).c_str(), 0);
+}
+
+} // namespace
+
+TrashedFile InspectTrashed(const std::string& trashedPath) {
+    TrashedAt at = OpenTrashed(trashedPath);
+    TrashedFile found{at.trust, std::nullopt};
+    if (at.files.Valid())
+        found.file = RegularFileAt(NativeHandleAccess::Fd(at.files), at.name);
+    return found;
+}
+
+TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentity& expected,
+                               const FolderHandle& folder, const std::string& name,
+                               bool replacing) {
+    TrashedAt at = OpenTrashed(trashedPath);
+    if (!at.trust.Done())
+        return at.trust;
+    const int filesFd = NativeHandleAccess::Fd(at.files);
+    if (RegularFileAt(filesFd, at.name) != expected)
+        return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
     const int to = NativeHandleAccess::Fd(folder);
-    const int renamed = replacing ? ::renameat(filesFd, trashName.c_str(), to, name.c_str())
-                                  : RenameNoReplace(filesFd, trashName.c_str(), to, name.c_str());
+    const int renamed = replacing ? ::renameat(filesFd, at.name.c_str(), to, name.c_str())
+                                  : RenameNoReplace(filesFd, at.name.c_str(), to, name.c_str());
     if (renamed != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     // The file is back; its record is no longer true.
-    Fd trash(::openat(filesFd, "..", kFolderFlags));
-    if (trash.Valid()) {
-        Fd info(::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW));
-        if (info.Valid())
-            (void)::unlinkat(info.Get(), (trashName + kRecordSuffix).c_str(), 0);
-    }
+    RemoveRecordOf(filesFd, at.name);
+    return {};
+}
+
+TrashOutcome DropSecondName(const std::string& trashedPath, const FileIdentity& expected,
+                            const FolderHandle& folder, const std::string& name) {
+    TrashedAt at = OpenTrashed(trashedPath);
+    if (!at.trust.Done())
+        return at.trust;
+    const int filesFd = NativeHandleAccess::Fd(at.files);
+    if (RegularFileAt(filesFd, at.name) != expected ||
+        RegularFileAt(NativeHandleAccess::Fd(folder), name) != expected)
+        return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
+    if (::unlinkat(filesFd, at.name.c_str(), 0) != 0)
+        return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
+    RemoveRecordOf(filesFd, at.name);
     return {};
 }
 

@@ -6,10 +6,15 @@
 #include "private_user_folders.h"
 #include "run_journal.h"
 #include "temp_tree.h"
-#include "test_host.h"
+#include "path_parts.h"
+#include "undo_texts.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +24,8 @@ namespace {
 using journal::Change;
 using journal::ChangeKind;
 using journal::Contents;
-using journal::WrittenFile;
+using platform::FileIdentity;
+using platform::FolderId;
 
 struct FieldCase {
     std::string bytes;
@@ -48,11 +54,15 @@ TEST(Fields, MalformedFieldsAreRefused) {
 }
 
 std::vector<Change> SampleChanges() {
+    const FolderId b{2049, 7};
+    const FileIdentity written{2049, 12, 5, 1700000000, 123456789, 1000};
+    const FileIdentity old{2049, 13, 9, -5, 0, 0};
     return {
-        {ChangeKind::CreatedFolder, "/s/b/new folder", {}, {}},
-        {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {}, {5, 1700000000, 123456789}},
-        {ChangeKind::ReplacedFile, "/s/a/\xe9t\xe9", "/s/.Trash-0/files/\xe9t\xe9", {0, -5, 0}},
-        {ChangeKind::ReplacedFile, "/s/a/deleted", "", {7, 1, 2}},
+        {ChangeKind::CreatedFolder, "/s/b/new folder", b, {}, {}, {}},
+        {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {2049, 8}, {}, {}, written},
+        {ChangeKind::ReplacedFile, "/s/a/\xe9t\xe9", {2049, 9}, "/s/.Trash-0/files/\xe9t\xe9", old,
+         written},
+        {ChangeKind::ReplacedFile, "/s/a/deleted", {2049, 9}, "", old, written},
     };
 }
 
@@ -65,12 +75,16 @@ std::string SampleJournal() {
 
 TEST(JournalText, ReadsBackWhatWasWritten) {
     const std::string text = SampleJournal() + journal::ChangeUndoneLine(3) +
-                             journal::ChangeUndoneLine(1) + journal::ChangeUndoneLine(9);
+                             journal::NotMadeLine(1) + journal::ChangeUndoneLine(9) +
+                             journal::FolderMadeLine(0, {2049, 77}) +
+                             journal::FolderMadeLine(2, {2049, 78}); // no folder: passed over
     const auto contents = journal::ParseJournal(text);
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->startSeconds, 1700000000);
     EXPECT_EQ(contents->changes, SampleChanges());
-    EXPECT_EQ(contents->changesUndone, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(contents->settled, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(contents->made, (std::vector<std::optional<FolderId>>{
+                                  FolderId{2049, 77}, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_FALSE(contents->undone);
     EXPECT_TRUE(journal::ParseJournal(text + journal::RunUndoneLine())->undone);
 }
@@ -79,7 +93,10 @@ TEST(JournalText, EachEntryIsOneLine) {
     const std::string text = SampleJournal();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
     EXPECT_EQ(journal::ChangeLine(SampleChanges()[1]),
-              "created-file /s/b/new%20folder/f%0A 5 1700000000 123456789\n");
+              "create-file /s/b/new%20folder/f%0A 2049:8 2049:12:5:1700000000:123456789:1000\n");
+    EXPECT_EQ(journal::ChangeLine(SampleChanges()[3]),
+              "replace /s/a/deleted 2049:9 - 2049:13:9:-5:0:0 "
+              "2049:12:5:1700000000:123456789:1000\n");
 }
 
 // A run killed at any moment leaves its journal cut after some byte: every
@@ -104,10 +121,14 @@ TEST(JournalText, AJournalCutAnywhereReadsUpToItsLastWholeEntry) {
 
 TEST(JournalText, LinesNotUnderstoodArePassedOver) {
     EXPECT_FALSE(journal::ParseJournal("something else 1\n"));
-    EXPECT_FALSE(journal::ParseJournal("mirvex-journal 2 0\n")); // a later format
-    const auto contents =
-        journal::ParseJournal(journal::HeaderLine(0) + "renamed /a /b\ncreated-file /a x 1 2\n" +
-                              "created-folder %ZZ\n" + journal::ChangeLine(SampleChanges()[0]));
+    EXPECT_FALSE(journal::ParseJournal("mirvex-journal 3 0\n")); // a later format
+    // An earlier format names no identities: undo could not tell its
+    // changes from what others put there since.
+    EXPECT_FALSE(journal::ParseJournal("mirvex-journal 1 0\ncreated-folder /a\n"));
+    const auto contents = journal::ParseJournal(
+        journal::HeaderLine(0) + "renamed /a /b\ncreate-file /a 1:2 1:2:3:4:5\n" +
+        "create-folder %ZZ 1:2\ncreate-folder /a 1\nnot-made x\nfolder-made 0 1:2\n" +
+        journal::ChangeLine(SampleChanges()[0]));
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->changes, std::vector<Change>{SampleChanges()[0]});
 }
@@ -122,34 +143,55 @@ TEST(JournalNames, CarryASequenceNumber) {
 class RunJournals : public ::testing::Test {
 protected:
     test::PrivateUserFolders user;
-    test::StringLog log;
+    test::TempTree tree;
 
     std::vector<std::string> Names() { return platform::JournalNames(); }
     std::string Text(const std::string& name) {
         return test::ReadFile(user.Journals() + "/" + name);
     }
+    // Notes the folder `name` of the tree's top folder as about to be made.
+    std::optional<std::size_t> NoteFolder(RunJournal& journal, const std::string& name) {
+        std::string detail;
+        return journal.NoteFolder(platform::OpenNamedFolder(tree.Root()), name, detail);
+    }
 };
 
 TEST_F(RunJournals, ARunThatChangesNothingLeavesNone) {
-    { RunJournal journal(log, 100); }
+    {
+        RunJournal journal(100);
+        // Made and locked from the start: an undo meanwhile sees the run.
+        EXPECT_EQ(Names().size(), 1u);
+        const auto index = NoteFolder(journal, "a");
+        ASSERT_TRUE(index);
+        journal.NotMade(*index);
+    }
     EXPECT_TRUE(Names().empty());
-    EXPECT_FALSE(test::Exists(user.Journals()));
 }
 
-TEST_F(RunJournals, EveryChangeIsInTheFileAsSoonAsItIsNoted) {
-    RunJournal journal(log, 1700000000);
-    journal.NoteCreatedFolder("/x/sub");
+TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
+    RunJournal journal(1700000000);
     ASSERT_EQ(Names(), std::vector<std::string>{"run-0000000001.journal"});
-    EXPECT_EQ(Text(journal.Name()), "mirvex-journal 1 1700000000\ncreated-folder /x/sub\n");
-    journal.NoteCreatedFile("/x/sub/f", {3, 4, 5});
-    journal.NoteReplacedFile("/x/g", "/t/files/g", {6, 7, 8});
+    EXPECT_EQ(Text(journal.Name()), "mirvex-journal 2 1700000000\n");
+    EXPECT_EQ(NoteFolder(journal, "sub"), 0u);
+    journal.FolderMade(0, {1, 2});
+    platform::PlannedCopy planned;
+    planned.replacing = true;
+    planned.keptAt = "/t/files/g";
+    planned.replaced = {1, 3, 4, 5, 6, 7};
+    planned.written = {1, 8, 9, 10, 11, 12};
+    std::string detail;
+    EXPECT_EQ(journal.NoteCopy(platform::OpenNamedFolder(tree.Root()), "g", planned, detail), 1u);
     const auto contents = journal::ParseJournal(Text(journal.Name()));
     ASSERT_TRUE(contents);
-    ASSERT_EQ(contents->changes.size(), 3u);
-    EXPECT_EQ(contents->changes[2],
-              (Change{ChangeKind::ReplacedFile, "/x/g", "/t/files/g", {6, 7, 8}}));
+    ASSERT_EQ(contents->changes.size(), 2u);
+    const auto top = platform::IdentityOf(platform::OpenNamedFolder(tree.Root()));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(contents->changes[0].path, tree.Path("sub"));
+    EXPECT_EQ(contents->made[0], (FolderId{1, 2}));
+    EXPECT_EQ(contents->changes[1],
+              (Change{ChangeKind::ReplacedFile, tree.Path("g"), *top, "/t/files/g",
+                      planned.replaced, planned.written}));
     EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
-    EXPECT_EQ(log.text, "");
 }
 
 TEST_F(RunJournals, AJournalIsLockedWhileItsRunGoesOn) {
@@ -157,34 +199,57 @@ TEST_F(RunJournals, AJournalIsLockedWhileItsRunGoesOn) {
     Result result;
     std::string detail;
     {
-        RunJournal journal(log, 0);
-        journal.NoteCreatedFolder("/x");
+        RunJournal journal(0);
         EXPECT_FALSE(platform::JournalFile::Open(journal.Name(), result, detail));
         EXPECT_EQ(result, Result::Busy);
+        journal.FolderMade(*NoteFolder(journal, "x"), {1, 2});
     }
     EXPECT_TRUE(platform::JournalFile::Open(Names().at(0), result, detail));
 }
 
 TEST_F(RunJournals, TheLatestTwentyAreKept) {
     for (int run = 1; run <= 23; ++run) {
-        RunJournal journal(log, run);
-        journal.NoteCreatedFolder("/run" + std::to_string(run));
+        RunJournal journal(run);
+        journal.FolderMade(*NoteFolder(journal, "run" + std::to_string(run)), {1, 2});
     }
     const std::vector<std::string> names = Names();
     ASSERT_EQ(names.size(), kJournalsKept);
     EXPECT_EQ(names.front(), JournalName(4));
     EXPECT_EQ(names.back(), JournalName(23));
-    EXPECT_NE(Text(names.back()).find("/run23\n"), std::string::npos);
+    EXPECT_NE(Text(names.back()).find("/run23 "), std::string::npos);
 }
 
-TEST_F(RunJournals, AJournalThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
-    test::TempTree tree;
-    const std::string blocker = tree.Write("state", ""); // a file where the folder should be
-    ::setenv("XDG_STATE_HOME", blocker.c_str(), 1);
-    RunJournal journal(log, 0);
-    journal.NoteCreatedFolder("/a");
-    journal.NoteCreatedFolder("/b");
-    EXPECT_EQ(log.text, "注意：无法写入同步记录，本次同步从这里起不能撤销（Not a directory）\n");
+// A change whose note cannot be written must not be made: each note says
+// why, and none is written into a journal that is not the user's own.
+TEST_F(RunJournals, ANoteThatCannotBeWrittenIsRefusedWithTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& state)> prepare;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a file where the folder should be",
+         [&](const std::string& state) { tree.Write(NamePart(state), ""); }, "Not a directory"},
+        {"a folder others may write",
+         [&](const std::string& state) {
+             ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+             ASSERT_EQ(::mkdir((state + "/mirvex").c_str(), 0700), 0);
+             ASSERT_EQ(::chmod((state + "/mirvex").c_str(), 0777), 0);
+         },
+         texts::kStateFolderOpenToOthers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string state = tree.Path(std::string("state-") + std::to_string(&c - &cases[0]));
+        c.prepare(state);
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        RunJournal journal(0);
+        for (const char* name : {"a", "b"}) { // and not only the first
+            std::string detail;
+            EXPECT_FALSE(journal.NoteFolder(platform::OpenNamedFolder(tree.Root()), name, detail));
+            EXPECT_EQ(detail, c.reason);
+        }
+    }
 }
 
 } // namespace

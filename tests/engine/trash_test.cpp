@@ -281,10 +281,13 @@ TEST_F(HomeTrash, TakeBackRestoresTheFileAndRemovesItsRecord) {
     const FolderHandle folder = OpenNamedFolder(tree.Root());
     std::string at;
     ASSERT_TRUE(MoveToTrash(folder, "f", at).Done());
+    const auto kept = InspectTrashed(at);
+    ASSERT_TRUE(kept.trust.Done());
+    ASSERT_TRUE(kept.file);
     tree.Write("f", "in the way");
-    EXPECT_FALSE(TakeBackFromTrash(at, folder, "f", false).Done()); // the name is taken
+    EXPECT_FALSE(TakeBackFromTrash(at, *kept.file, folder, "f", false).Done()); // the name is taken
     EXPECT_EQ(ReadFile(f), "in the way");
-    ASSERT_TRUE(TakeBackFromTrash(at, folder, "f", true).Done());
+    ASSERT_TRUE(TakeBackFromTrash(at, *kept.file, folder, "f", true).Done());
     EXPECT_EQ(ReadFile(f), "kept");
     EXPECT_EQ(LastWriteNs(f), 1400000000LL * 1000000000);
     EXPECT_EQ(ListNames(Files()), "");
@@ -296,9 +299,12 @@ TEST_F(HomeTrash, TakeBackFollowsNoLinkToTheTrash) {
     const FolderHandle folder = OpenNamedFolder(tree.Root());
     std::string at;
     ASSERT_TRUE(MoveToTrash(folder, "f", at).Done());
+    const auto kept = InspectTrashed(at);
+    ASSERT_TRUE(kept.file);
     // The same trash, reached through a link.
     ASSERT_EQ(::symlink(user.Trash().c_str(), tree.Path("link").c_str()), 0);
-    EXPECT_FALSE(TakeBackFromTrash(tree.Path("link/files/f"), folder, "f", false).Done());
+    EXPECT_FALSE(
+        TakeBackFromTrash(tree.Path("link/files/f"), *kept.file, folder, "f", false).Done());
     EXPECT_FALSE(Exists(f));
     EXPECT_EQ(ReadFile(at), "kept");
 }
@@ -382,7 +388,7 @@ TEST_F(OtherFileSystem, ASharedTrashWithoutTheStickyBitIsPassedOver) {
 
 // What stands where the top folder's own trash would be, so that no trash
 // can be made there.
-enum class Blocker { File, LinkToFolder, OthersFolder, OpenFolder };
+enum class Blocker { File, LinkToFolder, OthersFolder };
 
 class NoTrash : public OtherFileSystem, public ::testing::WithParamInterface<Blocker> {};
 
@@ -398,10 +404,6 @@ TEST_P(NoTrash, TheCopyIsRefusedAndTheFileIsLeftAsItWas) {
     case Blocker::OthersFolder:
         ::mkdir(own.c_str(), 0700);
         ASSERT_EQ(::chown(own.c_str(), ::geteuid() + 1, 0), 0);
-        break;
-    case Blocker::OpenFolder:
-        ::mkdir(own.c_str(), 0700);
-        ::chmod(own.c_str(), 0755);
         break;
     }
     const std::string f = tree.Write("mnt/f", "old", 1300000000);
@@ -420,14 +422,27 @@ TEST_P(NoTrash, TheCopyIsRefusedAndTheFileIsLeftAsItWas) {
 }
 
 std::string BlockerName(const ::testing::TestParamInfo<Blocker>& blocker) {
-    static const char* const kNames[] = {"File", "LinkToFolder", "OthersFolder", "OpenFolder"};
+    static const char* const kNames[] = {"File", "LinkToFolder", "OthersFolder"};
     return kNames[static_cast<int>(blocker.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Blockers, NoTrash,
                          ::testing::Values(Blocker::File, Blocker::LinkToFolder,
-                                           Blocker::OthersFolder, Blocker::OpenFolder),
+                                           Blocker::OthersFolder),
                          BlockerName);
+
+// The user's own trash folder that others may read or write is closed to
+// them, then used.
+TEST_F(OtherFileSystem, AnOpenTrashOfTheUsersIsClosedFirst) {
+    const std::string own = tree.Path("mnt/.Trash-" + std::to_string(::geteuid()));
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    tree.Write("mnt/f", "old");
+    std::string at;
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", at).Done());
+    EXPECT_EQ(at, top_ + "/.Trash-" + std::to_string(::geteuid()) + "/files/f");
+    EXPECT_EQ(test::PermissionBits(own), 0700u);
+}
 
 } // namespace
 } // namespace mirvex::platform

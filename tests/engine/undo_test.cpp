@@ -259,9 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
         LeftAloneCase{"ReplacedFileRedatedSince", Replaced,
                       [](const std::string& p, const std::string&) { SetDate(p, 1600000201); },
                       "同步后又有改动，保持不变：", Holds("new")},
-        LeftAloneCase{"ReplacedFileGone", Replaced,
-                      [](const std::string& p, const std::string&) { ::unlink(p.c_str()); },
-                      "同步后已不在原处，保持不变：", IsGone},
         LeftAloneCase{
             "OldFileTakenOutOfTheTrash", Replaced,
             [](const std::string&, const std::string& trash) { ::unlink((trash + "x").c_str()); },
