@@ -3,8 +3,12 @@
 // said so.
 
 #include "path_parts.h"
+#include "journal_format.h"
+#include "journal_store.h"
+#include "ordinary_user.h"
 #include "private_user_folders.h"
 #include "run_command.h"
+#include "run_journal.h"
 #include "temp_tree.h"
 #include "test_host.h"
 #include "tmpfs_mount.h"
@@ -19,6 +23,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -263,6 +268,27 @@ INSTANTIATE_TEST_SUITE_P(
             "OldFileTakenOutOfTheTrash", Replaced,
             [](const std::string&, const std::string& trash) { ::unlink((trash + "x").c_str()); },
             "回收站里已没有原文件，保持不变：", Holds("new")},
+        // The trash emptied, then another file trashed under the same name,
+        // with the same content and date.
+        LeftAloneCase{"ANameReusedInTheTrash", Replaced,
+                      [](const std::string&, const std::string& trash) {
+                          ::unlink((trash + "x").c_str());
+                          Overwrite(trash + "x", "old");
+                          SetDate(trash + "x", 1600000100);
+                      },
+                      "回收站里的同名文件不是原文件，保持不变：", Holds("new")},
+        // The synced folder moved away and a look-alike put in its place,
+        // holding a file of the size and date the run wrote.
+        LeftAloneCase{"AFolderSwappedForALookAlike", Replaced,
+                      [](const std::string& p, const std::string&) {
+                          const std::string folder = FolderPart(p);
+                          const std::string named = folder.substr(0, folder.size() - 1);
+                          ::rename(named.c_str(), (named + "-moved").c_str());
+                          ::mkdir(named.c_str(), 0755);
+                          Overwrite(p, "new");
+                          SetDate(p, 1600000200);
+                      },
+                      "所在文件夹已被移动或替换，保持不变：", Holds("new")},
         LeftAloneCase{"CreatedFileEditedSince", Created,
                       [](const std::string& p, const std::string&) { Overwrite(p, "mine"); },
                       "同步后又有改动，保持不变：", Holds("mine")},
@@ -333,24 +359,32 @@ TEST_F(Undo, ARunKilledMidwayIsUndoneUpToItsLastChange) {
     EXPECT_EQ(Snapshot(root), before);
 }
 
+// From its first instant, before its first change, a run in progress is
+// what an undo would take: it says so and leaves the run before alone.
 TEST_F(Undo, ARunStillGoingIsNotUndone) {
+    tree.Write("A/earlier", "0");
+    Run();
     tree.Write("A/1", "1");
     tree.Write("A/2", "2");
-    std::string undoText;
+    std::vector<std::string> undoTexts;
     TestHost run;
     run.path1 = a;
     run.path2 = b;
     run.twoWay = false;
-    run.onYield = [&](TestHost&, int) {
-        if (Exists(b + "1") && undoText.empty()) {
+    run.onYield = [&](TestHost&, int yield) {
+        if (yield != 1 && !Exists(b + "1"))
+            return;
+        if (undoTexts.size() < 2) { // at the first entry (".") and after the first change
             TestHost other;
             UndoLastRun(other);
-            undoText = other.log.text;
+            undoTexts.push_back(other.log.text);
             EXPECT_EQ(other.stepsFailed, 1);
         }
     };
     RunCommand(run);
-    EXPECT_EQ(undoText, kStart + "上次同步还在进行或正在被撤销，现在不能撤销。\n" + kEnd);
+    const std::string busy = kStart + "上次同步还在进行或正在被撤销，现在不能撤销。\n" + kEnd;
+    EXPECT_EQ(undoTexts, (std::vector<std::string>{busy, busy}));
+    EXPECT_EQ(ReadFile(b + "earlier"), "0");
     EXPECT_EQ(ReadFile(b + "1"), "1");
 }
 
@@ -386,6 +420,252 @@ TEST_F(Undo, AStepThatFailsCountsAndIsTriedAgainByTheNextUndo) {
     EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "f\n");
     EXPECT_FALSE(Exists(b + "f"));
     EXPECT_EQ(ReadFile(blocker + "/files/f"), "new");
+}
+
+
+// What undo relies on must be the user's own. Another user's journal, or a
+// trash folder of theirs, is not acted on: the undo says why, counts a
+// failure and changes nothing. (As the superuser the "other user" is an
+// ordinary one; folders of the user's own open to others are refused for
+// journals and closed for a trash.)
+struct TrustCase {
+    const char* name;
+    bool needsSuperuser;
+    // Spoils the trust after a run that replaced B/x; gives the path the
+    // failure names.
+    std::function<std::string(const test::PrivateUserFolders&, const std::string& journal)>
+        spoil;
+    const char* line;
+    const char* reason;
+};
+
+void PrintTo(const TrustCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class NotTrusted : public Undo, public ::testing::WithParamInterface<TrustCase> {};
+
+TEST_P(NotTrusted, NothingIsDoneAndTheReasonIsSaid) {
+    const TrustCase& c = GetParam();
+    if (c.needsSuperuser && ::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser, to give a folder to another user";
+    Replaced(tree);
+    Run();
+    const auto journals = platform::JournalNames();
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string named = c.spoil(user, user.Journals() + "/" + journals[0]);
+    const auto before = Snapshot(root);
+    host.log.text.clear();
+    UndoLastRun(host);
+    EXPECT_NE(host.log.text.find(std::string(c.line) + named + "（" + c.reason + "）\n"),
+              std::string::npos)
+        << host.log.text;
+    EXPECT_EQ(host.stepsFailed, 1);
+    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(ReadFile(b + "x"), "new");
+}
+
+std::string Chown(const std::string& path) {
+    EXPECT_EQ(::chown(path.c_str(), test::kOrdinaryUser, test::kOrdinaryUser), 0);
+    return path;
+}
+
+std::string Chmod(const std::string& path, mode_t mode) {
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotTrusted,
+    ::testing::Values(
+        TrustCase{"StateFolderOpenToOthers", false,
+                  [](const test::PrivateUserFolders& u, const std::string&) {
+                      return Chmod(u.Journals(), 0777);
+                  },
+                  "撤销失败！同步记录不可信，未作任何改动：", "其他用户可以写入同步记录文件夹"},
+        TrustCase{"JournalOpenToOthers", false,
+                  [](const test::PrivateUserFolders&, const std::string& journal) {
+                      return Chmod(journal, 0622);
+                  },
+                  "撤销失败！同步记录不可信，未作任何改动：", "其他用户可以写入同步记录"},
+        TrustCase{"StateFolderOfAnotherUser", true,
+                  [](const test::PrivateUserFolders& u, const std::string&) {
+                      return Chown(u.Journals());
+                  },
+                  "撤销失败！同步记录不可信，未作任何改动：", "同步记录文件夹属于其他用户"},
+        TrustCase{"JournalOfAnotherUser", true,
+                  [](const test::PrivateUserFolders&, const std::string& journal) {
+                      return Chown(journal);
+                  },
+                  "撤销失败！同步记录不可信，未作任何改动：", "同步记录属于其他用户"},
+        // Another user made the trash again after it was removed, and put
+        // in a file where the journal says the old one went.
+        TrustCase{"TrashOfAnotherUser", true,
+                  [](const test::PrivateUserFolders& u, const std::string&) {
+                      Chown(u.Trash() + "/files");
+                      Chown(u.Trash());
+                      return RealPath(u.Trash()) + "/files/x";
+                  },
+                  "撤销失败！回收站文件夹不可信：", "回收站文件夹属于其他用户"}),
+    [](const ::testing::TestParamInfo<TrustCase>& row) { return std::string(row.param.name); });
+
+// A run that cannot note its changes first makes none, and says so for
+// each: the next undo can never pass over a change it did not note.
+TEST_F(Undo, ARunWhoseJournalCannotBeWrittenChangesNothing) {
+    Replaced(tree);
+    tree.Write("A/sub/f", "f");
+    ::chmod(user.Journals().c_str(), 0700);
+    Overwrite(user.Home() + "/blocked", "");
+    ::setenv("XDG_STATE_HOME", (user.Home() + "/blocked").c_str(), 1);
+    const auto before = Snapshot(root);
+    TestHost run;
+    run.path1 = a;
+    run.path2 = b;
+    run.twoWay = false;
+    run.comparisonMethod = ComparisonMethod::ByDate;
+    RunCommand(run);
+    EXPECT_EQ(Snapshot(root), before);
+    const std::string& log = run.log.text;
+    EXPECT_NE(log.find("文件同步失败！无法写入同步记录（Not a directory）\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("文件夹创建失败！" + b + "sub/（无法写入同步记录：Not a directory）\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(run.copiesFailed, 2); // x and sub/f
+    EXPECT_EQ(run.stepsFailed, 1);  // sub/
+}
+
+// Where a kill leaves a replace, undo finds out from the identities noted
+// and puts the old file back, or sees it still in place.
+enum class KillPoint { BeforeTheNote, AfterTheNote, AfterTheChange };
+
+struct KillCase {
+    const char* name;
+    KillPoint point;
+    // What the rest of the replace did before the kill, done here by hand
+    // with the journal's own record of where the old file was to go.
+    std::function<void(const std::string& path, const std::string& keptAt)> then;
+    const char* line; // the undo's step for B/x; empty: nothing to undo
+};
+
+class KilledReplace : public Undo, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KilledReplace, IsUndoneAsFarAsItGot) {
+    const KillCase& c = GetParam();
+    Replaced(tree);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        RunJournal journal(1600000000);
+        const platform::FolderHandle to = platform::OpenNamedFolder(b);
+        const platform::FolderHandle from = platform::OpenNamedFolder(a);
+        std::optional<std::size_t> index;
+        const auto noteFirst = [&](const platform::PlannedCopy& planned, std::string& detail) {
+            if (c.point == KillPoint::BeforeTheNote)
+                ::raise(SIGKILL);
+            index = journal.NoteCopy(to, "x", planned, detail);
+            if (c.point == KillPoint::AfterTheNote)
+                ::raise(SIGKILL);
+            return index.has_value();
+        };
+        platform::CopyReplacing(to, "x", from, "x", platform::ReplacedFiles::Trash, noteFirst);
+        ::raise(SIGKILL); // after the change, before it is said made
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto journals = platform::JournalNames();
+    ASSERT_EQ(journals.size(), 1u);
+    const auto contents =
+        journal::ParseJournal(ReadFile(user.Journals() + "/" + journals[0]));
+    ASSERT_TRUE(contents);
+    if (c.then) {
+        ASSERT_EQ(contents->changes.size(), 1u);
+        c.then(b + "x", contents->changes[0].keptAt);
+    }
+
+    const std::string steps = UndoSteps();
+    EXPECT_EQ(steps, *c.line ? std::string(c.line) + b + "x\n" : "<nothing>");
+    EXPECT_EQ(host.stepsFailed, 0);
+    EXPECT_EQ(ReadFile(b + "x"), "old");
+    EXPECT_EQ(test::LastWriteNs(b + "x"), 1600000100LL * 1000000000);
+    EXPECT_EQ(TrashedFiles(), c.point == KillPoint::AfterTheChange ? 1u : 0u); // what the run wrote
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KilledReplace,
+    ::testing::Values(
+        KillCase{"BeforeTheNote", KillPoint::BeforeTheNote, nullptr, ""},
+        KillCase{"AfterTheNote", KillPoint::AfterTheNote, nullptr, "原文件仍在原处，无需恢复："},
+        // The old file got its second name in the trash; the new one had not
+        // yet taken its place.
+        KillCase{"AfterTheOldFileWasLinked", KillPoint::AfterTheNote,
+                 [](const std::string& path, const std::string& keptAt) {
+                     ASSERT_EQ(::link(path.c_str(), keptAt.c_str()), 0);
+                 },
+                 "原文件仍在原处，无需恢复："},
+        // Where links are refused the old file moves in, and its name is
+        // free until the new one takes it.
+        KillCase{"AfterTheOldFileWasMovedIn", KillPoint::AfterTheNote,
+                 [](const std::string& path, const std::string& keptAt) {
+                     ASSERT_EQ(::rename(path.c_str(), keptAt.c_str()), 0);
+                 },
+                 "已恢复被替换的原文件："},
+        KillCase{"AfterTheChange", KillPoint::AfterTheChange, nullptr, "已恢复被替换的原文件："}),
+    [](const ::testing::TestParamInfo<KillCase>& row) { return std::string(row.param.name); });
+
+// The folder `depth` levels of `name` below `top`, made where missing, one
+// level at a time: no path used is too long.
+int DeepFolder(const std::string& top, const std::string& name, int depth) {
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        (void)::mkdirat(fd, name.c_str(), 0755);
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = sub;
+    }
+    return fd;
+}
+
+void WriteAt(int dirFd, const char* name, const std::string& content, std::int64_t seconds) {
+    const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ::futimens(fd, times);
+    ::close(fd);
+}
+
+std::string ReadAt(int dirFd, const char* name) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
+    char buffer[64];
+    const ssize_t n = fd >= 0 ? ::read(fd, buffer, sizeof buffer) : -1;
+    ::close(fd);
+    return n < 0 ? "(missing)" : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// Keeping a replaced file, noting it and undoing it work beyond the longest
+// path the system takes in one call.
+TEST_F(Undo, AReplaceDeeperThanTheLongestPathIsKeptAndUndone) {
+    const std::string name(120, 'd');
+    const int depth = 40; // 40 levels of 121 bytes: beyond PATH_MAX (4096)
+    const int deepA = DeepFolder(a, name, depth);
+    const int deepB = DeepFolder(b, name, depth);
+    ASSERT_GE(deepA, 0);
+    ASSERT_GE(deepB, 0);
+    WriteAt(deepA, "z", "new", 1600000200);
+    WriteAt(deepB, "z", "old", 1600000100);
+    Run();
+    EXPECT_EQ(ReadAt(deepB, "z"), "new");
+    EXPECT_EQ(TrashedFiles(), 1u);
+
+    const std::string steps = UndoSteps();
+    EXPECT_EQ(steps.rfind("已恢复被替换的原文件：" + b + name + "/", 0), 0u) << steps.substr(0, 200);
+    EXPECT_EQ(host.stepsFailed, 0) << steps.substr(0, 300);
+    EXPECT_EQ(ReadAt(deepB, "z"), "old");
+    EXPECT_EQ(TrashedFiles(), 1u); // now what the run wrote
+    ::close(deepA);
+    ::close(deepB);
 }
 
 } // namespace
