@@ -3,6 +3,7 @@
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "tmpfs_mount.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +416,30 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
         ::close(fd);
         fd = sub;
     }
+}
+
+// The trashes that desktops keep at the top folder of a file system (a USB
+// stick's root, say) hold the user's kept files and their records: they
+// are never carried to the other side. The same names elsewhere are
+// ordinary folders.
+TEST_F(FolderWalk, TrashFoldersAtTheTopOfAFileSystemAreNeverSynced) {
+    test::TmpfsMount mount(a);
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.WhyNot();
+    host.twoWay = false;
+    tree.Write("A/.Trash/1000/files/kept", "old");
+    tree.Write("A/.Trash-1000/files/kept", "old");
+    tree.Write("A/.Trash-x/f", "f");        // not a trash's name
+    tree.Write("A/sub/.Trash-1000/f", "f"); // not at the top of a file system
+    RunCommand(host);
+    const std::string skipped = "回收站文件夹：已跳过\n";
+    EXPECT_NE(host.log.text.find(Entry(".Trash") + skipped + Entry(".Trash-1000") + skipped +
+                                 Entry(".Trash-x")),
+              std::string::npos)
+        << host.log.text;
+    EXPECT_EQ(ListNames(b), ".Trash-x sub");
+    EXPECT_EQ(ReadFile(b + "sub/.Trash-1000/f"), "f");
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "user_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +89,14 @@ protected:
     std::string a, b;
 };
 
-// One whose writer is gone (nobody holds its lock) is removed and said so.
+// One whose writer is gone (nobody holds its lock) goes to the trash, since
+// a file of the user's may bear such a name, and is said so.
 TEST_F(TemporaryFilesInAWalk, AStaleOneIsRemovedAndNeverCopied) {
     tree.Write("A/" + kTemporary, "half a copy");
     tree.Write("A/f", "f");
     RunCommand(host);
     EXPECT_FALSE(Exists(a + kTemporary));
+    EXPECT_EQ(ReadFile(platform::UserDataFolder() + "/Trash/files/" + kTemporary), "half a copy");
     EXPECT_EQ(ListNames(b), "f");
     EXPECT_EQ(host.log.text.find("找到文件名:" + kTemporary), std::string::npos);
     EXPECT_NE(host.log.text.find(test::EntryLine("..") + "已清除中断的复制留下的临时文件：" +
