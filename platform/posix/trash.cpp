@@ -97,7 +97,7 @@ std::optional<TrashFolders> HomeTrash(const MountKey& file, bool& ours, std::str
     if (!ours)
         return std::nullopt;
     MakeUserFolders(trash);
-    Fd fd(::open(trash.c_str(), kFolderFlags | O_NOFOLLOW));
+    Fd fd(::open(trash.c_str(), kFolderFlags));
     if (!fd.Valid()) {
         detail = ErrnoText(errno);
         return std::nullopt;
