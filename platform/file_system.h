@@ -184,9 +184,6 @@ struct CopyOutcome {
     enum class Change { None, Created, Replaced } change = Change::None;
     std::string keptAt;
     FileIdentity written;
-    // Whether the change was told to `noteFirst`: then a copy that failed
-    // afterwards changed nothing, which the note's reader is told.
-    bool noted = false;
 };
 
 // Makes the file `destinationName` in `destinationFolder` a copy of

@@ -148,11 +148,6 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
     std::string why;
     if (noteFirst && !noteFirst(planned, why))
         return CopyOutcome{CopyFailure::NotNoted, why};
-    auto noted = [&](CopyOutcome outcome) {
-        outcome.noted = static_cast<bool>(noteFirst);
-        return outcome;
-    };
-
     // Moved in rather than linked, the old file's name is free: a file
     // that appears there meanwhile is not replaced.
     bool overExisting = planned.replacing;
@@ -160,14 +155,14 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
         TrashPlace::Kept how{};
         const TrashOutcome kept = place->Keep(&how, &planned.replaced);
         if (!kept.Done())
-            return noted(CopyOutcome{CopyFailure::NotTrashed, kept.detail});
+            return CopyOutcome{CopyFailure::NotTrashed, kept.detail};
         overExisting = how == TrashPlace::Kept::AsLink;
     }
     int error = 0;
     if (!temporary.ReplaceTarget(name, overExisting, error)) {
         if (place)
             place->GiveBack();
-        return noted(Failed(CopyFailure::ReplaceFailed, error));
+        return Failed(CopyFailure::ReplaceFailed, error);
     }
     if (place)
         place->Confirm();
@@ -175,7 +170,7 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
     outcome.change = planned.replacing ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
     outcome.keptAt = planned.keptAt;
     outcome.written = planned.written;
-    return noted(outcome);
+    return outcome;
 }
 
 } // namespace

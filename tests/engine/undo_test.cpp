@@ -268,13 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
             "OldFileTakenOutOfTheTrash", Replaced,
             [](const std::string&, const std::string& trash) { ::unlink((trash + "x").c_str()); },
             "回收站里已没有原文件，保持不变：", Holds("new")},
-        // The trash emptied, then another file trashed under the same name,
-        // with the same content and date.
+        // The trash emptied, then another file of the same size trashed
+        // under the same name (the file system may even give it the same
+        // file number).
         LeftAloneCase{"ANameReusedInTheTrash", Replaced,
                       [](const std::string&, const std::string& trash) {
                           ::unlink((trash + "x").c_str());
-                          Overwrite(trash + "x", "old");
-                          SetDate(trash + "x", 1600000100);
+                          Overwrite(trash + "x", "odd");
                       },
                       "回收站里的同名文件不是原文件，保持不变：", Holds("new")},
         // The synced folder moved away and a look-alike put in its place,
