@@ -262,8 +262,7 @@ FolderHandle Walker::CreateNamesake(const std::string& name, const std::string& 
         }
     }
     const platform::FolderCreation creation = platform::CreateSubfolder(parent, name);
-    FolderHandle made =
-        creation.error ? FolderHandle() : platform::OpenSubfolder(parent, name);
+    FolderHandle made = creation.error ? FolderHandle() : platform::OpenSubfolder(parent, name);
     if (index) {
         const auto id = platform::IdentityOf(made);
         if (creation.created && id)

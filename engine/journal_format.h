@@ -53,9 +53,9 @@ struct Change {
 // A journal as read back.
 struct Contents {
     std::int64_t startSeconds = 0;
-    std::vector<Change> changes;                 // in the order they were noted
-    std::vector<std::optional<FolderId>> made;   // for folders: the folder made, if noted
-    std::vector<bool> settled;                   // undone already, or never made
+    std::vector<Change> changes;               // in the order they were noted
+    std::vector<std::optional<FolderId>> made; // for folders: the folder made, if noted
+    std::vector<bool> settled;                 // undone already, or never made
     bool undone = false;
 };
 

@@ -114,8 +114,7 @@ TrashedFile InspectTrashed(const std::string& trashedPath);
 // user's own. With `replacing`, whatever stands under `name` is replaced;
 // otherwise the name must be free.
 TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentity& expected,
-                               const FolderHandle& folder, const std::string& name,
-                               bool replacing);
+                               const FolderHandle& folder, const std::string& name, bool replacing);
 
 // Removes the name `trashedPath` and its record from a trash of the user's
 // own, when it is a second name of the file `expected` that still stands

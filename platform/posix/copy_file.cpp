@@ -167,7 +167,8 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
     if (place)
         place->Confirm();
     CopyOutcome outcome;
-    outcome.change = planned.replacing ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
+    outcome.change =
+        planned.replacing ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
     outcome.keptAt = planned.keptAt;
     outcome.written = planned.written;
     return outcome;

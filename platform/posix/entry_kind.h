@@ -20,12 +20,10 @@ inline ListedEntry::Kind KindOf(const struct stat& st) {
 }
 
 inline FileIdentity IdentityFrom(const struct stat& st) {
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                        static_cast<std::uint64_t>(st.st_ino),
-                        static_cast<std::int64_t>(st.st_size),
-                        static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                        static_cast<std::int32_t>(st.st_mtim.tv_nsec),
-                        static_cast<std::uint32_t>(st.st_uid)};
+    return FileIdentity{
+        static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size),         static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        static_cast<std::int32_t>(st.st_mtim.tv_nsec), static_cast<std::uint32_t>(st.st_uid)};
 }
 
 } // namespace mirvex::platform

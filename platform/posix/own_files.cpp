@@ -27,8 +27,9 @@ Ownership MakeOwnTrashFolder(int fd) {
     Fd folder(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // A FAT-like file system either ignores the change or refuses it as not
     // permitted, the folder being ours.
-    const bool asked = folder.Valid() &&
-                       (::fchmod(folder.Get(), st.st_mode & ~kOthers & 07777) == 0 || errno == EPERM);
+    const bool asked =
+        folder.Valid() &&
+        (::fchmod(folder.Get(), st.st_mode & ~kOthers & 07777) == 0 || errno == EPERM);
     struct stat after {};
     if (!asked || ::fstat(fd, &after) != 0)
         return Ownership::OpenToOthers;

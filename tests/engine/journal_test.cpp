@@ -3,10 +3,10 @@
 
 #include "journal_format.h"
 #include "journal_store.h"
+#include "path_parts.h"
 #include "private_user_folders.h"
 #include "run_journal.h"
 #include "temp_tree.h"
-#include "path_parts.h"
 #include "undo_texts.h"
 
 #include <sys/stat.h>
@@ -60,7 +60,11 @@ std::vector<Change> SampleChanges() {
     return {
         {ChangeKind::CreatedFolder, "/s/b/new folder", b, {}, {}, {}},
         {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {2049, 8}, {}, {}, written},
-        {ChangeKind::ReplacedFile, "/s/a/\xe9t\xe9", {2049, 9}, "/s/.Trash-0/files/\xe9t\xe9", old,
+        {ChangeKind::ReplacedFile,
+         "/s/a/\xe9t\xe9",
+         {2049, 9},
+         "/s/.Trash-0/files/\xe9t\xe9",
+         old,
          written},
         {ChangeKind::ReplacedFile, "/s/a/deleted", {2049, 9}, "", old, written},
     };
@@ -188,9 +192,8 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
     ASSERT_TRUE(top);
     EXPECT_EQ(contents->changes[0].path, tree.Path("sub"));
     EXPECT_EQ(contents->made[0], (FolderId{1, 2}));
-    EXPECT_EQ(contents->changes[1],
-              (Change{ChangeKind::ReplacedFile, tree.Path("g"), *top, "/t/files/g",
-                      planned.replaced, planned.written}));
+    EXPECT_EQ(contents->changes[1], (Change{ChangeKind::ReplacedFile, tree.Path("g"), *top,
+                                            "/t/files/g", planned.replaced, planned.written}));
     EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
 }
 

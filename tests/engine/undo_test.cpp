@@ -2,10 +2,10 @@
 // first, from the run's journal; whatever changed since is left alone and
 // said so.
 
-#include "path_parts.h"
 #include "journal_format.h"
 #include "journal_store.h"
 #include "ordinary_user.h"
+#include "path_parts.h"
 #include "private_user_folders.h"
 #include "run_command.h"
 #include "run_journal.h"
@@ -422,7 +422,6 @@ TEST_F(Undo, AStepThatFailsCountsAndIsTriedAgainByTheNextUndo) {
     EXPECT_EQ(ReadFile(blocker + "/files/f"), "new");
 }
 
-
 // What undo relies on must be the user's own. Another user's journal, or a
 // trash folder of theirs, is not acted on: the undo says why, counts a
 // failure and changes nothing. (As the superuser the "other user" is an
@@ -433,8 +432,7 @@ struct TrustCase {
     bool needsSuperuser;
     // Spoils the trust after a run that replaced B/x; gives the path the
     // failure names.
-    std::function<std::string(const test::PrivateUserFolders&, const std::string& journal)>
-        spoil;
+    std::function<std::string(const test::PrivateUserFolders&, const std::string& journal)> spoil;
     const char* line;
     const char* reason;
 };
@@ -576,8 +574,7 @@ TEST_P(KilledReplace, IsUndoneAsFarAsItGot) {
     ASSERT_TRUE(WIFSIGNALED(status));
     const auto journals = platform::JournalNames();
     ASSERT_EQ(journals.size(), 1u);
-    const auto contents =
-        journal::ParseJournal(ReadFile(user.Journals() + "/" + journals[0]));
+    const auto contents = journal::ParseJournal(ReadFile(user.Journals() + "/" + journals[0]));
     ASSERT_TRUE(contents);
     if (c.then) {
         ASSERT_EQ(contents->changes.size(), 1u);
@@ -660,7 +657,8 @@ TEST_F(Undo, AReplaceDeeperThanTheLongestPathIsKeptAndUndone) {
     EXPECT_EQ(TrashedFiles(), 1u);
 
     const std::string steps = UndoSteps();
-    EXPECT_EQ(steps.rfind("已恢复被替换的原文件：" + b + name + "/", 0), 0u) << steps.substr(0, 200);
+    EXPECT_EQ(steps.rfind("已恢复被替换的原文件：" + b + name + "/", 0), 0u)
+        << steps.substr(0, 200);
     EXPECT_EQ(host.stepsFailed, 0) << steps.substr(0, 300);
     EXPECT_EQ(ReadAt(deepB, "z"), "old");
     EXPECT_EQ(TrashedFiles(), 1u); // now what the run wrote
