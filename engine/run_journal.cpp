@@ -19,17 +19,6 @@ namespace {
 constexpr std::string_view kPrefix = "run-";
 constexpr std::string_view kSuffix = ".journal";
 
-// The journals' sequence numbers, oldest first.
-std::vector<std::pair<std::uint64_t, std::string>> JournalsInOrder() {
-    std::vector<std::pair<std::uint64_t, std::string>> journals;
-    for (std::string& name : platform::JournalNames()) {
-        if (const auto sequence = JournalSequence(name))
-            journals.emplace_back(*sequence, std::move(name));
-    }
-    std::sort(journals.begin(), journals.end());
-    return journals;
-}
-
 // Why no journal could be made, as the run's failure lines show it.
 std::string JournalRefusal(platform::JournalFile::Result result, const std::string& detail) {
     using Result = platform::JournalFile::Result;
@@ -49,6 +38,16 @@ std::string JournalName(std::uint64_t sequence) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%010llu", static_cast<unsigned long long>(sequence));
     return std::string(kPrefix) + digits + std::string(kSuffix);
+}
+
+std::vector<std::pair<std::uint64_t, std::string>> JournalsInOrder() {
+    std::vector<std::pair<std::uint64_t, std::string>> journals;
+    for (std::string& name : platform::JournalNames()) {
+        if (const auto sequence = JournalSequence(name))
+            journals.emplace_back(*sequence, std::move(name));
+    }
+    std::sort(journals.begin(), journals.end());
+    return journals;
 }
 
 std::optional<std::uint64_t> JournalSequence(const std::string& name) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mirvex {
 
@@ -72,5 +74,7 @@ private:
 // runs whatever the clock says.
 std::string JournalName(std::uint64_t sequence);
 std::optional<std::uint64_t> JournalSequence(const std::string& name);
+// The journals there are, with their sequence numbers, oldest first.
+std::vector<std::pair<std::uint64_t, std::string>> JournalsInOrder();
 
 } // namespace mirvex

@@ -58,7 +58,7 @@ StepResult Done(RunHost& host, const char* text, const std::string& path) {
 }
 
 bool IsFile(const std::optional<EntryFacts>& facts, const FileIdentity& identity) {
-    return facts && facts->kind == EntryFacts::Kind::File && facts->Identity() == identity;
+    return facts && facts->kind == EntryFacts::Kind::File && facts->identity == identity;
 }
 
 // A trash that is not the user's own is not touched: a failure, with why.
@@ -274,13 +274,8 @@ void UndoLatestRun(RunHost& host) {
         Failed(host, texts::kJournalNotTrusted, folder, why);
         return;
     }
-    std::vector<std::pair<std::uint64_t, std::string>> journals;
-    for (std::string& name : platform::JournalNames()) {
-        if (const auto sequence = JournalSequence(name))
-            journals.emplace_back(*sequence, std::move(name));
-    }
-    std::sort(journals.rbegin(), journals.rend());
-
+    auto journals = JournalsInOrder();
+    std::reverse(journals.begin(), journals.end()); // the latest first
     for (const auto& [sequence, name] : journals) {
         const std::string path = JoinFullPath(folder, name);
         Result result;

@@ -29,17 +29,9 @@ std::optional<std::string> HeldFolderPath(const FolderHandle& folder);
 struct EntryFacts {
     using Kind = ListedEntry::Kind;
     Kind kind = Kind::Other;
-    std::int64_t size = 0;
-    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
-    std::int32_t lastWriteNanoseconds = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint32_t owner = 0;
+    FileIdentity identity;
 
-    FileIdentity Identity() const {
-        return FileIdentity{device, inode, size, lastWriteSeconds, lastWriteNanoseconds, owner};
-    }
-    FolderId Folder() const { return FolderId{device, inode}; }
+    FolderId Folder() const { return FolderId{identity.device, identity.inode}; }
 };
 
 // Nothing when there is no entry of that name (or it cannot be looked at).

@@ -67,6 +67,7 @@ private:
     int folder_;
     int fd_;
     std::string name_;
+    long long length_ = -1; // where the last whole entry ends, once known
 };
 
 // The names of the journals (regular files of the folder), sorted by bytes.

@@ -181,12 +181,7 @@ std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::st
         return std::nullopt;
     EntryFacts facts;
     facts.kind = KindOf(st);
-    facts.size = static_cast<std::int64_t>(st.st_size);
-    facts.lastWriteSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    facts.lastWriteNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
-    facts.device = static_cast<std::uint64_t>(st.st_dev);
-    facts.inode = static_cast<std::uint64_t>(st.st_ino);
-    facts.owner = static_cast<std::uint32_t>(st.st_uid);
+    facts.identity = IdentityFrom(st);
     return facts;
 }
 

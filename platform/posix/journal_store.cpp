@@ -129,16 +129,22 @@ std::unique_ptr<JournalFile> JournalFile::Open(const std::string& name, Result& 
 }
 
 bool JournalFile::Append(const std::string& entry, std::string& detail) {
-    struct stat before {};
-    const bool sized = ::fstat(fd_, &before) == 0;
+    // The journal is locked: only this object writes to it, so its length
+    // is looked up once.
+    struct stat st {};
+    if (length_ < 0 && ::fstat(fd_, &st) == 0)
+        length_ = st.st_size;
     const ssize_t written =
         RetryOnInterrupt([&] { return ::write(fd_, entry.data(), entry.size()); });
-    if (written == static_cast<ssize_t>(entry.size()))
+    if (written == static_cast<ssize_t>(entry.size())) {
+        if (length_ >= 0)
+            length_ += written;
         return true;
+    }
     // Only a full disk cuts a write to a regular file short.
     detail = ErrnoText(written < 0 ? errno : ENOSPC);
-    if (written > 0 && sized)
-        (void)::ftruncate(fd_, before.st_size);
+    if (written > 0 && length_ >= 0)
+        (void)::ftruncate(fd_, static_cast<off_t>(length_));
     return false;
 }
 

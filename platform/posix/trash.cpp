@@ -514,11 +514,11 @@ TrashedAt OpenTrashed(const std::string& trashedPath) {
     return at;
 }
 
-std::optional<FileIdentity> RegularFileAt(int dirFd, const std::string& name) {
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+std::optional<FileIdentity> RegularFileAt(const FolderHandle& folder, const std::string& name) {
+    const auto facts = InspectEntry(folder, name);
+    if (!facts || facts->kind != EntryFacts::Kind::File)
         return std::nullopt;
-    return IdentityFrom(st);
+    return facts->identity;
 }
 
 void RemoveRecordOf(int filesFd, const std::string& trashName) {
@@ -536,7 +536,7 @@ TrashedFile InspectTrashed(const std::string& trashedPath) {
     TrashedAt at = OpenTrashed(trashedPath);
     TrashedFile found{at.trust, std::nullopt};
     if (at.files.Valid())
-        found.file = RegularFileAt(NativeHandleAccess::Fd(at.files), at.name);
+        found.file = RegularFileAt(at.files, at.name);
     return found;
 }
 
@@ -547,7 +547,7 @@ TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentit
     if (!at.trust.Done())
         return at.trust;
     const int filesFd = NativeHandleAccess::Fd(at.files);
-    if (RegularFileAt(filesFd, at.name) != expected)
+    if (RegularFileAt(at.files, at.name) != expected)
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
     const int to = NativeHandleAccess::Fd(folder);
     const int renamed = replacing ? ::renameat(filesFd, at.name.c_str(), to, name.c_str())
@@ -565,8 +565,7 @@ TrashOutcome DropSecondName(const std::string& trashedPath, const FileIdentity& 
     if (!at.trust.Done())
         return at.trust;
     const int filesFd = NativeHandleAccess::Fd(at.files);
-    if (RegularFileAt(filesFd, at.name) != expected ||
-        RegularFileAt(NativeHandleAccess::Fd(folder), name) != expected)
+    if (RegularFileAt(at.files, at.name) != expected || RegularFileAt(folder, name) != expected)
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
     if (::unlinkat(filesFd, at.name.c_str(), 0) != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};

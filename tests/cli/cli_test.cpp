@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -389,9 +390,11 @@ TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
     ::close(pipeEnds[1]);
 
     // The log is being written beside its target while the run goes on, in
-    // a temporary file that has no name there yet.
+    // a temporary file that has no name there yet: watched until 64 KiB of
+    // it are seen (the run blocks once its output pipe is full), for as long
+    // as the run lives, however busy the machine.
     std::size_t written = 0;
-    for (int wait = 0; wait < 1000 && written < 65536; ++wait) {
+    for (;;) {
         const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
         std::error_code gone;
         for (const auto& fd : fs::directory_iterator(fds, gone)) {
@@ -399,7 +402,12 @@ TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
             if (!gone && link.rfind(root, 0) == 0 && link.find(" (deleted)") != std::string::npos)
                 written = std::max<std::size_t>(written, fs::file_size(fd.path(), gone));
         }
-        ::usleep(10000);
+        siginfo_t ended{};
+        if (written >= 65536 ||
+            ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid == pid)
+            break;
+        ::sched_yield(); // the run needs the processor more than this check
     }
     EXPECT_GE(written, 65536u) << ListNames(root);
     EXPECT_FALSE(fs::exists(saved));
