@@ -48,8 +48,12 @@ ValueOption ReadValueOption(std::string_view name, std::string_view value, CliOp
         taken = Choose(o.comparisonMethod, value, {"date", ComparisonMethod::ByDate},
                        {"size", ComparisonMethod::BySize});
     } else if (name == "--wins") {
-        taken = Choose(o.syncMethod, value, {"older", SyncMethod::OlderOrSmallerWins},
-                       {"newer", SyncMethod::NewerOrLargerWins});
+        // A backup that goes one way is already one where the newer wins.
+        if (o.syncMethod == SyncMethod::OnlyIntoPath2)
+            taken = value == "newer";
+        else
+            taken = Choose(o.syncMethod, value, {"older", SyncMethod::OlderOrSmallerWins},
+                           {"newer", SyncMethod::NewerOrLargerWins});
     } else if (name == "--replaced") {
         taken = Choose(o.keepReplacedFiles, value, {"trash", true}, {"delete", false});
     } else if (name == "--save-log") {
@@ -82,6 +86,8 @@ bool ReadSwitch(std::string_view name, ParsedCommandLine& parsed) {
         o.autoCreateFolders = false;
     else if (name == "--one-way")
         o.twoWay = false;
+    else if (name == "--only-into-path2")
+        o.syncMethod = SyncMethod::OnlyIntoPath2;
     else
         return false;
     return true;
@@ -94,6 +100,10 @@ std::optional<std::string> ReadOption(std::string_view arg, ParsedCommandLine& p
         parsed.options.dryRun = true;
         return std::nullopt;
     }
+    // The one-way backup is one where the newer or larger file wins.
+    if (arg == "--only-into-path2" &&
+        parsed.options.syncMethod == SyncMethod::OlderOrSmallerWins)
+        return "--only-into-path2 cannot be used with --wins=older";
     if (arg.substr(0, 2) == "--") {
         const auto eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
@@ -137,8 +147,11 @@ const char* UsageText() {
            "Compare two files or two folders and bring them into step.\n"
            "\n"
            "  --scope=file|folder   compare the two files, or the two folders (default\n"
-           "                        folder): a path that names a folder means that\n"
-           "                        folder, any other path the folder it lies in\n"
+           "                        folder): in folder scope a path that names a folder\n"
+           "                        means that folder, one that names a file the folder\n"
+           "                        it lies in, and one that ends in '/' that folder even\n"
+           "                        when it is missing (a new folder, made by the run);\n"
+           "                        any other path is refused and nothing is done\n"
            "  --by=date|size        compare by last-write date or by size (default size)\n"
            "  --wins=older|newer    the older or smaller file wins, or the newer or\n"
            "                        larger one (default newer)\n"
@@ -147,8 +160,14 @@ const char* UsageText() {
            "  -n, --dry-run         compare and report only: copy no file, create no\n"
            "                        folder\n"
            "  --no-subfolders       do not walk sub-folders\n"
-           "  --no-create           do not create sub-folders missing on the other side\n"
+           "  --no-create           do not create folders missing on the other side:\n"
+           "                        neither sub-folders nor a missing PATH2 itself (nor\n"
+           "                        PATH1 on the way back); a missing folder is made\n"
+           "                        only where its parent is there\n"
            "  --one-way             do not walk back from PATH2 to PATH1\n"
+           "  --only-into-path2     a backup that goes one way: the newer or larger file\n"
+           "                        wins, but only files of PATH1 are copied, into\n"
+           "                        PATH2; nothing under PATH1 is written or created\n"
            "  --replaced=trash|delete\n"
            "                        a file that a copy replaces goes to the trash, from\n"
            "                        where it can be restored (default), or is deleted\n"
@@ -166,12 +185,14 @@ const char* UsageText() {
            "Exit status:\n"
            "  0    done: the run did everything it meant to do\n"
            "  1    an error ended the run, or the log could not be written or saved\n"
-           "  2    bad arguments, or no --save-log file can be made; nothing was done\n"
+           "  2    bad arguments, a path that names nothing in folder scope, or no\n"
+           "       --save-log file can be made; nothing was done\n"
            "  3    done, but something the run meant to do could not be done (a copy,\n"
            "       a folder to list or to create, a step of an undo); the log says what\n"
            "  129  ended by SIGHUP, after removing any temporary file of a copy in\n"
            "       progress\n"
-           "  130  stopped by Ctrl+C: the log ends with its closing line as usual\n"
+           "  130  stopped by Ctrl+C: no second pass starts, and the log ends with\n"
+           "       \"操作已被用户停止！\" before its closing line\n"
            "  143  ended by SIGTERM, after removing any temporary file of a copy in\n"
            "       progress\n";
 }

@@ -70,10 +70,14 @@ int main(int argc, char** argv) {
     CliHost::CatchInterrupts();
     bool runError = false;
     try {
-        if (parsed.action == CliAction::Undo)
+        if (parsed.action == CliAction::Undo) {
             mirvex::UndoLastRun(host);
-        else
-            mirvex::RunCommand(host);
+        } else if (const mirvex::RunResult result = mirvex::RunCommand(host);
+                   result.end == mirvex::RunEnd::Refused) {
+            // Nothing was done: the words name each path that names nothing.
+            std::fprintf(stderr, "mirvex-cli: %s\n", result.refusal.c_str());
+            return kUsage;
+        }
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "mirvex-cli: %s\n", mirvex::ErrorReportText(error.what()).c_str());

@@ -101,11 +101,17 @@ Verdict CompareSizes(std::int64_t size1, std::int64_t size2) {
     return Verdict::Same;
 }
 
-CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, bool autoSync) {
+CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, bool autoSync,
+                         Pass pass) {
     if (!autoSync || verdict == Verdict::Same || !syncMethod)
         return CopyDirection::None;
-    const bool greaterWins = *syncMethod == SyncMethod::NewerOrLargerWins;
+    const bool greaterWins = *syncMethod != SyncMethod::OlderOrSmallerWins;
     const bool file1Wins = (verdict == Verdict::File1Greater) == greaterWins;
+    if (*syncMethod == SyncMethod::OnlyIntoPath2) {
+        const bool winnerOnPath1Side = file1Wins == (pass == Pass::First);
+        if (!winnerOnPath1Side)
+            return CopyDirection::HeldBack;
+    }
     return file1Wins ? CopyDirection::File1OverFile2 : CopyDirection::File2OverFile1;
 }
 
@@ -219,9 +225,15 @@ std::string NamesAndSizes(const std::string& path1, const FileFacts& facts1,
     return report;
 }
 
+// The line of a pair whose winner lies on path 2's side in a backup that
+// goes one way: by date it is the newer file, by size the larger.
+const char* HeldBackText(std::optional<ComparisonMethod> method) {
+    return method == ComparisonMethod::ByDate ? texts::kHeldBackNewer : texts::kHeldBackLarger;
+}
+
 } // namespace
 
-void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) {
+void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2, Pass pass) {
     const std::optional<ComparisonMethod> method = host.ComparisonMethod();
     const std::optional<SyncMethod> syncMethod = host.SyncMethod();
     const bool autoSync = host.AutoSync();
@@ -232,13 +244,22 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2) 
     std::string report = NamesAndSizes(file1.path, facts1, file2.path, facts2);
 
     if (const std::optional<Verdict> verdict = AddVerdict(host, report, method, facts1, facts2)) {
-        const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync);
+        const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync, pass);
         // A dry run reports the pair as it would with synchronisation off.
         if (direction != CopyDirection::None && host.ChangesAllowed()) {
-            if (direction == CopyDirection::File1OverFile2)
+            switch (direction) {
+            case CopyDirection::File1OverFile2:
                 Synchronise(host, report, file1, facts1, file2, facts2);
-            else
+                break;
+            case CopyDirection::File2OverFile1:
                 Synchronise(host, report, file2, facts2, file1, facts1);
+                break;
+            case CopyDirection::HeldBack:
+                AddLine(report, HeldBackText(method));
+                break;
+            case CopyDirection::None:
+                break;
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "date_time.h"
+#include "run_pass.h"
 #include "run_settings.h"
 
 #include <cstdint>
@@ -20,12 +21,16 @@ enum class Verdict { File1Greater, File1Less, Same };
 Verdict CompareDates(const std::optional<TDateTime>& date1, const std::optional<TDateTime>& date2);
 Verdict CompareSizes(std::int64_t size1, std::int64_t size2);
 
-enum class CopyDirection { None, File1OverFile2, File2OverFile1 };
+// What becomes of a pair: no copy, the winner copied over the loser, or a
+// winner on path 2's side held back, since a backup that goes one way never
+// writes to path 1's side.
+enum class CopyDirection { None, File1OverFile2, File2OverFile1, HeldBack };
 
 // Which file is copied over the other: the winner that syncMethod names
 // goes over the loser. No sync method, the same verdict, or autoSync off:
-// no copy.
-CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, bool autoSync);
+// no copy. `pass` tells which side file 1 lies on.
+CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, bool autoSync,
+                         Pass pass = Pass::First);
 
 // Compares the files at path1 and path2 by date or by size as the host's
 // settings say at this moment, copies the winner over the other when
@@ -34,8 +39,10 @@ CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, 
 // report are shown as EscapeForLog gives them.
 void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2);
 
-// The same, for files that the caller may also name by an open folder.
+// The same, for files that the caller may also name by an open folder, in
+// the given pass of a run.
 struct FileRef;
-void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2);
+void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2,
+                     Pass pass = Pass::First);
 
 } // namespace mirvex

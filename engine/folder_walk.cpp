@@ -46,7 +46,7 @@ std::string WithCause(const char* text, const std::string& subject, const std::s
 
 class Walker {
 public:
-    explicit Walker(RunHost& host) : host_(host) {}
+    Walker(RunHost& host, Pass pass) : host_(host), pass_(pass) {}
     void Run(const std::string& path1, const std::string& path2);
 
 private:
@@ -55,7 +55,11 @@ private:
     void ClearIfStale(const ListedEntry& entry);
     void HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate);
     void Descend(const std::string& name, bool autoCreate);
-    FolderHandle CreateNamesake(const std::string& name, const std::string& folder2);
+    bool MayWriteSide(Pass sideOfPass) const;
+    bool MayCreateOnSide2(bool autoCreate) const;
+    bool CreateTopFolder2(const std::string& folder2);
+    FolderHandle CreateFolder(const FolderHandle& parent, const std::string& name,
+                              const std::string& shown);
     bool IsTrashFolder(const std::string& name);
     bool MayDescend(const std::optional<FolderId>& id, const std::string& real) const;
     void ReleaseFarLevels();
@@ -65,6 +69,7 @@ private:
     Level& Current() { return levels_.back(); }
 
     RunHost& host_;
+    const Pass pass_;
     std::vector<Level> levels_; // the top first
     // The other side's top folder, when it is not our top or above it: the
     // walk never enters it.
@@ -98,6 +103,12 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
         Fail(WithCause(texts::kFolderNotRead, "", "没有指定文件夹"));
         return;
     }
+    // A missing folder 2 is made, as its sub-folders are, before the walk;
+    // one that should be made and cannot is the whole pass's failure, not
+    // one for each file.
+    if (platform::IsFolder(folder1) && !platform::IsFolder(folder2) &&
+        MayCreateOnSide2(autoCreate) && !CreateTopFolder2(folder2))
+        return;
 
     levels_.push_back(OpenTop(folder1, folder2));
     WalkLevel(includeSubfolders, autoCreate);
@@ -142,10 +153,23 @@ void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
     }
 }
 
+// Whether the run may change anything on the side that is folder 1 in
+// `sideOfPass`, the pass in which that side is listed: on path 2's side
+// always, on path 1's unless the backup goes one way.
+bool Walker::MayWriteSide(Pass sideOfPass) const {
+    return sideOfPass == Pass::Second || host_.SyncMethod() != SyncMethod::OnlyIntoPath2;
+}
+
+// Whether a folder missing on side 2 is to be made now.
+bool Walker::MayCreateOnSide2(bool autoCreate) const {
+    const Pass side2 = pass_ == Pass::First ? Pass::Second : Pass::First;
+    return autoCreate && host_.ChangesAllowed() && MayWriteSide(side2);
+}
+
 // A copy's temporary file, never the user's data: one whose writer is gone
 // is cleared away, one being written is left be.
 void Walker::ClearIfStale(const ListedEntry& entry) {
-    if (entry.kind == ListedEntry::Kind::File && host_.ChangesAllowed() &&
+    if (entry.kind == ListedEntry::Kind::File && host_.ChangesAllowed() && MayWriteSide(pass_) &&
         platform::ClearStaleTemporary(Current().handle1, entry.name) ==
             platform::TemporaryFileState::Removed)
         AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + EscapeForLog(entry.name));
@@ -178,7 +202,7 @@ void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool 
     const std::string path1 = ChildPath(level.folder1, entry.name);
     const std::string path2 = ChildPath(level.folder2, entry.name);
     CompareFilePair(host_, FileRef{path1, level.handle1, entry.name},
-                    FileRef{path2, level.handle2, entry.name});
+                    FileRef{path2, level.handle2, entry.name}, pass_);
 }
 
 // Whether `name`, in the folders in hand, is where the desktops keep the
@@ -225,8 +249,8 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     // A namesake already there is used as it is: only one that cannot be
     // opened is made (or found to be something else, and said so).
     sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
-    if (!sub.handle2.Valid() && autoCreate && host_.ChangesAllowed())
-        sub.handle2 = CreateNamesake(name, sub.folder2);
+    if (!sub.handle2.Valid() && MayCreateOnSide2(autoCreate))
+        sub.handle2 = CreateFolder(Current().handle2, name, sub.folder2);
     sub.id2 = platform::IdentityOf(sub.handle2);
 
     // The settings of a folder are read at the start of its walk.
@@ -245,11 +269,33 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     levels_.pop_back();
 }
 
-// Creates the namesake of side 1's sub-folder `name` on side 2, where it
-// shows as `folder2`, unless it is there already, and opens it. The run's
-// journal notes the folder before it is made, and then which folder it is.
-FolderHandle Walker::CreateNamesake(const std::string& name, const std::string& folder2) {
-    const FolderHandle& parent = Current().handle2;
+// Makes the missing top folder of side 2, `folder2` (ending in its
+// separator), in its parent, which must be there: parents are never made.
+// Says why when it cannot.
+bool Walker::CreateTopFolder2(const std::string& folder2) {
+    std::string folder = folder2;
+    while (!folder.empty() && FolderPartLength(folder) == folder.size())
+        folder.pop_back();
+    const std::string name = NamePart(folder);
+    std::string parentPath = FolderPart(folder);
+    if (parentPath.empty())
+        parentPath = "." + FolderSeparator(); // a name alone lies in the current folder
+    const FolderHandle parent = platform::OpenNamedFolder(parentPath);
+    if (!parent.Valid()) {
+        const bool missing = platform::WhatPathNames(parentPath) == platform::PathTarget::Nothing;
+        Fail(WithCause(texts::kFolderNotCreated, folder2,
+                       missing ? std::string(texts::kParentMissing) : parent.Error()));
+        return false;
+    }
+    return CreateFolder(parent, name, folder2).Valid();
+}
+
+// Creates the folder `name` in `parent`, the namesake of a folder of side
+// 1, where it shows as `shown`, unless it is there already, and opens it.
+// The run's journal notes the folder before it is made, and then which
+// folder it is.
+FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string& name,
+                                  const std::string& folder2) {
     RunJournal* journal = parent.Valid() ? host_.Journal() : nullptr;
     std::optional<std::size_t> index;
     if (journal != nullptr) {
@@ -324,8 +370,9 @@ bool Walker::Reopen(std::size_t index) {
 
 } // namespace
 
-void CompareFolder(RunHost& host, const std::string& path1, const std::string& path2) {
-    Walker(host).Run(FolderNamedBy(path1), FolderNamedBy(path2));
+void CompareFolder(RunHost& host, const std::string& path1, const std::string& path2,
+                   Pass pass) {
+    Walker(host, pass).Run(FolderNamedBy(path1), FolderNamedBy(path2));
 }
 
 } // namespace mirvex

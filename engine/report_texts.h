@@ -6,6 +6,8 @@ namespace mirvex::texts {
 
 inline constexpr const char* kRunStart = "开始比较并执行规定的动作......";
 inline constexpr const char* kRunEnd = "比较和执行规定的动作结束！";
+// Just before the closing line of a run that Stop ended.
+inline constexpr const char* kStoppedByUser = "操作已被用户停止！";
 
 inline constexpr const char* kNamesDiffer = "待比较的文件名不同！";
 inline constexpr const char* kFile1Name = "文件1名称：";
@@ -27,6 +29,12 @@ inline constexpr const char* kSyncDone = "文件同步完成！";
 inline constexpr const char* kSyncFailed = "文件同步失败！";
 // The winner of a pair does not exist: there is nothing to copy.
 inline constexpr const char* kSourceMissing = "文件未同步：源文件不存在";
+
+// The winner of a pair lies on path 2's side, in a backup that goes only
+// from path 1 to path 2: it is not copied back, and nothing failed.
+inline constexpr const char* kHeldBackNewer = "文件未同步：路径2中的文件较新，只用路径1中的文件更新路径2";
+inline constexpr const char* kHeldBackLarger =
+    "文件未同步：路径2中的文件字节较多，只用路径1中的文件更新路径2";
 
 // Causes written after kSyncFailed.
 inline constexpr const char* kSourceNotOpened = "无法打开源文件";
@@ -52,5 +60,17 @@ inline constexpr const char* kStaleTemporaryRemoved = "已清除中断的复制�
 inline constexpr const char* kFolderNotRead = "文件夹读取失败！";
 inline constexpr const char* kFolderNotCreated = "文件夹创建失败！";
 inline constexpr const char* kFolderMoved = "文件夹已被移动或替换";
+// Why a missing top folder was not created: its parent is missing too (a
+// disk not mounted, say), and parents are never created.
+inline constexpr const char* kParentMissing = "上一级文件夹不存在";
+
+// Why a run did not start: a path of a folder run that names nothing.
+// Followed by the path.
+inline constexpr const char* kPath1NamesNothing = "路径1既不是已有的文件夹，也不是已有的文件：";
+inline constexpr const char* kPath2NamesNothing = "路径2既不是已有的文件夹，也不是已有的文件：";
+// After them: nothing was done, and how to name a new folder (followed by
+// the separator and the closing words).
+inline constexpr const char* kNothingDoneNewFolder = "未做任何操作。要使用一个新文件夹，请在路径末尾加上“";
+inline constexpr const char* kNothingDoneNewFolderEnd = "”。";
 
 } // namespace mirvex::texts

@@ -2,6 +2,8 @@
 
 #include "file_pair.h"
 #include "folder_walk.h"
+#include "log_text.h"
+#include "path_parts.h"
 #include "report_texts.h"
 #include "run_host.h"
 #include "run_journal.h"
@@ -15,6 +17,29 @@ namespace mirvex {
 
 namespace {
 
+// The two folders of a folder run, or why there are none.
+struct RunFolders {
+    std::optional<std::string> folder1, folder2;
+    bool Refused() const { return !folder1 || !folder2; }
+};
+
+RunFolders FoldersMeant(const std::string& path1, const std::string& path2) {
+    return {FolderMeantBy(path1), FolderMeantBy(path2)};
+}
+
+std::string Refusal(const RunFolders& folders, const std::string& path1,
+                    const std::string& path2) {
+    std::string message;
+    if (!folders.folder1)
+        message.append(texts::kPath1NamesNothing).append(EscapeForLog(path1)).push_back(kLineBreak);
+    if (!folders.folder2)
+        message.append(texts::kPath2NamesNothing).append(EscapeForLog(path2)).push_back(kLineBreak);
+    message.append(texts::kNothingDoneNewFolder)
+        .append(FolderSeparator())
+        .append(texts::kNothingDoneNewFolderEnd);
+    return message;
+}
+
 void CompareInScope(RunHost& host, RunScope scope, const std::string& path1,
                     const std::string& path2) {
     switch (scope) {
@@ -22,18 +47,30 @@ void CompareInScope(RunHost& host, RunScope scope, const std::string& path1,
         CompareFilePair(host, path1, path2);
         break;
     case RunScope::Folders:
-        CompareFolder(host, path1, path2);
-        if (host.TwoWay())
-            CompareFolder(host, path2, path1);
+        CompareFolder(host, path1, path2, Pass::First);
+        // A run stopped in its first pass has no second.
+        if (!host.StopRequested() && host.TwoWay())
+            CompareFolder(host, path2, path1, Pass::Second);
         break;
     }
 }
 
 } // namespace
 
-void RunCommand(RunHost& host) {
-    const std::string path1 = host.Path1();
-    const std::string path2 = host.Path2();
+RunResult RunCommand(RunHost& host) {
+    std::string path1 = host.Path1();
+    std::string path2 = host.Path2();
+    // What the paths must name depends on the scope: it is read first, so
+    // that a path that names nothing is refused before anything is done.
+    const std::optional<RunScope> scope = host.RunScope();
+    if (scope == RunScope::Folders) {
+        RunFolders folders = FoldersMeant(path1, path2);
+        if (folders.Refused())
+            return {RunEnd::Refused, Refusal(folders, path1, path2)};
+        path1 = std::move(*folders.folder1);
+        path2 = std::move(*folders.folder2);
+    }
+
     host.SetStopRequested(false);
     host.SetRunEnabled(false);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -45,7 +82,7 @@ void RunCommand(RunHost& host) {
         host.Log().ClearLog();
         AppendBlock(host.Log(), texts::kRunStart);
         // Without a scope there is nothing to compare.
-        if (const std::optional<RunScope> scope = host.RunScope())
+        if (scope)
             CompareInScope(host, *scope, path1, path2);
     } catch (...) {
         host.SetJournal(nullptr);
@@ -54,7 +91,12 @@ void RunCommand(RunHost& host) {
     }
     host.SetJournal(nullptr);
     host.SetRunEnabled(true);
+    const bool stopped = host.StopRequested();
+    // A saved log tells a stopped run from a finished one.
+    if (stopped)
+        AppendBlock(host.Log(), texts::kStoppedByUser);
     AppendBlock(host.Log(), texts::kRunEnd);
+    return {stopped ? RunEnd::Stopped : RunEnd::Finished, {}};
 }
 
 void StopCommand(RunHost& host) {

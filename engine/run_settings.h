@@ -14,7 +14,10 @@ enum class RunScope { FilePair, Folders };
 // How the two files of a pair are told apart.
 enum class ComparisonMethod { ByDate, BySize };
 
-// Which file of a pair that differs is copied over the other.
-enum class SyncMethod { OlderOrSmallerWins, NewerOrLargerWins };
+// Which file of a pair that differs is copied over the other. The third
+// choice is a backup that goes one way: the newer or larger file wins, but
+// only a winner on path 1's side is copied, and nothing on path 1's side is
+// ever written or created.
+enum class SyncMethod { OlderOrSmallerWins, NewerOrLargerWins, OnlyIntoPath2 };
 
 } // namespace mirvex

@@ -71,6 +71,12 @@ std::optional<std::string> RealPathOf(const std::string& path);
 // Whether `path` names a folder once symbolic links are followed.
 bool IsFolder(const std::string& path);
 
+// What a path the user typed names, symbolic links followed: a folder,
+// something else that is there (a file, or a link that leads nowhere), or
+// nothing that can be reached.
+enum class PathTarget { Nothing, Folder, NotAFolder };
+PathTarget WhatPathNames(const std::string& path);
+
 // One entry of a folder listing, and what it is, never following a link.
 struct ListedEntry {
     enum class Kind {

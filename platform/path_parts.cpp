@@ -47,6 +47,26 @@ std::string FolderNamedBy(const std::string& path) {
     return path + kSeparator;
 }
 
+std::optional<std::string> FolderMeantBy(const std::string& path) {
+    const std::size_t folderPart = FolderPartLength(path);
+    if (!path.empty() && folderPart == path.size())
+        return path;
+    switch (platform::WhatPathNames(path)) {
+    case platform::PathTarget::Folder:
+        return path + kSeparator;
+    case platform::PathTarget::NotAFolder:
+        // A file named without a folder lies in the current one.
+        return folderPart == 0 ? std::string(".") + kSeparator : path.substr(0, folderPart);
+    case platform::PathTarget::Nothing:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string FolderSeparator() {
+    return std::string(1, kSeparator);
+}
+
 std::string NamePart(const std::string& path) {
     return path.substr(FolderPartLength(path));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace mirvex {
@@ -16,6 +17,18 @@ std::string FolderPart(const std::string& path);
 // folder (symbolic links followed: the user named it); any other path names
 // the folder of its folder part.
 std::string FolderNamedBy(const std::string& path);
+
+// The folder that a path means when a run is to walk folders, ending in a
+// separator: a path that ends in a separator means that folder, even when
+// it is missing (a new folder to fill); one that names an existing folder
+// means that folder; one that names anything else that is there (a file,
+// the way a folder is picked by choosing a file in it) means the folder it
+// lies in. Any other path means nothing: a typing mistake is never taken
+// for the folder above it.
+std::optional<std::string> FolderMeantBy(const std::string& path);
+
+// The separator, as a path that is meant as a folder ends in it.
+std::string FolderSeparator();
 
 // The text after the last separator; the whole path when there is none, and
 // empty when the path ends in one.

@@ -132,6 +132,16 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+PathTarget WhatPathNames(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? PathTarget::Folder : PathTarget::NotAFolder;
+    // A link whose target is gone still stands in its folder.
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0)
+        return PathTarget::NotAFolder;
+    return PathTarget::Nothing;
+}
+
 Listing ListFolder(const FolderHandle& folder) {
     Listing listing;
     if (!folder.Valid()) {
