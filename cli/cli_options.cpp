@@ -101,8 +101,7 @@ std::optional<std::string> ReadOption(std::string_view arg, ParsedCommandLine& p
         return std::nullopt;
     }
     // The one-way backup is one where the newer or larger file wins.
-    if (arg == "--only-into-path2" &&
-        parsed.options.syncMethod == SyncMethod::OlderOrSmallerWins)
+    if (arg == "--only-into-path2" && parsed.options.syncMethod == SyncMethod::OlderOrSmallerWins)
         return "--only-into-path2 cannot be used with --wins=older";
     if (arg.substr(0, 2) == "--") {
         const auto eq = arg.find('=');

@@ -370,9 +370,9 @@ bool Walker::Reopen(std::size_t index) {
 
 } // namespace
 
-void CompareFolder(RunHost& host, const std::string& path1, const std::string& path2,
+void CompareFolder(RunHost& host, const std::string& folder1, const std::string& folder2,
                    Pass pass) {
-    Walker(host, pass).Run(FolderNamedBy(path1), FolderNamedBy(path2));
+    Walker(host, pass).Run(FolderPart(folder1), FolderPart(folder2));
 }
 
 } // namespace mirvex

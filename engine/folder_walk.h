@@ -8,8 +8,9 @@ namespace mirvex {
 
 class RunHost;
 
-// Walks the folder that path1 names against the folder that path2 names
-// (FolderNamedBy, path_parts.h): writes a header block, then for every entry
+// Walks folder1 against folder2, each a folder's path ending in its
+// separator as FolderMeantBy gives it (path_parts.h; of any other path, the
+// folder part is taken): writes a header block, then for every entry
 // of folder 1 an entry line; compares each file with its namesake in folder
 // 2 and walks each sub-folder (when sub-folders are included), creating its
 // namesake in folder 2 first (when that is on). After every entry it yields
@@ -28,7 +29,7 @@ class RunHost;
 // run never walks into its own copies. A path that names no folder at all
 // (an empty folder part) on either side ends the walk after the header
 // block.
-void CompareFolder(RunHost& host, const std::string& path1, const std::string& path2,
+void CompareFolder(RunHost& host, const std::string& folder1, const std::string& folder2,
                    Pass pass = Pass::First);
 
 } // namespace mirvex

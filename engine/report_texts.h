@@ -32,7 +32,8 @@ inline constexpr const char* kSourceMissing = "文件未同步：源文件不存
 
 // The winner of a pair lies on path 2's side, in a backup that goes only
 // from path 1 to path 2: it is not copied back, and nothing failed.
-inline constexpr const char* kHeldBackNewer = "文件未同步：路径2中的文件较新，只用路径1中的文件更新路径2";
+inline constexpr const char* kHeldBackNewer =
+    "文件未同步：路径2中的文件较新，只用路径1中的文件更新路径2";
 inline constexpr const char* kHeldBackLarger =
     "文件未同步：路径2中的文件字节较多，只用路径1中的文件更新路径2";
 
@@ -70,7 +71,8 @@ inline constexpr const char* kPath1NamesNothing = "路径1既不是已有的文�
 inline constexpr const char* kPath2NamesNothing = "路径2既不是已有的文件夹，也不是已有的文件：";
 // After them: nothing was done, and how to name a new folder (followed by
 // the separator and the closing words).
-inline constexpr const char* kNothingDoneNewFolder = "未做任何操作。要使用一个新文件夹，请在路径末尾加上“";
+inline constexpr const char* kNothingDoneNewFolder =
+    "未做任何操作。要使用一个新文件夹，请在路径末尾加上“";
 inline constexpr const char* kNothingDoneNewFolderEnd = "”。";
 
 } // namespace mirvex::texts

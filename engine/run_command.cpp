@@ -27,8 +27,7 @@ RunFolders FoldersMeant(const std::string& path1, const std::string& path2) {
     return {FolderMeantBy(path1), FolderMeantBy(path2)};
 }
 
-std::string Refusal(const RunFolders& folders, const std::string& path1,
-                    const std::string& path2) {
+std::string Refusal(const RunFolders& folders, const std::string& path1, const std::string& path2) {
     std::string message;
     if (!folders.folder1)
         message.append(texts::kPath1NamesNothing).append(EscapeForLog(path1)).push_back(kLineBreak);

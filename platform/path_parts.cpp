@@ -40,13 +40,6 @@ std::string FolderPart(const std::string& path) {
     return path.substr(0, FolderPartLength(path));
 }
 
-std::string FolderNamedBy(const std::string& path) {
-    const std::size_t folderPart = FolderPartLength(path);
-    if (folderPart == path.size() || !platform::IsFolder(path))
-        return path.substr(0, folderPart);
-    return path + kSeparator;
-}
-
 std::optional<std::string> FolderMeantBy(const std::string& path) {
     const std::size_t folderPart = FolderPartLength(path);
     if (!path.empty() && folderPart == path.size())

@@ -12,12 +12,6 @@ std::size_t FolderPartLength(const std::string& path);
 // The text up to and including the last separator; empty when there is none.
 std::string FolderPart(const std::string& path);
 
-// The folder that a path names in a folder run: the path itself, with a
-// separator added when it has none at its end, when it names an existing
-// folder (symbolic links followed: the user named it); any other path names
-// the folder of its folder part.
-std::string FolderNamedBy(const std::string& path);
-
 // The folder that a path means when a run is to walk folders, ending in a
 // separator: a path that ends in a separator means that folder, even when
 // it is missing (a new folder to fill); one that names an existing folder

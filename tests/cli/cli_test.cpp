@@ -65,6 +65,14 @@ TEST(ParseCommandLine, EveryOptionSetsItsSetting) {
         EXPECT_TRUE(dry.options.autoSync && dry.options.autoCreateFolders) << dryRun;
     }
     EXPECT_EQ(Parse({"--", "-n", "b"}).options.path1, "-n");
+    // The backup that goes one way is one where the newer or larger wins.
+    for (const auto& args : {std::vector<const char*>{"--only-into-path2", "a", "b"},
+                             {"--wins=newer", "--only-into-path2", "a", "b"},
+                             {"--only-into-path2", "--wins=newer", "a", "b"}}) {
+        const ParsedCommandLine oneWay = Parse(args);
+        ASSERT_EQ(oneWay.action, CliAction::Run) << oneWay.error;
+        EXPECT_EQ(oneWay.options.syncMethod, SyncMethod::OnlyIntoPath2);
+    }
 }
 
 struct UsageCase {
@@ -97,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--replaced", "a/", "b/"}, "--replaced"},
                       UsageCase{{"--undo=yes"}, "--undo=yes"},
                       UsageCase{{"--undo", "a/"}, "--undo takes no paths"},
-                      UsageCase{{"--undo", "-n"}, "--undo cannot be a dry run"}));
+                      UsageCase{{"--undo", "-n"}, "--undo cannot be a dry run"},
+                      UsageCase{{"--wins=older", "--only-into-path2", "a/", "b/"},
+                                "--only-into-path2 cannot be used with --wins=older"},
+                      UsageCase{{"--only-into-path2", "--wins=older", "a/", "b/"},
+                                "--wins=older"}));
 
 TEST(ParseCommandLine, UndoTakesNoPaths) {
     const ParsedCommandLine parsed = Parse({"--undo", "--save-log=undo.rtf"});
@@ -250,6 +262,7 @@ struct StatusCase {
     bool copied;                      // whether B/x is there afterwards
     const char* stdoutTo = nullptr;   // a file in the test's folder when not given
     const char* errorNames = nullptr; // what the error output must name, if anything
+    const char* names = "A B";        // what the test's folder holds afterwards
 };
 
 class ExitStatus : public CliRun, public ::testing::WithParamInterface<StatusCase> {};
@@ -275,7 +288,7 @@ TEST_P(ExitStatus, TellsAScriptHowTheRunWent) {
     } else {
         EXPECT_EQ(r.err, "");
     }
-    EXPECT_EQ(ListNames(root), "A B"); // no temporary file is left
+    EXPECT_EQ(ListNames(root), c.names); // no temporary file is left
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,8 +297,21 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Done", {"--one-way", "@A/", "@B/"}, 0, true},
         StatusCase{"FoldersWithoutTheirSlash", {"--one-way", "@A", "@B"}, 0, true},
         StatusCase{"NothingToDo", {"--one-way", "--no-sync", "@A/", "@B/"}, 0, false},
-        StatusCase{"CopyFailed", {"--one-way", "@A/", "@missing/"}, 3, false},
+        StatusCase{"CopyFailed", {"--one-way", "--no-create", "@A/", "@missing/"}, 3, false},
         StatusCase{"DryRunAttemptsNothing", {"-n", "--one-way", "@A/", "@missing/"}, 0, false},
+        // A new folder is meant by its '/', and made where its parent stands.
+        StatusCase{
+            "NewFolderMade", {"--one-way", "@A/", "@new/"}, 0, false, nullptr, nullptr, "A B new"},
+        // A disk that is not mounted: its folder is never made, and the pass
+        // walks nothing.
+        StatusCase{"ParentOfFolder2Missing", {"@A/", "@gone/backup/"}, 3, false},
+        // A path that names nothing is refused before anything is done.
+        StatusCase{"PathNamesNothing",
+                   {"@A/", "@new"},
+                   2,
+                   false,
+                   nullptr,
+                   "路径2既不是已有的文件夹，也不是已有的文件："},
         // The second pass cannot list the missing folder.
         StatusCase{"FolderNotListed", {"-n", "@A/", "@missing/"}, 3, false},
         StatusCase{"LogNotWritten",
@@ -368,11 +394,11 @@ TEST_F(CliRun, NoSyncStillCreatesFoldersUnlessNoCreate) {
     EXPECT_EQ(ListNames(root + "B/sub"), "");
 }
 
-// Ctrl+C during a walk: the walk ends after the entry in hand, the log ends
-// with its closing line and is saved whole, and the exit status is 130. The
+// Ctrl+C during a walk: the walk ends after the entry in hand, the log says
+// so before its closing line and is saved whole, and the exit status is 130. The
 // program writes into a pipe that the test does not read until it has sent
 // the interrupt, so the walk is still in its first few hundred entries then.
-TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
+TEST_F(CliRun, ACtrlCEndsTheWalkSaysSoAndGivesStatus130) {
     constexpr int kFiles = 3000;
     for (int i = 0; i < kFiles; ++i) {
         char name[32];
@@ -384,8 +410,7 @@ TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const std::string saved = root + "log.txt";
     const pid_t pid =
-        Start(MIRVEX_CLI_PATH,
-              {"--one-way", "--no-sync", "--save-log=" + saved, root + "A/", root + "B/"},
+        Start(MIRVEX_CLI_PATH, {"--no-sync", "--save-log=" + saved, root + "A/", root + "B/"},
               "/dev/fd/" + std::to_string(pipeEnds[1]), root + ".err");
     ::close(pipeEnds[1]);
 
@@ -426,12 +451,54 @@ TEST_F(CliRun, ACtrlCEndsTheWalkWithTheClosingLineAndStatus130) {
 
     EXPECT_NE(out.find("找到文件名:f00000\n"), std::string::npos);
     EXPECT_EQ(out.find("找到文件名:f02999\n"), std::string::npos); // stopped well before
-    ASSERT_GE(out.size(), kEnd.size());
-    EXPECT_EQ(out.substr(out.size() - kEnd.size()), kEnd);
-    // The entry in hand was finished: its pair report stands before the end.
-    EXPECT_NE(out.rfind("文件1的大小大于文件2的大小。\n\n" + kEnd), std::string::npos);
+    // The entry in hand was finished: its pair report stands before the
+    // line that says the run was stopped, and the closing line.
+    const std::string last = "文件1的大小大于文件2的大小。\n\n操作已被用户停止！\n" + kEnd;
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
+    EXPECT_EQ(out.find("第1个比较目录名：" + root + "B/"), std::string::npos); // no way back
     EXPECT_EQ(ReadFile(saved), out);
     EXPECT_EQ(ListNames(root), ".err A B log.txt");
+}
+
+// A typing mistake in a path is refused with the same words as the window's,
+// and nothing at all is done: no log, no folder, no copy.
+TEST_F(CliRun, ATypoInAFolderPathIsRefusedAndNothingIsDone) {
+    Write("家/文档/日记.txt", "private");
+    tree.MakeFolder("U盘");
+    const std::string before = Snapshot();
+    const Result r = Run({root + "家/文挡", root + "U盘/"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "mirvex-cli: 路径1既不是已有的文件夹，也不是已有的文件：" + root +
+                         "家/文挡\n未做任何操作。要使用一个新文件夹，请在路径末尾加上“/”。\n");
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(fs::exists(user.Journals()));
+}
+
+// A backup that goes one way, both ways walked: nothing under path 1 is
+// written or made, and what is newer on path 2's side is said, not failed.
+TEST_F(CliRun, OnlyIntoPath2LeavesPath1AsItWas) {
+    Write("A/x", "side 1, newer", 1600000200);
+    Write("B/x", "side 2", 1600000100);
+    Write("A/y", "side 1", 1600000100);
+    Write("B/y", "side 2, newer", 1600000200);
+    Write("B/only2/z", "only on side 2");
+    const std::string before = ListNames(root + "A") + ReadFile(root + "A/x") +
+                               ReadFile(root + "A/y") +
+                               std::to_string(test::LastWriteNs(root + "A"));
+    const Result r = Run({"--only-into-path2", "--by=date", root + "A", root + "B"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ListNames(root + "A") + ReadFile(root + "A/x") + ReadFile(root + "A/y") +
+                  std::to_string(test::LastWriteNs(root + "A")),
+              before);
+    EXPECT_EQ(ReadFile(root + "B/x"), "side 1, newer");
+    EXPECT_EQ(ReadFile(root + "B/y"), "side 2, newer");
+    const std::string heldBack = "文件未同步：路径2中的文件较新，只用路径1中的文件更新路径2\n";
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = r.out.find(heldBack, at)) != std::string::npos; ++at)
+        ++count;
+    EXPECT_EQ(count, 3u) << r.out; // y, and on the way back y again and only2/z
 }
 
 // A file that its reader may not read counts as one that does not open.

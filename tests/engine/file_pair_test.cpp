@@ -22,6 +22,7 @@ constexpr auto kByDate = ComparisonMethod::ByDate;
 constexpr auto kBySize = ComparisonMethod::BySize;
 constexpr auto kOlderWins = SyncMethod::OlderOrSmallerWins;
 constexpr auto kNewerWins = SyncMethod::NewerOrLargerWins;
+constexpr auto kOnlyInto2 = SyncMethod::OnlyIntoPath2;
 
 // The decision of which file is copied where.
 struct DecisionCase {
@@ -29,13 +30,14 @@ struct DecisionCase {
     Verdict verdict;
     bool autoSync;
     CopyDirection copy;
+    Pass pass = Pass::First; // in the second, file 1 lies on path 2's side
 };
 
 class Decision : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(Decision, TheWinnerIsCopiedOverTheLoser) {
     const DecisionCase& c = GetParam();
-    EXPECT_EQ(DecideCopy(c.verdict, c.syncMethod, c.autoSync), c.copy);
+    EXPECT_EQ(DecideCopy(c.verdict, c.syncMethod, c.autoSync, c.pass), c.copy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +55,22 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{kNewerWins, Verdict::File1Greater, false, CopyDirection::None},
         DecisionCase{kOlderWins, Verdict::File1Less, false, CopyDirection::None},
         DecisionCase{std::nullopt, Verdict::File1Greater, true, CopyDirection::None},
-        DecisionCase{std::nullopt, Verdict::File1Less, true, CopyDirection::None}));
+        DecisionCase{std::nullopt, Verdict::File1Less, true, CopyDirection::None},
+        // The pass does not matter when both sides may be written.
+        DecisionCase{kNewerWins, Verdict::File1Less, true, CopyDirection::File2OverFile1,
+                     Pass::Second},
+        DecisionCase{kOlderWins, Verdict::File1Less, true, CopyDirection::File1OverFile2,
+                     Pass::Second},
+        // Only into path 2: the newer or larger wins, and only a winner on
+        // path 1's side is copied; one on path 2's side is held back.
+        DecisionCase{kOnlyInto2, Verdict::File1Greater, true, CopyDirection::File1OverFile2},
+        DecisionCase{kOnlyInto2, Verdict::File1Less, true, CopyDirection::HeldBack},
+        DecisionCase{kOnlyInto2, Verdict::File1Greater, true, CopyDirection::HeldBack,
+                     Pass::Second},
+        DecisionCase{kOnlyInto2, Verdict::File1Less, true, CopyDirection::File2OverFile1,
+                     Pass::Second},
+        DecisionCase{kOnlyInto2, Verdict::Same, true, CopyDirection::None},
+        DecisionCase{kOnlyInto2, Verdict::File1Less, false, CopyDirection::None, Pass::Second}));
 
 TEST(CompareDates, AFileWithoutADateIsEarlierThanAnyDatedFile) {
     EXPECT_EQ(CompareDates(2.0, 1.0), Verdict::File1Greater);
@@ -258,6 +275,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "文件1的时间与文件2的时间相同\n",
                  nullptr,
                  nullptr},
+        // Only into path 2: file 1 wins and is copied as usual; a winner on
+        // path 2's side is held back, said in its own line, not a failure.
+        PairCase{"OnlyIntoPath2TheLargerFile1IsCopied",
+                 kBySize,
+                 kOnlyInto2,
+                 {"aa"},
+                 {"b"},
+                 "两个文件大小不同！文件1的大小大于文件2的大小。\n文件同步完成！\n",
+                 "aa",
+                 "aa"},
+        PairCase{"OnlyIntoPath2TheLargerFile2IsHeldBack",
+                 kBySize,
+                 kOnlyInto2,
+                 {"a"},
+                 {"bb"},
+                 "两个文件大小不同！文件1的大小小于文件2的大小。\n"
+                 "文件未同步：路径2中的文件字节较多，只用路径1中的文件更新路径2\n",
+                 "a",
+                 "bb"},
+        PairCase{"OnlyIntoPath2TheNewerFile2IsHeldBack",
+                 kByDate,
+                 kOnlyInto2,
+                 {"early", kEarly},
+                 {"later", kLate},
+                 "文件1日期时间：2014-5-3 9:05:08\n文件2日期时间：2014-5-3 10:00:00\n"
+                 "文件1的时间早于文件2的时间\n"
+                 "文件未同步：路径2中的文件较新，只用路径1中的文件更新路径2\n",
+                 "early",
+                 "later"},
+        PairCase{"OnlyIntoPath2AMissingFile1IsNotMade",
+                 kBySize,
+                 kOnlyInto2,
+                 {},
+                 {"b"},
+                 "两个文件大小不同！文件1的大小小于文件2的大小。\n"
+                 "文件未同步：路径2中的文件字节较多，只用路径1中的文件更新路径2\n",
+                 nullptr,
+                 "b"},
         // No copy: synchronisation off, a dry run, or no method.
         PairCase{"AutoSyncOffCopiesNothing",
                  kBySize,

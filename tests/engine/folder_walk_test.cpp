@@ -1,5 +1,6 @@
 #include "expected_log.h"
 #include "folder_walk.h"
+#include "private_user_folders.h"
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
@@ -7,6 +8,8 @@
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +27,7 @@ using test::TestHost;
 
 const std::string kStart = test::StartLine();
 const std::string kEnd = test::ClosingLine();
+const std::string kStopped = "操作已被用户停止！\n";
 
 std::string Header(const std::string& folder1, const std::string& folder2) {
     return test::HeaderBlock(folder1, folder2);
@@ -129,43 +133,102 @@ TEST_F(FolderWalk, AutoCreateOffWalksTheSubfolderAndEachCopyFails) {
     EXPECT_EQ(host.copiesFailed, 1);
 }
 
-TEST_F(FolderWalk, Folder1MissingGivesTheHeaderOnlyAndTheRunGoesOn) {
+// A path 1 meant as a new folder cannot be listed in the first pass; the
+// way back makes it, as it makes any missing folder, and fills it.
+TEST_F(FolderWalk, AMissingFolder1IsMadeOnTheWayBack) {
     host.path1 = tree.Path("none/");
     tree.Write("B/f", "f");
     RunCommand(host);
-    // The first pass writes its header and says why it stops there; the
-    // second lists B but cannot create the missing side's files.
-    const std::string opening = kStart + Header(host.path1, b) + "文件夹读取失败！" + host.path1 +
-                                "（No such file or directory）\n" + Header(b, host.path1) +
-                                Entry(".") + Entry("..") + Entry("f");
-    EXPECT_EQ(host.log.text.substr(0, opening.size()), opening);
-    EXPECT_FALSE(Exists(host.path1));
-    EXPECT_EQ(host.log.text.substr(host.log.text.size() - kEnd.size()), kEnd);
+    EXPECT_EQ(host.log.text, kStart + Header(host.path1, b) + "文件夹读取失败！" + host.path1 +
+                                 "（No such file or directory）\n" + Header(b, host.path1) +
+                                 Entry(".") + Entry("..") + Entry("f") +
+                                 Pair(b + "f", host.path1 + "f", 1, -1) + kEnd);
+    EXPECT_EQ(ReadFile(host.path1 + "f"), "f");
+    EXPECT_EQ(host.stepsFailed, 1);
 }
 
-TEST_F(FolderWalk, Folder2MissingIsNotCreatedAndEveryCopyFails) {
+// A missing folder 2 is made like a missing sub-folder, but only where its
+// parent stands: a disk that is not mounted is said once, and that pass
+// walks nothing. Path 2 is "new/" below the folder of the row ("B", or
+// "gone", which is missing). In the log, "@" stands for path 1 and "=" for
+// path 2.
+struct MissingTopCase {
+    const char* name;
+    const char* parent;
+    bool autoCreate;
+    bool changesAllowed;
+    bool walked;          // the log lists A and compares its file f
+    const char* log;      // the rest of the log, before the closing line
+    const char* madeFile; // "f" as copied into path 2, or nothing made
+    int failed;
+};
+
+class MissingTopFolder : public FolderWalk, public ::testing::WithParamInterface<MissingTopCase> {};
+
+TEST_P(MissingTopFolder, IsMadeOnlyWhereItsParentStands) {
+    const MissingTopCase& c = GetParam();
     host.twoWay = false;
-    host.path2 = tree.Path("none/");
-    tree.Write("A/f", "f");
-    tree.Write("A/sub/g", "g");
+    host.autoCreateFolders = c.autoCreate;
+    host.changesAllowed = c.changesAllowed;
+    host.path2 = tree.Path(std::string(c.parent) + "/new/");
+    tree.Write("A/f", "ff");
     RunCommand(host);
-    EXPECT_FALSE(Exists(host.path2));
-    EXPECT_EQ(host.copiesFailed, 2);
-    for (const char* name : {"f", "sub", "g"})
-        EXPECT_NE(host.log.text.find(Entry(name)), std::string::npos) << name;
+    std::string expected =
+        std::string(c.walked ? "找到文件名:.\n\n找到文件名:..\n\n找到文件名:f\n\n"
+                               "文件1名称：@f\n文件2名称：=f\n"
+                               "文件1的大小为：2字节(Bytes).\n"
+                               "文件2的大小为：-1字节(Bytes).\n"
+                               "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                             : "") +
+        c.log;
+    for (std::size_t at; (at = expected.find('=')) != std::string::npos;)
+        expected.replace(at, 1, host.path2);
+    for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
+        expected.replace(at, 1, a);
+    EXPECT_EQ(host.log.text, kStart + Header(a, host.path2) + expected + kEnd);
+    if (c.madeFile != nullptr)
+        EXPECT_EQ(ReadFile(host.path2 + "f"), c.madeFile);
+    else
+        EXPECT_FALSE(Exists(host.path2));
+    EXPECT_FALSE(Exists(tree.Path("gone"))); // parents are never made
+    EXPECT_EQ(host.stepsFailed + host.copiesFailed, c.failed);
 }
 
-// A path that names a folder means that folder, with or without its '/';
-// any other path means the folder it lies in.
+INSTANTIATE_TEST_SUITE_P(
+    Table, MissingTopFolder,
+    ::testing::Values(
+        MissingTopCase{"MadeWhereItsParentStands", "B", true, true, true, "文件同步完成！\n\n",
+                       "ff", 0},
+        MissingTopCase{"NeverMadeWithItsParent", "gone", true, true, false,
+                       "文件夹创建失败！=（上一级文件夹不存在）\n", nullptr, 1},
+        MissingTopCase{"NotMadeWhenFoldersAreNotToBeMade", "B", false, true, true,
+                       "文件同步失败！无法在目标文件夹中写入文件（No such file or directory）\n\n",
+                       nullptr, 1},
+        MissingTopCase{"NotMadeInADryRun", "B", true, false, true, "\n", nullptr, 0}),
+    [](const ::testing::TestParamInfo<MissingTopCase>& row) { return row.param.name; });
+
+// A file that stands where folder 2 should be made: the pass walks nothing.
+TEST_F(FolderWalk, AFileWhereFolder2ShouldBeMadeEndsThePass) {
+    host.twoWay = false;
+    tree.Write("A/f", "f");
+    tree.Write("B/new", "a file");
+    host.path2 = b + "new/";
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, kStart + Header(a, host.path2) + "文件夹创建失败！" + host.path2 +
+                                 "（File exists）\n" + kEnd);
+    EXPECT_EQ(ReadFile(b + "new"), "a file");
+    EXPECT_EQ(host.stepsFailed, 1);
+}
+
+// Each path means the folder it names, with or without its '/', or the
+// folder of the file it names.
 TEST_F(FolderWalk, EachPathMeansTheFolderItNames) {
     host.twoWay = false;
     tree.Write("A/f", "ff");
-    tree.Write("B/f", "f");
     const std::string root = tree.Root();
     for (const auto& [p1, p2] : {std::pair<std::string, std::string>{root + "A", root + "B"},
                                  {a, root + "B"},
-                                 {root + "A/f", root + "B/none"},
-                                 {root + "A/none", b}}) {
+                                 {root + "A/f", root + "B/f"}}) {
         SCOPED_TRACE(p1 + " " + p2);
         tree.Write("B/f", "f");
         host.log.text.clear();
@@ -176,6 +239,54 @@ TEST_F(FolderWalk, EachPathMeansTheFolderItNames) {
                                      Pair(a + "f", b + "f", 2, 1) + kEnd);
         EXPECT_EQ(ListNames(tree.Root()), "A B");
     }
+}
+
+// A path that names nothing, and is not meant as a new folder by its '/',
+// is refused before anything is done: no log, no folder, no copy, no
+// journal, and Run stays as it was. A typing mistake never means the folder
+// above it, nor a new folder typed without its '/' the disk it is on.
+TEST_F(FolderWalk, APathThatNamesNothingIsRefusedBeforeAnythingIsDone) {
+    test::PrivateUserFolders user;
+    tree.Write("家/文档/日记.txt", "private");
+    tree.Write("家/文档/a.txt", "a");
+    tree.MakeFolder("U盘/文档");
+    const std::string home = tree.Path("家/"), stick = tree.Path("U盘/");
+    struct Refused {
+        std::string path1, path2, message;
+    };
+    const std::string hint = "未做任何操作。要使用一个新文件夹，请在路径末尾加上“/”。";
+    for (const Refused& c : {
+             Refused{home + "文挡", stick,
+                     "路径1既不是已有的文件夹，也不是已有的文件：" + home + "文挡\n" + hint},
+             Refused{home + "文档", stick + "新备份",
+                     "路径2既不是已有的文件夹，也不是已有的文件：" + stick + "新备份\n" + hint},
+             Refused{"", "",
+                     "路径1既不是已有的文件夹，也不是已有的文件：\n"
+                     "路径2既不是已有的文件夹，也不是已有的文件：\n" +
+                         hint},
+         }) {
+        SCOPED_TRACE(c.path1 + " " + c.path2);
+        host.path1 = c.path1;
+        host.path2 = c.path2;
+        host.log.text = "kept";
+        host.events.clear();
+        const RunResult result = RunCommand(host);
+        EXPECT_EQ(result.end, RunEnd::Refused);
+        EXPECT_EQ(result.refusal, c.message);
+        EXPECT_EQ(host.log.text, "kept");
+        EXPECT_EQ(host.events, std::vector<std::string>{"RunScope"});
+    }
+    EXPECT_EQ(ListNames(tree.Root()), "A B U盘 家");
+    EXPECT_EQ(ListNames(stick), "文档");
+    EXPECT_FALSE(Exists(user.Journals()));
+
+    // The same new folder with its '/' is made and filled.
+    host.path1 = home + "文档";
+    host.path2 = stick + "新备份/";
+    host.twoWay = false;
+    EXPECT_EQ(RunCommand(host).end, RunEnd::Finished);
+    EXPECT_EQ(ListNames(stick + "新备份"), "a.txt 日记.txt");
+    EXPECT_EQ(ListNames(stick + "文档"), "");
 }
 
 // Names of files and folders cannot forge log lines or reach the terminal
@@ -224,20 +335,80 @@ TEST_F(FolderWalk, ADryRunReportsAndChangesNothing) {
     EXPECT_EQ(host.copiesDone + host.copiesFailed, 0);
 }
 
-TEST_F(FolderWalk, AnEmptyFolderPartIsNotTheCurrentFolder) {
+// A file named without a folder lies in the current folder, which it means;
+// a walk given no folder at all walks nothing, and never the current folder.
+TEST_F(FolderWalk, AFileWithoutAFolderPartMeansTheCurrentFolder) {
     tree.Write("A/f", "f");
-    const test::WorkingFolder here(a); // a run here must not touch A's files
-    for (const auto& [p1, p2] :
-         {std::pair<std::string, std::string>{"", b}, {b, ""}, {"f", b}, {b, "f"}}) {
-        host.log.text.clear();
-        host.path1 = p1;
-        host.path2 = p2;
-        host.twoWay = false;
-        RunCommand(host);
-        EXPECT_EQ(host.log.text, kStart + Header(p1 == b ? b : "", p2 == b ? b : "") +
-                                     "文件夹读取失败！（没有指定文件夹）\n" + kEnd);
+    const test::WorkingFolder here(a);
+    host.twoWay = false;
+    host.path1 = "f";
+    host.path2 = b;
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, kStart + Header("./", b) + Entry(".") + Entry("..") + Entry("f") +
+                                 Pair("./f", b + "f", 1, -1) + kEnd);
+    host.log.text.clear();
+    CompareFolder(host, "", b);
+    EXPECT_EQ(host.log.text, Header("", b) + "文件夹读取失败！（没有指定文件夹）\n");
+    EXPECT_EQ(ListNames(b), "f");
+}
+
+// Every name below a folder, the folder's own included, with its content
+// and its date to the nanosecond: a folder's date changes with every name
+// added or taken away.
+std::string TreeState(const std::string& folder) {
+    std::string state = "@" + std::to_string(test::LastWriteNs(folder));
+    DIR* dir = ::opendir(folder.c_str());
+    std::vector<std::string> names;
+    while (const dirent* e = dir != nullptr ? ::readdir(dir) : nullptr) {
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.emplace_back(e->d_name);
     }
-    EXPECT_EQ(ListNames(b), "");
+    if (dir != nullptr)
+        ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = folder + name;
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        state += " " + name +
+                 (S_ISDIR(st.st_mode)
+                      ? "{" + TreeState(path + "/") + "}"
+                      : "=" + ReadFile(path) + "@" + std::to_string(test::LastWriteNs(path)));
+    }
+    return state;
+}
+
+// A backup that goes one way, in both passes: path 1's side is never
+// written, made or cleared, and a newer file on path 2's side is said and
+// kept, which is no failure.
+TEST_F(FolderWalk, OnlyIntoPath2NeverChangesAnythingOnPath1InEitherPass) {
+    host.syncMethod = SyncMethod::OnlyIntoPath2;
+    host.comparisonMethod = ComparisonMethod::ByDate;
+    tree.Write("A/newer", "side 1, newer", 1600000200);
+    tree.Write("B/newer", "side 2", 1600000100);
+    tree.Write("A/older", "side 1", 1600000100);
+    tree.Write("B/older", "side 2, newer", 1600000200);
+    tree.Write("A/sub/y", "only on side 1", 1600000300);
+    tree.Write("B/only2", "only on side 2", 1600000400);
+    tree.Write("B/dir2/x", "in a folder only on side 2", 1600000500);
+    const std::string before = TreeState(a);
+
+    RunCommand(host);
+
+    EXPECT_EQ(TreeState(a), before);
+    EXPECT_EQ(ReadFile(b + "newer"), "side 1, newer");
+    EXPECT_EQ(ReadFile(b + "older"), "side 2, newer");
+    EXPECT_EQ(ReadFile(b + "sub/y"), "only on side 1");
+    EXPECT_EQ(host.copiesDone, 2);
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0);
+    const std::string heldBack = "文件未同步：路径2中的文件较新，只用路径1中的文件更新路径2\n";
+    for (const std::string& pair : {a + "older", b + "only2", b + "dir2/x"}) {
+        const std::size_t at = host.log.text.find("文件1名称：" + pair + "\n");
+        ASSERT_NE(at, std::string::npos) << pair;
+        EXPECT_NE(host.log.text.find(heldBack, at), std::string::npos) << pair;
+    }
+    // The way back walks side 2's own folder without making it on side 1.
+    EXPECT_NE(host.log.text.find(Header(b + "dir2/", a + "dir2/")), std::string::npos);
 }
 
 TEST_F(FolderWalk, HiddenFilesAndFoldersAreComparedAndWalked) {
@@ -283,7 +454,7 @@ TEST_F(FolderWalk, AFifoIsAFileThatDoesNotOpen) {
     EXPECT_FALSE(Exists(b + "pipe"));
 }
 
-TEST_F(FolderWalk, StopEndsThePassAtTheNextPollAndTheSecondPassHandlesOneEntry) {
+TEST_F(FolderWalk, StopEndsThePassAtTheNextPollAndNoSecondPassStarts) {
     tree.Write("A/1", "1");
     tree.Write("A/2", "2");
     tree.Write("A/3", "3");
@@ -292,9 +463,12 @@ TEST_F(FolderWalk, StopEndsThePassAtTheNextPollAndTheSecondPassHandlesOneEntry) 
         if (n == 3)
             h.stopRequested = true;
     };
-    RunCommand(host);
+    EXPECT_EQ(RunCommand(host).end, RunEnd::Stopped);
+    // The log says so, and the way back never starts.
     EXPECT_EQ(host.log.text, kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("1") +
-                                 Pair(a + "1", b + "1", 1, -1) + Header(b, a) + Entry(".") + kEnd);
+                                 Pair(a + "1", b + "1", 1, -1) + kStopped + kEnd);
+    EXPECT_TRUE(host.stopRequested);
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "TwoWay"), 0);
 }
 
 TEST_F(FolderWalk, StopDeepInsideUnwindsEveryLevelWithoutAnotherEntry) {
@@ -310,8 +484,8 @@ TEST_F(FolderWalk, StopDeepInsideUnwindsEveryLevelWithoutAnotherEntry) {
     };
     RunCommand(host);
     const std::string& log = host.log.text;
-    EXPECT_EQ(log.substr(log.size() - kEnd.size() - Pair(a + "s/t/x", b + "s/t/x", 1, -1).size()),
-              Pair(a + "s/t/x", b + "s/t/x", 1, -1) + kEnd);
+    const std::string last = Pair(a + "s/t/x", b + "s/t/x", 1, -1) + kStopped + kEnd;
+    EXPECT_EQ(log.substr(log.size() - last.size()), last);
     EXPECT_EQ(log.find(Entry("y")), std::string::npos);
     EXPECT_EQ(log.find(Entry("z")), std::string::npos);
 }

@@ -61,44 +61,55 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/数据/文件.txt", "/数据/", "文件.txt"},
                       PathCase{"/x/\xff\xfe/n", "/x/\xff\xfe/", "n"})); // bytes, not UTF-8
 
-// In a folder run, a path that names an existing folder means that folder;
-// any other path means its folder part. Paths are relative to a fresh tree
-// holding the folder "dir" with the file "dir/f", a link to each, and a
-// link that leads nowhere.
-struct NamedFolderCase {
+// In a folder run, a path that ends in '/' means that folder, even when it
+// is missing; one that names an existing folder means that folder; one that
+// names anything else that is there means the folder it lies in; any other
+// path means nothing. Paths are relative to a fresh tree holding the folder
+// "dir" with the file "dir/f", a link to each, and a link that leads
+// nowhere. A null folder is a refusal.
+struct MeantFolderCase {
     const char* path;
     const char* folder;
 };
 
-class FolderNamed : public ::testing::TestWithParam<NamedFolderCase> {};
+class FolderMeant : public ::testing::TestWithParam<MeantFolderCase> {};
 
-TEST_P(FolderNamed, IsTheFolderItselfOrTheFolderPart) {
+TEST_P(FolderMeant, IsTheFolderItselfTheFolderAFileLiesInOrNothing) {
     test::TempTree tree;
     tree.Write("dir/f", "f");
     ASSERT_EQ(::symlink("dir", tree.Path("dirlink").c_str()), 0);
     ASSERT_EQ(::symlink("dir/f", tree.Path("filelink").c_str()), 0);
     ASSERT_EQ(::symlink("none", tree.Path("dangling").c_str()), 0);
-    const std::string path = GetParam().path;
-    const std::string folder = GetParam().folder;
-    EXPECT_EQ(FolderNamedBy(tree.Path(path)), tree.Path(folder));
+    const MeantFolderCase& c = GetParam();
+    const std::optional<std::string> meant = FolderMeantBy(tree.Path(c.path));
+    if (c.folder == nullptr)
+        EXPECT_EQ(meant, std::nullopt);
+    else
+        EXPECT_EQ(meant, tree.Path(c.folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FolderNamed,
-    ::testing::Values(NamedFolderCase{"dir", "dir/"}, // without its '/': the folder itself
-                      NamedFolderCase{"dir/", "dir/"}, NamedFolderCase{"dir/f", "dir/"},
-                      NamedFolderCase{"dirlink", "dirlink/"}, // a link the user named
-                      NamedFolderCase{"filelink", ""}, NamedFolderCase{"dangling", ""},
-                      NamedFolderCase{"dir/none", "dir/"}, NamedFolderCase{"none/", "none/"},
-                      NamedFolderCase{"dir/f/", "dir/f/"})); // the text decides, as before
+    Table, FolderMeant,
+    ::testing::Values(MeantFolderCase{"dir", "dir/"}, // without its '/': the folder itself
+                      MeantFolderCase{"dir/", "dir/"}, MeantFolderCase{"dir/f", "dir/"},
+                      MeantFolderCase{"dirlink", "dirlink/"}, // a link the user named
+                      MeantFolderCase{"filelink", ""}, MeantFolderCase{"dangling", ""},
+                      MeantFolderCase{"none/", "none/"},     // a new folder
+                      MeantFolderCase{"none/x/", "none/x/"}, // its parents are the walk's concern
+                      MeantFolderCase{"dir/f/", "dir/f/"},   // the text decides
+                      // A typing mistake, or a new folder without its '/'.
+                      MeantFolderCase{"dir/none", nullptr}, MeantFolderCase{"dri", nullptr},
+                      MeantFolderCase{"none/x", nullptr}, MeantFolderCase{"dir/f/x", nullptr}));
 
-TEST(FolderNamed, APathWithoutAFolderPartNamesAFolderOnlyWhenItIsOne) {
+TEST(FolderMeant, APathWithoutAFolderPartIsInTheCurrentFolder) {
     test::TempTree tree;
     tree.Write("dir/f", "f");
+    tree.Write("g", "g");
     const test::WorkingFolder here(tree.Root());
-    EXPECT_EQ(FolderNamedBy("dir"), "dir/");
-    EXPECT_EQ(FolderNamedBy("none"), "");
-    EXPECT_EQ(FolderNamedBy(""), "");
+    EXPECT_EQ(FolderMeantBy("dir"), "dir/");
+    EXPECT_EQ(FolderMeantBy("g"), "./");
+    EXPECT_EQ(FolderMeantBy("none"), std::nullopt);
+    EXPECT_EQ(FolderMeantBy(""), std::nullopt);
 }
 
 // Names and paths in the log: control characters and bytes that are not

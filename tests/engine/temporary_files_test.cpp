@@ -139,13 +139,17 @@ TEST_F(TemporaryFilesInAWalk, ALiveOneIsLeftAloneAndNeverCopied) {
     EXPECT_EQ(host.log.text.find(kTemporary), std::string::npos);
 }
 
-// A dry run changes nothing, stale temporary files included.
-TEST_F(TemporaryFilesInAWalk, ADryRunLeavesAStaleOne) {
+// A dry run changes nothing, stale temporary files included; nor does a
+// backup that goes one way on path 1's side.
+TEST_F(TemporaryFilesInAWalk, ADryRunOrABackupIntoPath2LeavesAStaleOne) {
     tree.Write("A/" + kTemporary, "half a copy");
-    host.changesAllowed = false;
-    RunCommand(host);
-    EXPECT_TRUE(Exists(a + kTemporary));
-    EXPECT_EQ(host.log.text.find(kTemporary), std::string::npos);
+    for (const bool dryRun : {true, false}) {
+        host.changesAllowed = !dryRun;
+        host.syncMethod = dryRun ? SyncMethod::NewerOrLargerWins : SyncMethod::OnlyIntoPath2;
+        RunCommand(host);
+        EXPECT_TRUE(Exists(a + kTemporary)) << dryRun;
+        EXPECT_EQ(host.log.text.find(kTemporary), std::string::npos) << dryRun;
+    }
 }
 
 // Runs `copy` in a child process and gives its wait status.

@@ -156,6 +156,19 @@ TEST_F(Undo, AfterATwoWayRunEveryFileIsBackByteForByteAndDateForDate) {
     EXPECT_EQ(TrashedFiles(), 5u);
 }
 
+// Folder 2 made by the run, as a new backup folder, goes with the undo
+// once what was copied into it has gone to the trash.
+TEST_F(Undo, AFolder2TheRunMadeIsRemovedOnceEmpty) {
+    tree.Write("A/f", "f");
+    b = root + "new/";
+    Run();
+    ASSERT_EQ(ReadFile(b + "f"), "f");
+    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "f\n" +
+                               "已删除同步新建的文件夹：" + root + "new\n");
+    EXPECT_FALSE(Exists(b));
+    EXPECT_EQ(host.stepsFailed, 0);
+}
+
 TEST_F(Undo, TakesTheLatestRunNotYetUndone) {
     tree.Write("A/first", "1");
     Run();
