@@ -122,6 +122,7 @@ private slots:
             {"RdGrpAMethod", "同步文件的方法"},
             {"RdGrpAMethodItem0", "用较旧或者较少字节的文件替代其它文件"},
             {"RdGrpAMethodItem1", "用较新或者较多字节的文件替代其它文件"},
+            {"RdGrpAMethodItem2", "只用路径1中较新或较多字节的文件更新路径2"},
             {"RdFileCount", "操作选项"},
             {"RdFileCountItem0", "比较并操作当前文件"},
             {"RdFileCountItem1", "比较并操作当前文件夹"},
@@ -153,11 +154,11 @@ private slots:
             const char* name;
             QRect geometry;
         } rows[] = {
-            {"PageControl1", {0, 0, 862, 435}},
-            {"StatusBar1", {0, 435, 862, 19}},
-            {"GroupBox1", {0, 0, 289, 409}},
-            {"GroupBox2", {296, 0, 553, 409}},
-            {"Memo", {2, 14, 549, 393}},
+            {"PageControl1", {0, 0, 862, 459}},
+            {"StatusBar1", {0, 459, 862, 19}},
+            {"GroupBox1", {0, 0, 289, 433}},
+            {"GroupBox2", {296, 0, 553, 433}},
+            {"Memo", {2, 14, 549, 417}},
             {"EditDir1", {8, 32, 177, 20}},
             // A label is as high as its text's ink: the Song-style fallback
             // font inks one row below its 12-pixel line.
@@ -172,11 +173,13 @@ private slots:
             {"ChkBoxAutoCreate", {8, 200, 193, 17}},
             {"BtnClear", {206, 208, 75, 25}},
             {"ChkBoxAuto2", {8, 216, 193, 17}},
-            {"RdGrpAMethod", {8, 240, 273, 65}},
-            {"RdFileCount", {8, 312, 185, 81}},
-            {"BtnRun", {206, 312, 75, 25}},
-            {"BtnStop", {206, 344, 75, 25}},
-            {"BtnSave", {206, 376, 75, 25}},
+            {"RdGrpAMethod", {8, 240, 273, 89}},
+            // Inside the group, one row below the item before it.
+            {"RdGrpAMethodItem2", {8, 61, 263, 24}},
+            {"RdFileCount", {8, 336, 185, 81}},
+            {"BtnRun", {206, 336, 75, 25}},
+            {"BtnStop", {206, 368, 75, 25}},
+            {"BtnSave", {206, 400, 75, 25}},
         };
         for (const auto& row : rows)
             QTest::newRow(row.name) << QString::fromUtf8(row.name) << row.geometry;
@@ -204,11 +207,11 @@ private slots:
         QCOMPARE(window.windowHandle()->title(), QStringLiteral("文件和文件夹同步工具"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 
-        // A fixed client area of 862 x 454 right below the menu bar.
+        // A fixed client area of 862 x 478 right below the menu bar.
         const int menuHeight = window.menuBar()->height();
         QVERIFY(menuHeight > 0);
-        QCOMPARE(window.centralWidget()->geometry(), QRect(0, menuHeight, 862, 454));
-        QCOMPARE(window.size(), QSize(862, menuHeight + 454));
+        QCOMPARE(window.centralWidget()->geometry(), QRect(0, menuHeight, 862, 478));
+        QCOMPARE(window.size(), QSize(862, menuHeight + 478));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         const Qt::WindowFlags flags = window.windowFlags();
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
@@ -552,8 +555,8 @@ private slots:
     }
 
     // Stop clicked during the first pass is handled at that yield: the walk
-    // ends after the entry in hand, the second pass writes its header and
-    // its first entry, and the closing line follows.
+    // ends after the entry in hand, no second pass begins, and the log says
+    // that Stop ended the run just before the closing line.
     void stopAtYield() {
         MakeThreeFiles(QStringLiteral("s1"), QStringLiteral("s2"));
         ProbeWindow window;
@@ -561,10 +564,13 @@ private slots:
         SetPaths(window, QStringLiteral("s1"), QStringLiteral("s2"));
         bool runEnabledAfterStop = false;
         window.onYield = [&](int yield) {
-            if (yield == 3) // after a.txt
-                PostClick(window.BtnStop);
-            if (yield == 4)
-                runEnabledAfterStop = window.BtnRun->isEnabled();
+            if (yield != 3) // after a.txt
+                return;
+            PostClick(window.BtnStop);
+            // Handled at the same yield, right after the click.
+            QMetaObject::invokeMethod(
+                &window, [&] { runEnabledAfterStop = window.BtnRun->isEnabled(); },
+                Qt::QueuedConnection);
         };
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         const QString s1 = Path(QStringLiteral("s1/"));
@@ -574,7 +580,8 @@ private slots:
                      EntryLine(QStringLiteral("..")) + EntryLine(QStringLiteral("a.txt")) +
                      SizeReport(s1 + QStringLiteral("a.txt"), s2 + QStringLiteral("a.txt"), 1, -1,
                                 true) +
-                     HeaderBlock(s2, s1) + EntryLine(QStringLiteral(".")) + ClosingLine());
+                     StoppedLine() + ClosingLine());
+        QCOMPARE(window.yields, 3);
         QCOMPARE(TreeListing(s2), QStringList{QStringLiteral("a.txt:1")});
         QVERIFY(runEnabledAfterStop);
         QVERIFY(window.StopRequested());
@@ -670,9 +677,8 @@ private slots:
     }
 
     // Exit or the close box during a walk: the status bar says at once that
-    // the program is ending, the walk stops as on Stop (the second pass
-    // writes its header and its first entry), the window stays open until
-    // the run returns, and the program ends then.
+    // the program is ending, the walk stops as on Stop (no second pass), the
+    // window stays open until the run returns, and the program ends then.
     void closeDuringRun_data() {
         QTest::addColumn<bool>("byMenu");
         QTest::newRow("Exit") << true;
@@ -690,21 +696,23 @@ private slots:
         bool runEnabledAfterClose = true;
         QString statusAfterClose;
         window.onYield = [&](int yield) {
-            if (yield == 3) { // after a.txt
-                if (byMenu)
-                    QMetaObject::invokeMethod(window.MnuExit, &QAction::trigger,
-                                              Qt::QueuedConnection);
-                else
-                    QMetaObject::invokeMethod(
-                        &window, [&window] { window.windowHandle()->close(); },
-                        Qt::QueuedConnection);
-            }
-            if (yield == 4) {
-                openAfterClose = window.isVisible();
-                runEnabledAfterClose = window.BtnRun->isEnabled();
-                if (window.StatusMessage->isVisible() && !window.StatusPanel1->isVisible())
-                    statusAfterClose = window.StatusMessage->text();
-            }
+            if (yield != 3) // after a.txt
+                return;
+            if (byMenu)
+                QMetaObject::invokeMethod(window.MnuExit, &QAction::trigger, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(
+                    &window, [&window] { window.windowHandle()->close(); }, Qt::QueuedConnection);
+            // Handled at the same yield, right after the close.
+            QMetaObject::invokeMethod(
+                &window,
+                [&] {
+                    openAfterClose = window.isVisible();
+                    runEnabledAfterClose = window.BtnRun->isEnabled();
+                    if (window.StatusMessage->isVisible() && !window.StatusPanel1->isVisible())
+                        statusAfterClose = window.StatusMessage->text();
+                },
+                Qt::QueuedConnection);
         };
         QTimer::singleShot(0, window.BtnRun,
                            [&] { QTest::mouseClick(window.BtnRun, Qt::LeftButton); });
@@ -717,7 +725,7 @@ private slots:
         QVERIFY(!runEnabledAfterClose);
         QCOMPARE(statusAfterClose, QStringLiteral("正在停止……"));
         QVERIFY(!window.isVisible());
-        QCOMPARE(window.yields, 4);
+        QCOMPARE(window.yields, 3);
         const QString c1 = Path(QStringLiteral("c1/"));
         const QString c2 = Path(QStringLiteral("c2/"));
         QCOMPARE(PaneText(window),
@@ -725,7 +733,7 @@ private slots:
                      EntryLine(QStringLiteral("..")) + EntryLine(QStringLiteral("a.txt")) +
                      SizeReport(c1 + QStringLiteral("a.txt"), c2 + QStringLiteral("a.txt"), 1, -1,
                                 true) +
-                     HeaderBlock(c2, c1) + EntryLine(QStringLiteral(".")) + ClosingLine());
+                     StoppedLine() + ClosingLine());
         QCOMPARE(TreeListing(c2), QStringList{QStringLiteral("a.txt:1")});
     }
 
