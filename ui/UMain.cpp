@@ -163,7 +163,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     paneFont.setPixelSize(12);
     Memo->setFont(paneFont);
 
-    // A fixed 862 x 454 client area below the menu bar: the window takes the
+    // A fixed 862 x 478 client area below the menu bar: the window takes the
     // size its parts ask for and cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -236,8 +236,9 @@ std::optional<mirvex::ComparisonMethod> TFrmMain::ComparisonMethod() {
 }
 std::optional<mirvex::SyncMethod> TFrmMain::SyncMethod() {
     using mirvex::SyncMethod;
-    return SelectedSetting(RdGrpAMethod,
-                           {SyncMethod::OlderOrSmallerWins, SyncMethod::NewerOrLargerWins});
+    return SelectedSetting(
+        RdGrpAMethod,
+        {SyncMethod::OlderOrSmallerWins, SyncMethod::NewerOrLargerWins, SyncMethod::OnlyIntoPath2});
 }
 bool TFrmMain::AutoSync() {
     return ChkBoxAutoA->isChecked();
@@ -264,6 +265,10 @@ void TFrmMain::Yield() {
 void TFrmMain::SetRunEnabled(bool enabled) {
     BtnRun->setEnabled(enabled);
     MnuUndo->setEnabled(enabled); // undo and a run never overlap
+    // The engine disables Run only once a run or an undo has really begun
+    // (a refused run never does): the status bar's account starts there.
+    if (!enabled && running_)
+        status_->RunStarted();
 }
 
 void TFrmMain::PairCompared() {
@@ -278,18 +283,19 @@ void TFrmMain::StepFailed() {
     status_->StepFailed();
 }
 
-std::optional<std::string> TFrmMain::RunCounted(const std::function<void()>& command) {
+std::optional<std::string> TFrmMain::RunCounted(const std::function<bool()>& command) {
     running_ = true;
     std::optional<std::string> error;
+    bool stopped = false;
     try {
-        command();
+        stopped = command();
     } catch (const std::exception& caught) {
         error = caught.what();
     } catch (...) {
         error = std::string();
     }
     running_ = false;
-    status_->RunEnded();
+    status_->RunEnded(stopped);
     return error;
 }
 
@@ -303,17 +309,28 @@ void TFrmMain::BtnRunClick() {
         BtnRun->setEnabled(false);
         return;
     }
-    // An error ends the run, and any run waiting behind it.
-    const std::optional<std::string> error = RunCounted([this] {
+    // An error ends the run, and any run waiting behind it. A refused run
+    // changes nothing: the status bar keeps telling how the run before it
+    // ended.
+    std::string refusal;
+    const std::optional<std::string> error = RunCounted([this, &refusal] {
+        bool stopped = false;
         do {
             runQueued_ = false;
-            status_->RunStarted();
-            mirvex::RunCommand(*this);
+            const mirvex::RunResult result = mirvex::RunCommand(*this);
+            if (result.end == mirvex::RunEnd::Refused)
+                refusal = result.refusal;
+            else
+                stopped = result.end == mirvex::RunEnd::Stopped;
         } while (runQueued_ && !closeRequested_);
+        return stopped;
     });
     if (error) {
         runQueued_ = false;
         MirvexApplication::ShowStandardError(*error);
+    } else if (!refusal.empty()) {
+        // The reason is whole sentences already: no full stop is added.
+        MirvexApplication::ShowStandardErrorText(QString::fromStdString(refusal));
     }
     // Asked to close during the run: it has returned, so close now.
     if (closeRequested_)
@@ -327,8 +344,8 @@ void TFrmMain::MnuUndoClick() {
         return;
     // The status bar counts the steps that fail, as a run's.
     const std::optional<std::string> error = RunCounted([this] {
-        status_->RunStarted();
         mirvex::UndoLastRun(*this);
+        return false;
     });
     if (error)
         MirvexApplication::ShowStandardError(*error);

@@ -104,11 +104,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Runs a command of the engine with the status bar counting, and gives
-    // the message of the error that ended it, if any. The error is caught
-    // here rather than left to unwind through Qt's event delivery, which is
-    // not built to pass exceptions.
-    std::optional<std::string> RunCounted(const std::function<void()>& command);
+    // Runs a command of the engine with the status bar counting from the
+    // moment the engine disables Run, and gives the message of the error
+    // that ended it, if any. The command tells whether Stop ended it. The
+    // error is caught here rather than left to unwind through Qt's event
+    // delivery, which is not built to pass exceptions.
+    std::optional<std::string> RunCounted(const std::function<bool()>& command);
     // Browsing for path 1 or path 2: the chosen file's path replaces the
     // box's text; a cancelled dialog leaves it as it was.
     void BrowseInto(QLineEdit* box);

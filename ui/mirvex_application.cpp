@@ -58,11 +58,15 @@ void MirvexApplication::ShowException(const std::string& message) {
 }
 
 void MirvexApplication::ShowStandardError(const std::string& message) {
+    ShowStandardErrorText(ErrorBoxText(message));
+}
+
+void MirvexApplication::ShowStandardErrorText(const QString& text) {
     if (MirvexApplication* application = Instance()) {
-        application->ShowException(message);
+        application->ShowErrorBox(application->title_, text);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle(), ErrorBoxText(message));
+    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle(), text);
 }
 
 void MirvexApplication::ShowErrorBox(const QString& caption, const QString& text) {

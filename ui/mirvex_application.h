@@ -36,6 +36,9 @@ public:
 
     // The same, from anywhere in the program.
     static void ShowStandardError(const std::string& message);
+    // Shows `text` in the standard error box as it is, without the full
+    // stop an error message gets: for a message written as whole sentences.
+    static void ShowStandardErrorText(const QString& text);
 
 private:
     void ShowErrorBox(const QString& caption, const QString& text);

@@ -20,6 +20,10 @@ QString ReadyText() {
     return QStringLiteral("就绪");
 }
 
+QString StoppedText() {
+    return QStringLiteral("已停止");
+}
+
 QString IdleText() {
     return QStringLiteral("空闲");
 }
@@ -58,16 +62,19 @@ void RunStatus::StepFailed() {
     CountsChanged();
 }
 
-void RunStatus::RunEnded() {
+void RunStatus::RunEnded(bool stopped) {
+    if (!running_)
+        return;
     running_ = false;
     showLater_.stop();
-    state_->setText(ReadyText());
+    state_->setText(stopped ? StoppedText() : ReadyText());
     ShowCounts();
 }
 
 void RunStatus::LogCleared() {
     if (running_)
         return;
+    state_->setText(ReadyText());
     countsPanel_->setText(IdleText());
     countsPanel_->setToolTip(QString());
 }

@@ -9,7 +9,9 @@
 class QLabel;
 
 // The status bar's account of the runs: the state panel reads "运行中"
-// while a run is on and "就绪" otherwise; the counts panel reads "空闲"
+// while a run is on, "已停止" after a run that Stop ended (until the next
+// run or until the log is cleared) and "就绪" otherwise; the counts panel
+// reads "空闲"
 // until the first run, then the run's counts, live while it goes on (at most
 // ten times a second, so a fast walk does not spend its time repainting),
 // and its totals after it, until the next run or until the log is cleared.
@@ -28,8 +30,11 @@ public:
     void PairCompared();
     void CopyFinished(bool tookPlace);
     void StepFailed();
-    void RunEnded();
-    // The log was cleared: the totals of a finished run go with it.
+    // `stopped` when Stop ended the run. Nothing changes unless a run was
+    // started: a run refused before it began leaves the bar as it was.
+    void RunEnded(bool stopped);
+    // The log was cleared: the totals of a finished run go with it, and so
+    // does the word that Stop ended it.
     void LogCleared();
     // The program ends as soon as the run returns.
     void Stopping();
@@ -60,4 +65,5 @@ private:
 
 // The status bar's texts at rest.
 QString ReadyText();
+QString StoppedText();
 QString IdleText();

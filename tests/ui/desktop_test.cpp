@@ -143,13 +143,14 @@ private slots:
         QTest::addColumn<bool>("backwards");
         const struct {
             const char* group;
+            int items;
             const char* before;
             const char* after;
-        } groups[] = {{"GrpMethod", "BtnDir2", "ChkBoxSubs"},
-                      {"RdGrpAMethod", "ChkBoxAutoA", "BtnRun"},
-                      {"RdFileCount", "BtnSave", "BtnStop"}};
+        } groups[] = {{"GrpMethod", 2, "BtnDir2", "ChkBoxSubs"},
+                      {"RdGrpAMethod", 3, "ChkBoxAutoA", "BtnRun"},
+                      {"RdFileCount", 2, "BtnSave", "BtnStop"}};
         for (const auto& g : groups) {
-            for (int checked : {0, 1}) {
+            for (int checked = 0; checked < g.items; ++checked) {
                 for (bool backwards : {false, true}) {
                     const QByteArray name = QByteArray(g.group) + " item " +
                                             QByteArray::number(checked) +
@@ -186,9 +187,10 @@ private slots:
         QTest::keyClick(item, Qt::Key_Space);
         QVERIFY(item->isChecked());
 
-        // The arrow keys still move to the other item and check it.
-        auto* other = window.findChild<QRadioButton*>(group + QStringLiteral("Item") +
-                                                      QString::number(1 - checked));
+        // The arrow keys still move to the next item (the one before, from
+        // any but the first) and check it.
+        auto* other = window.findChild<QRadioButton*>(
+            group + QStringLiteral("Item") + QString::number(checked == 0 ? 1 : checked - 1));
         QTest::keyClick(item, checked == 0 ? Qt::Key_Down : Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), other);
         QVERIFY(other->isChecked());

@@ -7,6 +7,7 @@
 #include "ui_test_support.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -122,6 +123,7 @@ private slots:
             {"RdGrpAMethod", "同步文件的方法"},
             {"RdGrpAMethodItem0", "用较旧或者较少字节的文件替代其它文件"},
             {"RdGrpAMethodItem1", "用较新或者较多字节的文件替代其它文件"},
+            {"RdGrpAMethodItem2", "只用路径1中较新或较多字节的文件更新路径2"},
             {"RdFileCount", "操作选项"},
             {"RdFileCountItem0", "比较并操作当前文件"},
             {"RdFileCountItem1", "比较并操作当前文件夹"},
@@ -153,11 +155,11 @@ private slots:
             const char* name;
             QRect geometry;
         } rows[] = {
-            {"PageControl1", {0, 0, 862, 435}},
-            {"StatusBar1", {0, 435, 862, 19}},
-            {"GroupBox1", {0, 0, 289, 409}},
-            {"GroupBox2", {296, 0, 553, 409}},
-            {"Memo", {2, 14, 549, 393}},
+            {"PageControl1", {0, 0, 862, 459}},
+            {"StatusBar1", {0, 459, 862, 19}},
+            {"GroupBox1", {0, 0, 289, 433}},
+            {"GroupBox2", {296, 0, 553, 433}},
+            {"Memo", {2, 14, 549, 417}},
             {"EditDir1", {8, 32, 177, 20}},
             // A label is as high as its text's ink: the Song-style fallback
             // font inks one row below its 12-pixel line.
@@ -172,11 +174,13 @@ private slots:
             {"ChkBoxAutoCreate", {8, 200, 193, 17}},
             {"BtnClear", {206, 208, 75, 25}},
             {"ChkBoxAuto2", {8, 216, 193, 17}},
-            {"RdGrpAMethod", {8, 240, 273, 65}},
-            {"RdFileCount", {8, 312, 185, 81}},
-            {"BtnRun", {206, 312, 75, 25}},
-            {"BtnStop", {206, 344, 75, 25}},
-            {"BtnSave", {206, 376, 75, 25}},
+            {"RdGrpAMethod", {8, 240, 273, 89}},
+            // Inside the group, one row below the item before it.
+            {"RdGrpAMethodItem2", {8, 61, 263, 24}},
+            {"RdFileCount", {8, 336, 185, 81}},
+            {"BtnRun", {206, 336, 75, 25}},
+            {"BtnStop", {206, 368, 75, 25}},
+            {"BtnSave", {206, 400, 75, 25}},
         };
         for (const auto& row : rows)
             QTest::newRow(row.name) << QString::fromUtf8(row.name) << row.geometry;
@@ -204,11 +208,11 @@ private slots:
         QCOMPARE(window.windowHandle()->title(), QStringLiteral("文件和文件夹同步工具"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 
-        // A fixed client area of 862 x 454 right below the menu bar.
+        // A fixed client area of 862 x 478 right below the menu bar.
         const int menuHeight = window.menuBar()->height();
         QVERIFY(menuHeight > 0);
-        QCOMPARE(window.centralWidget()->geometry(), QRect(0, menuHeight, 862, 454));
-        QCOMPARE(window.size(), QSize(862, menuHeight + 454));
+        QCOMPARE(window.centralWidget()->geometry(), QRect(0, menuHeight, 862, 478));
+        QCOMPARE(window.size(), QSize(862, menuHeight + 478));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         const Qt::WindowFlags flags = window.windowFlags();
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
@@ -533,7 +537,11 @@ private slots:
         QVERIFY(window.MnuUndo->isEnabled());
 
         bool runOfferedDuringUndo = true;
-        window.onYield = [&](int) { runOfferedDuringUndo &= window.BtnRun->isEnabled(); };
+        QStringList statesDuringUndo;
+        window.onYield = [&](int) {
+            runOfferedDuringUndo &= window.BtnRun->isEnabled();
+            statesDuringUndo << window.StatusPanel1->text();
+        };
         window.MnuUndo->trigger();
         const QString side2 = QFileInfo(Path(QStringLiteral("u2"))).canonicalFilePath() + u'/';
         const QString text = PaneText(window);
@@ -549,11 +557,15 @@ private slots:
         QVERIFY(!runOfferedDuringUndo);
         QVERIFY(window.BtnRun->isEnabled());
         QVERIFY(window.MnuUndo->isEnabled());
+        // The status bar tells of the undo as of a run.
+        QVERIFY(!statesDuringUndo.isEmpty());
+        QCOMPARE(statesDuringUndo.count(QStringLiteral("运行中")), statesDuringUndo.size());
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
     }
 
     // Stop clicked during the first pass is handled at that yield: the walk
-    // ends after the entry in hand, the second pass writes its header and
-    // its first entry, and the closing line follows.
+    // ends after the entry in hand, no second pass begins, and the log says
+    // that Stop ended the run just before the closing line.
     void stopAtYield() {
         MakeThreeFiles(QStringLiteral("s1"), QStringLiteral("s2"));
         ProbeWindow window;
@@ -561,10 +573,13 @@ private slots:
         SetPaths(window, QStringLiteral("s1"), QStringLiteral("s2"));
         bool runEnabledAfterStop = false;
         window.onYield = [&](int yield) {
-            if (yield == 3) // after a.txt
-                PostClick(window.BtnStop);
-            if (yield == 4)
-                runEnabledAfterStop = window.BtnRun->isEnabled();
+            if (yield != 3) // after a.txt
+                return;
+            PostClick(window.BtnStop);
+            // Handled at the same yield, right after the click.
+            QMetaObject::invokeMethod(
+                &window, [&] { runEnabledAfterStop = window.BtnRun->isEnabled(); },
+                Qt::QueuedConnection);
         };
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         const QString s1 = Path(QStringLiteral("s1/"));
@@ -574,7 +589,8 @@ private slots:
                      EntryLine(QStringLiteral("..")) + EntryLine(QStringLiteral("a.txt")) +
                      SizeReport(s1 + QStringLiteral("a.txt"), s2 + QStringLiteral("a.txt"), 1, -1,
                                 true) +
-                     HeaderBlock(s2, s1) + EntryLine(QStringLiteral(".")) + ClosingLine());
+                     StoppedLine() + ClosingLine());
+        QCOMPARE(window.yields, 3);
         QCOMPARE(TreeListing(s2), QStringList{QStringLiteral("a.txt:1")});
         QVERIFY(runEnabledAfterStop);
         QVERIFY(window.StopRequested());
@@ -603,6 +619,112 @@ private slots:
         QVERIFY(text.endsWith(SizeReport(Path(QStringLiteral("o1/c.txt")),
                                          Path(QStringLiteral("o2/c.txt")), 3, -1, false) +
                               ClosingLine()));
+    }
+
+    // A folder run whose path names nothing (a typing mistake, not ending in
+    // '/') is refused before anything is done: the error box says why,
+    // naming each such path, and the pane, both sides and the status bar
+    // stay exactly as they were.
+    void mistypedFolderPathIsRefused_data() {
+        QTest::addColumn<QString>("path1");
+        QTest::addColumn<QString>("path2");
+        QTest::addColumn<QStringList>("refused"); // "1" and/or "2"
+        QTest::newRow("path 1") << "typo/家/文挡"
+                                << "typo/备份/" << QStringList{QStringLiteral("1")};
+        QTest::newRow("path 2") << "typo/家/文档/"
+                                << "typo/备分" << QStringList{QStringLiteral("2")};
+        QTest::newRow("both") << "typo/家/文挡"
+                              << "typo/备分"
+                              << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+    }
+
+    void mistypedFolderPathIsRefused() {
+        QFETCH(QString, path1);
+        QFETCH(QString, path2);
+        QFETCH(QStringList, refused);
+        Reset(QStringLiteral("typo"));
+        WriteFile(Path(QStringLiteral("typo/家/文档/a.txt")), 3);
+        WriteFile(Path(QStringLiteral("typo/备份/b.txt")), 5);
+        const QStringList treeBefore = TreeListing(Path(QStringLiteral("typo")));
+        ProbeWindow window;
+        window.show();
+        window.EditDir1->setText(Path(path1));
+        window.EditDir2->setText(Path(path2));
+        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window.Memo, QStringLiteral("notes"));
+        const QString paneBefore = PaneText(window);
+        QSignalSpy countsShown(&window.Status(), &RunStatus::CountsShown);
+
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+
+        QString text;
+        for (const QString& side : refused)
+            text += QStringLiteral("路径%1既不是已有的文件夹，也不是已有的文件：%2\n")
+                        .arg(side, Path(side == u'1' ? path1 : path2));
+        text += QStringLiteral("未做任何操作。要使用一个新文件夹，请在路径末尾加上“/”。");
+        QCOMPARE(ShownBoxes().size(), size_t(1));
+        QCOMPARE(ShownBoxes()[0].caption, QStringLiteral("文件和文件夹同步工具Mirvex"));
+        QCOMPARE(ShownBoxes()[0].text, text);
+        ShownBoxes().clear();
+        QCOMPARE(PaneText(window), paneBefore);
+        QCOMPARE(TreeListing(Path(QStringLiteral("typo"))), treeBefore);
+        QCOMPARE(window.yields, 0);
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("空闲"));
+        QCOMPARE(countsShown.count(), 0);
+        QVERIFY(window.BtnRun->isEnabled());
+        QVERIFY(window.MnuUndo->isEnabled());
+    }
+
+    // The third sync item is a backup that goes one way: in both passes of a
+    // two-way run only path 1's newer files are copied into path 2; a file
+    // newer on path 2's side is said not to be synced and stays as it is on
+    // path 1's side, where nothing is copied or created.
+    void oneWayBackupThroughTheWindow() {
+        Reset(QStringLiteral("one1"));
+        Reset(QStringLiteral("one2"));
+        const QString s1 = Path(QStringLiteral("one1/"));
+        const QString s2 = Path(QStringLiteral("one2/"));
+        const QDateTime earlier = QDateTime::currentDateTime().addDays(-2);
+        const QDateTime later = earlier.addSecs(3600);
+        const auto write = [](const QString& path, int size, const QDateTime& modified) {
+            WriteFile(path, size);
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite) &&
+                   file.setFileTime(modified, QFileDevice::FileModificationTime);
+        };
+        QVERIFY(write(s1 + QStringLiteral("only1.txt"), 1, earlier));
+        QVERIFY(write(s1 + QStringLiteral("newer1.txt"), 2, later));
+        QVERIFY(write(s2 + QStringLiteral("newer1.txt"), 3, earlier));
+        QVERIFY(write(s1 + QStringLiteral("newer2.txt"), 4, earlier));
+        QVERIFY(write(s2 + QStringLiteral("newer2.txt"), 5, later));
+        QVERIFY(write(s2 + QStringLiteral("only2.txt"), 6, earlier));
+        QVERIFY(write(s2 + QStringLiteral("sub2/x.txt"), 7, earlier));
+        const QStringList side1Before = TreeListing(s1);
+
+        ProbeWindow window;
+        window.show();
+        SetPaths(window, QStringLiteral("one1"), QStringLiteral("one2"));
+        QTest::mouseClick(window.GrpMethodItem0, Qt::LeftButton, {},
+                          QPoint(5, window.GrpMethodItem0->height() / 2));
+        QTest::mouseClick(window.RdGrpAMethodItem2, Qt::LeftButton, {},
+                          QPoint(5, window.RdGrpAMethodItem2->height() / 2));
+        QCOMPARE(window.SyncMethod(), std::optional(mirvex::SyncMethod::OnlyIntoPath2));
+        QVERIFY(window.TwoWay() && window.AutoCreateFolders());
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+
+        QCOMPARE(TreeListing(s1), side1Before);
+        QCOMPARE(TreeListing(s2),
+                 (QStringList{QStringLiteral("newer1.txt:2"), QStringLiteral("newer2.txt:5"),
+                              QStringLiteral("only1.txt:1"), QStringLiteral("only2.txt:6"),
+                              QStringLiteral("sub2/x.txt:7"), QStringLiteral("sub2:-")}));
+        const QString text = PaneText(window);
+        QVERIFY(text.contains(HeaderBlock(s2, s1))); // the second pass ran
+        QVERIFY(text.endsWith(ClosingLine()));
+        QVERIFY2(text.split(u'\n').contains(
+                     QStringLiteral("文件未同步：路径2中的文件较新，只用路径1中的文件更新路径2")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("文件同步失败！")));
     }
 
     // An error ends the run: the standard error box shows it by the full-stop
@@ -670,9 +792,8 @@ private slots:
     }
 
     // Exit or the close box during a walk: the status bar says at once that
-    // the program is ending, the walk stops as on Stop (the second pass
-    // writes its header and its first entry), the window stays open until
-    // the run returns, and the program ends then.
+    // the program is ending, the walk stops as on Stop (no second pass), the
+    // window stays open until the run returns, and the program ends then.
     void closeDuringRun_data() {
         QTest::addColumn<bool>("byMenu");
         QTest::newRow("Exit") << true;
@@ -690,21 +811,23 @@ private slots:
         bool runEnabledAfterClose = true;
         QString statusAfterClose;
         window.onYield = [&](int yield) {
-            if (yield == 3) { // after a.txt
-                if (byMenu)
-                    QMetaObject::invokeMethod(window.MnuExit, &QAction::trigger,
-                                              Qt::QueuedConnection);
-                else
-                    QMetaObject::invokeMethod(
-                        &window, [&window] { window.windowHandle()->close(); },
-                        Qt::QueuedConnection);
-            }
-            if (yield == 4) {
-                openAfterClose = window.isVisible();
-                runEnabledAfterClose = window.BtnRun->isEnabled();
-                if (window.StatusMessage->isVisible() && !window.StatusPanel1->isVisible())
-                    statusAfterClose = window.StatusMessage->text();
-            }
+            if (yield != 3) // after a.txt
+                return;
+            if (byMenu)
+                QMetaObject::invokeMethod(window.MnuExit, &QAction::trigger, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(
+                    &window, [&window] { window.windowHandle()->close(); }, Qt::QueuedConnection);
+            // Handled at the same yield, right after the close.
+            QMetaObject::invokeMethod(
+                &window,
+                [&] {
+                    openAfterClose = window.isVisible();
+                    runEnabledAfterClose = window.BtnRun->isEnabled();
+                    if (window.StatusMessage->isVisible() && !window.StatusPanel1->isVisible())
+                        statusAfterClose = window.StatusMessage->text();
+                },
+                Qt::QueuedConnection);
         };
         QTimer::singleShot(0, window.BtnRun,
                            [&] { QTest::mouseClick(window.BtnRun, Qt::LeftButton); });
@@ -717,7 +840,7 @@ private slots:
         QVERIFY(!runEnabledAfterClose);
         QCOMPARE(statusAfterClose, QStringLiteral("正在停止……"));
         QVERIFY(!window.isVisible());
-        QCOMPARE(window.yields, 4);
+        QCOMPARE(window.yields, 3);
         const QString c1 = Path(QStringLiteral("c1/"));
         const QString c2 = Path(QStringLiteral("c2/"));
         QCOMPARE(PaneText(window),
@@ -725,7 +848,7 @@ private slots:
                      EntryLine(QStringLiteral("..")) + EntryLine(QStringLiteral("a.txt")) +
                      SizeReport(c1 + QStringLiteral("a.txt"), c2 + QStringLiteral("a.txt"), 1, -1,
                                 true) +
-                     HeaderBlock(c2, c1) + EntryLine(QStringLiteral(".")) + ClosingLine());
+                     StoppedLine() + ClosingLine());
         QCOMPARE(TreeListing(c2), QStringList{QStringLiteral("a.txt:1")});
     }
 
@@ -767,6 +890,9 @@ private slots:
         // The old walk went no further than a.txt.
         QCOMPARE(TreeListing(Path(QStringLiteral("n2"))), QStringList{QStringLiteral("a.txt:1")});
         QVERIFY(window.BtnRun->isEnabled());
+        // The status bar tells how the last run that began ended.
+        QCOMPARE(window.StatusPanel1->text(),
+                 stopAgain ? QStringLiteral("已停止") : QStringLiteral("就绪"));
         if (stopAgain) {
             QCOMPARE(window.runsStarted, 1);
             QCOMPARE(TreeListing(Path(QStringLiteral("n4"))), QStringList{});

@@ -1,6 +1,7 @@
 // The status bar during and after runs: "运行中" and live counts while a run
-// goes on, at most ten showings a second; "就绪" and the run's totals after
-// it, until the next run or Clear; the counts' text always fits its panel.
+// goes on, at most ten showings a second; "就绪" (or "已停止" after Stop) and
+// the run's totals after it, until the next run or Clear; a refused run
+// changes nothing; the counts' text always fits its panel.
 
 #include "UMain.h"
 #include "run_counts.h"
@@ -139,6 +140,52 @@ private slots:
         QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较3 复制0 失败1"));
     }
 
+    // Stop ends a walk with "已停止" and the totals so far, which a refused
+    // run leaves as they are; Clear brings back "就绪", and the next run
+    // shows "运行中" and then "就绪".
+    void stoppedUntilClearOrNextRun() {
+        const QString side1 = Folder(QStringLiteral("stop1"));
+        const QString side2 = Folder(QStringLiteral("stop2"));
+        WriteFile(side1 + QStringLiteral("a.txt"), 1);
+        WriteFile(side1 + QStringLiteral("b.txt"), 2);
+        WriteFile(side1 + QStringLiteral("c.txt"), 3);
+        ProbeWindow window;
+        window.show();
+        window.EditDir1->setText(side1);
+        window.EditDir2->setText(side2);
+        window.onYield = [&](int yield) {
+            if (yield == 3) // after a.txt
+                PostClick(window.BtnStop);
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QVERIFY(PaneText(window).endsWith(StoppedLine() + ClosingLine()));
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("已停止"));
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较1 复制1 失败0"));
+        QVERIFY(window.StatusPanel1->fontMetrics().horizontalAdvance(window.StatusPanel1->text()) <=
+                window.StatusPanel1->contentsRect().width());
+
+        // A mistyped path: the run is refused, and the bar still tells of
+        // the stopped one.
+        window.EditDir1->setText(side1 + QStringLiteral("x"));
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(ShownBoxes().size(), size_t(1));
+        ShownBoxes().clear();
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("已停止"));
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较1 复制1 失败0"));
+
+        QTest::mouseClick(window.BtnClear, Qt::LeftButton);
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
+        QCOMPARE(window.StatusPanel2->text(), QStringLiteral("空闲"));
+
+        window.EditDir1->setText(side1);
+        QString stateDuringRun;
+        window.onYield = [&](int) { stateDuringRun = window.StatusPanel1->text(); };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(stateDuringRun, QStringLiteral("运行中"));
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
+        QVERIFY(!PaneText(window).contains(StoppedLine()));
+    }
+
     // A file-pair run, which never yields, still ends with its totals.
     void totalsAfterFileRun() {
         const QString folder = Folder(QStringLiteral("pair"));
@@ -160,15 +207,18 @@ private slots:
         const QString folder = Folder(QStringLiteral("large"));
         class CountingWindow : public TFrmMain {
         public:
-            std::string Path1() override {
-                // As if the run had got this far before this pair.
+            void SetRunEnabled(bool enabled) override {
+                TFrmMain::SetRunEnabled(enabled);
+                if (enabled)
+                    return;
+                // The run has begun: as if it had got this far before its
+                // pair.
                 for (int i = 0; i < 100000; ++i) {
                     PairCompared();
                     CopyFinished(true);
                 }
                 for (int i = 0; i < 5; ++i)
                     StepFailed();
-                return TFrmMain::Path1();
             }
         } window;
         window.show();

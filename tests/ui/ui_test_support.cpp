@@ -112,4 +112,8 @@ QString ClosingLine() {
     return FromUtf8(mirvex::test::ClosingLine());
 }
 
+QString StoppedLine() {
+    return QStringLiteral("操作已被用户停止！\n");
+}
+
 } // namespace uitest

@@ -74,5 +74,7 @@ QString SizeReport(const QString& path1, const QString& path2, qint64 size1, qin
                    bool copied);
 QString StartLine();
 QString ClosingLine();
+// The line written just before the closing line when Stop ended the run.
+QString StoppedLine();
 
 } // namespace uitest
