@@ -11,10 +11,10 @@ class QLabel;
 // The status bar's account of the runs: the state panel reads "运行中"
 // while a run is on, "已停止" after a run that Stop ended (until the next
 // run or until the log is cleared) and "就绪" otherwise; the counts panel
-// reads "空闲"
-// until the first run, then the run's counts, live while it goes on (at most
-// ten times a second, so a fast walk does not spend its time repainting),
-// and its totals after it, until the next run or until the log is cleared.
+// reads "空闲" until the first run, then the run's counts, live while it
+// goes on (at most ten times a second, so a fast walk does not spend its
+// time repainting), and its totals after it, until the next run or until
+// the log is cleared.
 // When the program is ending during a run, one text across the whole bar
 // says so.
 class RunStatus : public QObject {
