@@ -123,8 +123,13 @@ QString AllFilesFilter() {
     return QStringLiteral("所有文件(*.*)");
 }
 
-int RadioGroupIndex(const QGroupBox* group) {
-    const auto items = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+namespace {
+
+QList<QRadioButton*> RadioItems(const QGroupBox* group) {
+    return group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+}
+
+int CheckedIndex(const QList<QRadioButton*>& items) {
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (items[i]->isChecked())
             return static_cast<int>(i);
@@ -132,21 +137,23 @@ int RadioGroupIndex(const QGroupBox* group) {
     return -1;
 }
 
-namespace {
-
 // The setting that the selected item of a radio group stands for, given the
-// settings of its items in order: none when no item is selected, or when the
-// selected item stands for none of them.
+// group's items and the settings they stand for, in order: none when no
+// item is selected, or when the selected item stands for none of them.
 template <typename Setting>
-std::optional<Setting> SelectedSetting(const QGroupBox* group,
-                                       std::initializer_list<Setting> items) {
-    const int index = RadioGroupIndex(group);
-    if (index < 0 || static_cast<std::size_t>(index) >= items.size())
+std::optional<Setting> SelectedSetting(const QList<QRadioButton*>& items,
+                                       std::initializer_list<Setting> settings) {
+    const int index = CheckedIndex(items);
+    if (index < 0 || static_cast<std::size_t>(index) >= settings.size())
         return std::nullopt;
-    return items.begin()[index];
+    return settings.begin()[index];
 }
 
 } // namespace
+
+int RadioGroupIndex(const QGroupBox* group) {
+    return CheckedIndex(RadioItems(group));
+}
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
@@ -195,6 +202,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     connect(BtnStop, &QPushButton::clicked, this, &TFrmMain::BtnStopClick);
     connect(MnuUndo, &QAction::triggered, this, &TFrmMain::MnuUndoClick);
 
+    scopeItems_ = RadioItems(RdFileCount);
+    methodItems_ = RadioItems(GrpMethod);
+    syncItems_ = RadioItems(RdGrpAMethod);
+
     status_ = new RunStatus(StatusPanel1, StatusPanel2, StatusPanel3, StatusMessage, this);
 
     // Text typed at once goes into the first path box.
@@ -219,7 +230,7 @@ std::string TFrmMain::Path2() {
 }
 std::optional<mirvex::RunScope> TFrmMain::RunScope() {
     using mirvex::RunScope;
-    return SelectedSetting(RdFileCount, {RunScope::FilePair, RunScope::Folders});
+    return SelectedSetting(scopeItems_, {RunScope::FilePair, RunScope::Folders});
 }
 bool TFrmMain::TwoWay() {
     return ChkBoxAuto2->isChecked();
@@ -232,13 +243,12 @@ bool TFrmMain::AutoCreateFolders() {
 }
 std::optional<mirvex::ComparisonMethod> TFrmMain::ComparisonMethod() {
     using mirvex::ComparisonMethod;
-    return SelectedSetting(GrpMethod, {ComparisonMethod::ByDate, ComparisonMethod::BySize});
+    return SelectedSetting(methodItems_, {ComparisonMethod::ByDate, ComparisonMethod::BySize});
 }
 std::optional<mirvex::SyncMethod> TFrmMain::SyncMethod() {
     using mirvex::SyncMethod;
-    return SelectedSetting(
-        RdGrpAMethod,
-        {SyncMethod::OlderOrSmallerWins, SyncMethod::NewerOrLargerWins, SyncMethod::OnlyIntoPath2});
+    return SelectedSetting(syncItems_, {SyncMethod::OlderOrSmallerWins,
+                                        SyncMethod::NewerOrLargerWins, SyncMethod::OnlyIntoPath2});
 }
 bool TFrmMain::AutoSync() {
     return ChkBoxAutoA->isChecked();
@@ -257,9 +267,26 @@ mirvex::RunLog& TFrmMain::Log() {
     return *Memo;
 }
 
+namespace {
+
+// How long a walk goes on between two handlings of pending input. Looking
+// for input costs some microseconds even when there is none, more than a
+// walk spends on many an entry; a hundred times a second keeps the window
+// as quick to answer as a person can tell, at a small part of the cost.
+constexpr qint64 kInputIntervalMs = 10;
+
+} // namespace
+
 void TFrmMain::Yield() {
+    if (inputHandled_.isValid() && !inputHandled_.hasExpired(kInputIntervalMs))
+        return;
+    HandlePendingInput();
+}
+
+void TFrmMain::HandlePendingInput() {
     // Everything pending, without waiting for more.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    inputHandled_.start();
 }
 
 void TFrmMain::SetRunEnabled(bool enabled) {

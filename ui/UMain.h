@@ -4,6 +4,8 @@
 #include "run_status.h"
 #include "ui_UMain.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
@@ -16,6 +18,7 @@ class QDialog;
 class QFileDialog;
 class QGroupBox;
 class QLineEdit;
+class QRadioButton;
 class TAboutBox;
 
 // The product's web page, which the Web command opens in the user's browser.
@@ -100,6 +103,9 @@ public slots:
     void MnuUndoClick();
 
 protected:
+    // Handles every input event that is pending, without waiting for more:
+    // what a yield does once its interval has passed.
+    void HandlePendingInput();
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -125,6 +131,11 @@ private:
     QString lastOpened_;
     QString lastSaved_;
     bool stopRequested_ = false;
+    // The items of the radio groups whose settings a walk reads at every
+    // pair, in order, found once.
+    QList<QRadioButton*> scopeItems_, methodItems_, syncItems_;
+    // Since pending input was last handled at a yield.
+    QElapsedTimer inputHandled_;
     // A run command is on the stack (a folder walk may be handling input at
     // one of its yields).
     bool running_ = false;

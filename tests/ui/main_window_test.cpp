@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMenuBar>
@@ -595,6 +596,37 @@ private slots:
         QVERIFY(runEnabledAfterStop);
         QVERIFY(window.StopRequested());
         QVERIFY(window.BtnRun->isEnabled());
+    }
+
+    // A walk handles pending input at a yield only once an interval has
+    // passed since it last did: a click that waits is handled at the first
+    // yield after that, and the walk ends after the entry in hand.
+    void inputWaitingIsHandledOnceTheIntervalHasPassed() {
+        MakeThreeFiles(QStringLiteral("p1"), QStringLiteral("p2"));
+        struct PacedWindow : TFrmMain {
+            std::function<void(int)> beforeYield;
+            int yields = 0;
+            void Yield() override {
+                beforeYield(++yields);
+                TFrmMain::Yield();
+            }
+        } window;
+        window.show();
+        SetPaths(window, QStringLiteral("p1"), QStringLiteral("p2"));
+        window.beforeYield = [&](int yield) {
+            if (yield != 3) // after a.txt
+                return;
+            PostClick(window.BtnStop);
+            QElapsedTimer waited;
+            waited.start();
+            while (!waited.hasExpired(20)) {
+                // until well past the interval since the last handling
+            }
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(window.yields, 3);
+        QVERIFY(PaneText(window).endsWith(StoppedLine() + ClosingLine()));
+        QCOMPARE(TreeListing(Path(QStringLiteral("p2/"))), QStringList{QStringLiteral("a.txt:1")});
     }
 
     // Options changed at a yield take effect at their next read: AutoSync at

@@ -30,8 +30,9 @@ std::vector<ShownBox>& ShownBoxes();
 void RecordErrorBoxes(MirvexApplication& application);
 
 // The main window with a hook at every yield of a run: the hook runs before
-// the window handles the input that is pending, so what it posts is handled
-// at that very yield.
+// the window handles the input that is pending, and with a hook set every
+// yield handles it, so what the hook posts is handled at that very yield.
+// (Without one, yields handle input only once their interval has passed.)
 class ProbeWindow : public TFrmMain {
 public:
     std::function<void(int)> onYield;
@@ -46,9 +47,12 @@ public:
 
     void Yield() override {
         ++yields;
-        if (onYield)
-            onYield(yields);
-        TFrmMain::Yield();
+        if (!onYield) {
+            TFrmMain::Yield();
+            return;
+        }
+        onYield(yields);
+        HandlePendingInput();
     }
 };
 
