@@ -246,7 +246,7 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2, 
     if (const std::optional<Verdict> verdict = AddVerdict(host, report, method, facts1, facts2)) {
         const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync, pass);
         // A dry run reports the pair as it would with synchronisation off.
-        if (direction != CopyDirection::None && host.ChangesAllowed()) {
+        if (direction != CopyDirection::None && host.MayChange()) {
             switch (direction) {
             case CopyDirection::File1OverFile2:
                 Synchronise(host, report, file1, facts1, file2, facts2);

@@ -163,13 +163,13 @@ bool Walker::MayWriteSide(Pass sideOfPass) const {
 // Whether a folder missing on side 2 is to be made now.
 bool Walker::MayCreateOnSide2(bool autoCreate) const {
     const Pass side2 = pass_ == Pass::First ? Pass::Second : Pass::First;
-    return autoCreate && host_.ChangesAllowed() && MayWriteSide(side2);
+    return autoCreate && host_.MayChange() && MayWriteSide(side2);
 }
 
 // A copy's temporary file, never the user's data: one whose writer is gone
 // is cleared away, one being written is left be.
 void Walker::ClearIfStale(const ListedEntry& entry) {
-    if (entry.kind == ListedEntry::Kind::File && host_.ChangesAllowed() && MayWriteSide(pass_) &&
+    if (entry.kind == ListedEntry::Kind::File && host_.MayChange() && MayWriteSide(pass_) &&
         platform::ClearStaleTemporary(Current().handle1, entry.name) ==
             platform::TemporaryFileState::Removed)
         AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + EscapeForLog(entry.name));

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kMagic = "mirvex-journal";
 constexpr std::string_view kVersion = "2";
+constexpr std::string_view kFolders = "folders";
 constexpr std::string_view kReplace = "replace";
 constexpr std::string_view kCreateFile = "create-file";
 constexpr std::string_view kCreateFolder = "create-folder";
@@ -150,6 +151,11 @@ void ReadLine(const std::vector<std::string_view>& fields, Contents& contents) {
         contents.settled[*undone] = true;
     } else if (fields.size() == 1 && fields[0] == kRunUndone) {
         contents.undone = true;
+    } else if (fields.size() == 3 && fields[0] == kFolders) {
+        auto path1 = DecodedField(fields[1]);
+        auto path2 = DecodedField(fields[2]);
+        if (path1 && path2 && !contents.folders)
+            contents.folders = RunFolders{std::move(*path1), std::move(*path2)};
     } else if (auto change = ChangeIn(fields)) {
         contents.changes.push_back(std::move(*change));
         contents.made.emplace_back();
@@ -208,6 +214,11 @@ std::optional<std::string> DecodedField(std::string_view field) {
 std::string HeaderLine(std::int64_t startSeconds) {
     return std::string(kMagic) + " " + std::string(kVersion) + " " + std::to_string(startSeconds) +
            "\n";
+}
+
+std::string FoldersLine(const RunFolders& folders) {
+    return std::string(kFolders) + " " + EncodedField(folders.path1) + " " +
+           EncodedField(folders.path2) + "\n";
 }
 
 std::string ChangeLine(const Change& change) {

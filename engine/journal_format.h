@@ -12,6 +12,8 @@
 // what the run put there:
 //
 //   mirvex-journal 2 START             the first line; START in seconds since 1970
+//   folders PATH1 PATH2                the run's two folders (its two files in file
+//                                      scope), as the run worked them out
 //   replace PATH FOLDER KEPT OLD NEW   a file to be replaced by NEW; the file OLD
 //                                      to go to KEPT in the trash ("-": deleted)
 //   create-file PATH FOLDER NEW        a file to be created as NEW
@@ -50,9 +52,16 @@ struct Change {
     friend bool operator==(const Change&, const Change&) = default;
 };
 
+// The two folders a run compared (the two files of a file-pair run).
+struct RunFolders {
+    std::string path1, path2;
+    friend bool operator==(const RunFolders&, const RunFolders&) = default;
+};
+
 // A journal as read back.
 struct Contents {
     std::int64_t startSeconds = 0;
+    std::optional<RunFolders> folders;         // none in a journal written without them
     std::vector<Change> changes;               // in the order they were noted
     std::vector<std::optional<FolderId>> made; // for folders: the folder made, if noted
     std::vector<bool> settled;                 // undone already, or never made
@@ -61,6 +70,7 @@ struct Contents {
 
 // Each line with its line break.
 std::string HeaderLine(std::int64_t startSeconds);
+std::string FoldersLine(const RunFolders& folders);
 std::string ChangeLine(const Change& change);
 std::string FolderMadeLine(std::size_t index, const FolderId& made);
 std::string NotMadeLine(std::size_t index);

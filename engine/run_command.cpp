@@ -1,6 +1,7 @@
 #include "run_command.h"
 
 #include "file_pair.h"
+#include "file_system.h"
 #include "folder_walk.h"
 #include "log_text.h"
 #include "path_parts.h"
@@ -70,13 +71,26 @@ RunResult RunCommand(RunHost& host) {
         path2 = std::move(*folders.folder2);
     }
 
+    // A dry run is one from start to end: it makes no journal, so it may
+    // make no change.
+    const bool dryRun = !host.ChangesAllowed();
     host.SetStopRequested(false);
     host.SetRunEnabled(false);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     // Made and locked before anything else, so that an undo started now
     // finds this run in progress.
-    RunJournal journal(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-    host.SetJournal(&journal);
+    std::optional<RunJournal> journal;
+    if (!dryRun)
+        journal.emplace(
+            std::chrono::duration_cast<std::chrono::seconds>(now).count(),
+            journal::RunFolders{platform::AbsolutePath(path1), platform::AbsolutePath(path2)});
+    host.SetDryRun(dryRun);
+    host.SetJournal(journal ? &*journal : nullptr);
+    const auto runOver = [&host] {
+        host.SetJournal(nullptr);
+        host.SetDryRun(false);
+        host.SetRunEnabled(true);
+    };
     try {
         host.Log().ClearLog();
         AppendBlock(host.Log(), texts::kRunStart);
@@ -84,12 +98,10 @@ RunResult RunCommand(RunHost& host) {
         if (scope)
             CompareInScope(host, *scope, path1, path2);
     } catch (...) {
-        host.SetJournal(nullptr);
-        host.SetRunEnabled(true);
+        runOver();
         throw;
     }
-    host.SetJournal(nullptr);
-    host.SetRunEnabled(true);
+    runOver();
     const bool stopped = host.StopRequested();
     // A saved log tells a stopped run from a finished one.
     if (stopped)

@@ -18,7 +18,10 @@ struct RunResult {
 
 // The Run command: reads both paths and the scope; in folder scope works
 // out the folder each path means, and refuses the run, doing nothing at
-// all, when one means none (FolderMeantBy, path_parts.h). Then clears the
+// all, when one means none (FolderMeantBy, path_parts.h). Then reads
+// whether changes are allowed: a run that may change anything makes its
+// journal, with the two folders it works on, before anything else; a dry
+// run makes none and stays a dry run to its end. Then clears the
 // stop flag, disables Run, clears the log and writes the start line;
 // compares the file pair, or walks the folders (and, when two-way is on and
 // Stop was not asked for, walks back from side 2); finally enables Run,

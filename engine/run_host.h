@@ -46,8 +46,11 @@ public:
     virtual std::optional<mirvex::SyncMethod> SyncMethod() = 0;
     virtual bool AutoSync() = 0;
     // Whether the run may change anything: false for a dry run, which
-    // compares and reports as usual but copies no file and creates no
-    // folder. Read at every change the run is about to make.
+    // compares and reports as usual but copies no file, creates no folder
+    // and clears no temporary file. The run command reads it at the start:
+    // a run that starts as a dry run keeps no journal, so it stays one to
+    // its end (see MayChange). Otherwise it is read again at every change
+    // the run is about to make.
     virtual bool ChangesAllowed() { return true; }
     // Whether a file that a copy replaces goes to the user's trash (true) or
     // is deleted.
@@ -82,8 +85,15 @@ public:
     RunJournal* Journal() const { return journal_; }
     void SetJournal(RunJournal* journal) { journal_ = journal; }
 
+    // Asked before every change: never during a run that started as a dry
+    // run, whose changes no journal would note; otherwise ChangesAllowed.
+    bool MayChange() { return !dryRun_ && ChangesAllowed(); }
+    // Set by the run command for the length of a dry run.
+    void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+
 private:
     RunJournal* journal_ = nullptr;
+    bool dryRun_ = false;
 };
 
 } // namespace mirvex

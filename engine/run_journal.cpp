@@ -65,8 +65,9 @@ std::optional<std::uint64_t> JournalSequence(const std::string& name) {
     return sequence;
 }
 
-RunJournal::RunJournal(std::int64_t startSeconds) {
-    Create(startSeconds);
+RunJournal::RunJournal(std::int64_t startSeconds, const journal::RunFolders& folders) {
+    // One entry: a journal never holds its header without the folders.
+    Create(journal::HeaderLine(startSeconds) + journal::FoldersLine(folders));
 }
 
 RunJournal::~RunJournal() {
@@ -84,7 +85,7 @@ RunJournal::~RunJournal() {
         platform::RemoveJournal(all[i].second);
 }
 
-void RunJournal::Create(std::int64_t startSeconds) {
+void RunJournal::Create(const std::string& firstEntry) {
     using Result = platform::JournalFile::Result;
     const auto journals = JournalsInOrder();
     std::uint64_t sequence = journals.empty() ? 1 : journals.back().first + 1;
@@ -104,7 +105,7 @@ void RunJournal::Create(std::int64_t startSeconds) {
         }
     }
     std::string detail;
-    if (!file_ || !file_->Append(journal::HeaderLine(startSeconds), detail)) {
+    if (!file_ || !file_->Append(firstEntry, detail)) {
         notCreated_ = file_ ? detail : std::strerror(EEXIST);
         if (file_)
             file_->Remove();

@@ -33,7 +33,9 @@ inline constexpr std::size_t kJournalsKept = 20;
 // reach again without following any.
 class RunJournal {
 public:
-    explicit RunJournal(std::int64_t startSeconds);
+    // Starts the journal with the run's start and its two folders, which
+    // tell the user which run an undo would take.
+    RunJournal(std::int64_t startSeconds, const journal::RunFolders& folders);
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
@@ -61,7 +63,7 @@ private:
     std::optional<std::size_t> Note(journal::Change change, const platform::FolderHandle& folder,
                                     const std::string& name, std::string& detail);
     bool Append(const std::string& line, std::string& detail);
-    void Create(std::int64_t startSeconds);
+    void Create(const std::string& firstEntry);
 
     std::unique_ptr<platform::JournalFile> file_;
     std::string name_;

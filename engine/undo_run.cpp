@@ -32,12 +32,17 @@ enum class StepResult { Done, LeftAlone, Failed };
 
 // A step's line: its text, the path it concerns (shown safely, as every
 // name in the log), and the system's words for a failure.
-void Line(RunHost& host, const char* text, const std::string& path = {},
-          const std::string& detail = {}) {
+std::string LineText(const char* text, const std::string& path = {},
+                     const std::string& detail = {}) {
     std::string line = std::string(text) + EscapeForLog(path);
     if (!detail.empty())
         line += "（" + detail + "）";
-    AppendBlock(host.Log(), std::move(line));
+    return line;
+}
+
+void Line(RunHost& host, const char* text, const std::string& path = {},
+          const std::string& detail = {}) {
+    AppendBlock(host.Log(), LineText(text, path, detail));
 }
 
 StepResult Failed(RunHost& host, const char* text, const std::string& path,
@@ -212,9 +217,9 @@ StepResult UndoChange(RunHost& host, const journal::Contents& contents, std::siz
     return TrashCreatedFile(host, folder, name, change, platform::InspectEntry(folder, name));
 }
 
-std::string StartText(std::int64_t startSeconds, RunHost& host) {
+std::string StartText(std::int64_t startSeconds, const DateTextSettings& regional) {
     const TDateTime start = DateTimeFromLocalSeconds(startSeconds + platform::LocalUtcOffsetNow());
-    return FormatDateText(start, host.RegionalSettings());
+    return FormatDateText(start, regional);
 }
 
 bool Mark(RunHost& host, platform::JournalFile& file, const std::string& entry,
@@ -228,7 +233,6 @@ bool Mark(RunHost& host, platform::JournalFile& file, const std::string& entry,
 
 void UndoRun(RunHost& host, platform::JournalFile& file, const journal::Contents& contents,
              const std::string& journalPath) {
-    Line(host, texts::kUndoingRunOf, StartText(contents.startSeconds, host));
     bool complete = true;
     for (std::size_t i = contents.changes.size(); i-- > 0;) {
         if (contents.settled[i])
@@ -262,69 +266,160 @@ const char* Distrust(platform::Ownership ownership, bool folder) {
     return nullptr;
 }
 
-void UndoLatestRun(RunHost& host) {
+// The latest journal not yet undone, open and locked.
+struct FoundRun {
+    std::unique_ptr<platform::JournalFile> file;
+    journal::Contents contents;
+    std::string path;
+    std::uint64_t sequence = 0;
+};
+
+// The run an undo takes, or why there is none: the log's line, and whether
+// it counts as a failed step.
+struct Search {
+    std::optional<FoundRun> run;
+    std::string why;
+    bool failed = false;
+};
+
+Search Refused(std::string why) {
+    return {std::nullopt, std::move(why), true};
+}
+
+Search FindRunToUndo() {
     using Result = platform::JournalFile::Result;
     const std::string folder = platform::JournalFolder();
     const auto ownership = platform::JournalFolderOwnership();
-    if (!ownership) {
-        Line(host, texts::kNothingToUndo);
-        return;
-    }
-    if (const char* why = Distrust(*ownership, true)) {
-        Failed(host, texts::kJournalNotTrusted, folder, why);
-        return;
-    }
+    if (!ownership)
+        return {std::nullopt, texts::kNothingToUndo, false};
+    if (const char* why = Distrust(*ownership, true))
+        return Refused(LineText(texts::kJournalNotTrusted, folder, why));
     auto journals = JournalsInOrder();
     std::reverse(journals.begin(), journals.end()); // the latest first
     for (const auto& [sequence, name] : journals) {
         const std::string path = JoinFullPath(folder, name);
         Result result;
         std::string detail;
-        const auto file = platform::JournalFile::Open(name, result, detail);
+        auto file = platform::JournalFile::Open(name, result, detail);
         switch (result) {
         case Result::Missing:
             continue;
         case Result::Busy:
-            Line(host, texts::kRunStillBusy);
-            host.StepFailed();
-            return;
+            return Refused(texts::kRunStillBusy);
         case Result::NotOwned:
-            Failed(host, texts::kJournalNotTrusted, path, texts::kJournalNotOwned);
-            return;
+            return Refused(LineText(texts::kJournalNotTrusted, path, texts::kJournalNotOwned));
         case Result::OpenToOthers:
-            Failed(host, texts::kJournalNotTrusted, path, texts::kJournalOpenToOthers);
-            return;
+            return Refused(LineText(texts::kJournalNotTrusted, path, texts::kJournalOpenToOthers));
         default:
             break;
         }
         const auto text = file ? file->ReadAll() : std::nullopt;
-        if (!text) {
-            Failed(host, texts::kJournalUnreadable, path, detail);
-            return;
-        }
+        if (!text)
+            return Refused(LineText(texts::kJournalUnreadable, path, detail));
         // An empty file is a run killed as it made its journal, one without
         // a change left a run killed before its first, and a journal of an
         // older kind names no identities to check: nothing to undo there.
-        const auto contents = journal::ParseJournal(*text);
+        auto contents = journal::ParseJournal(*text);
         if (!contents || contents->undone ||
             std::all_of(contents->settled.begin(), contents->settled.end(),
                         [](bool settled) { return settled; }))
             continue;
-        UndoRun(host, *file, *contents, path);
+        return {FoundRun{std::move(file), std::move(*contents), path, sequence}, {}, false};
+    }
+    return {std::nullopt, texts::kNothingToUndo, false};
+}
+
+UndoSummary SummaryOf(const FoundRun& run) {
+    UndoSummary summary;
+    summary.sequence = run.sequence;
+    summary.startSeconds = run.contents.startSeconds;
+    summary.folders = run.contents.folders;
+    const auto& changes = run.contents.changes;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (run.contents.settled[i])
+            continue;
+        switch (changes[i].kind) {
+        case ChangeKind::ReplacedFile:
+            ++summary.replacedFiles;
+            break;
+        case ChangeKind::CreatedFile:
+            ++summary.createdFiles;
+            break;
+        case ChangeKind::CreatedFolder:
+            ++summary.createdFolders;
+            break;
+        }
+    }
+    return summary;
+}
+
+// The same run: the same journal, of the same start. (Numbers are never
+// given twice while any journal is left, and the start tells apart a
+// number given again after every journal went.)
+bool SameRun(const FoundRun& run, const UndoSummary& confirmed) {
+    return run.sequence == confirmed.sequence &&
+           run.contents.startSeconds == confirmed.startSeconds;
+}
+
+void UndoLatestRun(RunHost& host, const UndoSummary* confirmed) {
+    Search search = FindRunToUndo();
+    if (!search.run) {
+        AppendBlock(host.Log(), std::move(search.why));
+        if (search.failed)
+            host.StepFailed();
         return;
     }
-    Line(host, texts::kNothingToUndo);
+    FoundRun& run = *search.run;
+    if (confirmed != nullptr && !SameRun(run, *confirmed)) {
+        Line(host, texts::kNotTheRunConfirmed);
+        host.StepFailed();
+        return;
+    }
+    AppendBlock(host.Log(), DescribeRunToUndo(SummaryOf(run), host.RegionalSettings()));
+    UndoRun(host, *run.file, run.contents, run.path);
 }
 
 } // namespace
 
-void UndoLastRun(RunHost& host) {
+RunToUndo LastRunToUndo() {
+    Search search = FindRunToUndo();
+    if (!search.run)
+        return {std::nullopt, std::move(search.why)};
+    return {SummaryOf(*search.run), {}};
+}
+
+std::string DescribeRunToUndo(const UndoSummary& summary, const DateTextSettings& regional) {
+    const auto& folders = summary.folders;
+    const auto folder = [&folders](const char* label, const std::string& path) {
+        return std::string(label) + (folders ? EscapeForLog(path) : texts::kFoldersNotNoted);
+    };
+    const auto count = [](const char* label, std::size_t number) {
+        return std::string(label) + std::to_string(number) + texts::kCount;
+    };
+    const std::string lines[] = {
+        LineText(texts::kUndoingRunOf, StartText(summary.startSeconds, regional)),
+        folder(texts::kRunPath1, folders ? folders->path1 : std::string()),
+        folder(texts::kRunPath2, folders ? folders->path2 : std::string()),
+        count(texts::kReplacedFilesToUndo, summary.replacedFiles),
+        count(texts::kCreatedFilesToUndo, summary.createdFiles),
+        count(texts::kCreatedFoldersToUndo, summary.createdFolders),
+    };
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty())
+            text.push_back(kLineBreak);
+        text += line;
+    }
+    return text;
+}
+
+void UndoLastRun(RunHost& host, const UndoSummary* confirmed) {
     host.SetStopRequested(false);
     host.SetRunEnabled(false);
     try {
         host.Log().ClearLog();
         AppendBlock(host.Log(), texts::kUndoStart);
-        UndoLatestRun(host);
+        UndoLatestRun(host, confirmed);
     } catch (...) {
         host.SetRunEnabled(true);
         throw;

@@ -12,7 +12,20 @@ inline constexpr const char* kNothingToUndo = "没有可以撤销的同步。";
 inline constexpr const char* kRunStillBusy = "上次同步还在进行或正在被撤销，现在不能撤销。";
 inline constexpr const char* kJournalUnreadable = "撤销失败！无法读取同步记录：";
 inline constexpr const char* kJournalNotMarked = "撤销失败！无法在同步记录中写下撤销的进度：";
+// The run an undo takes, as the undo's log and the window's question
+// describe it: when it started, its two folders, and the changes left to
+// undo, each a number and kCount.
 inline constexpr const char* kUndoingRunOf = "撤销这次同步，它开始于：";
+inline constexpr const char* kRunPath1 = "路径1：";
+inline constexpr const char* kRunPath2 = "路径2：";
+inline constexpr const char* kFoldersNotNoted = "（未记录）"; // a journal of an earlier version
+inline constexpr const char* kReplacedFilesToUndo = "被替换的文件：";
+inline constexpr const char* kCreatedFilesToUndo = "新建的文件：";
+inline constexpr const char* kCreatedFoldersToUndo = "新建的文件夹：";
+inline constexpr const char* kCount = "个";
+// The user agreed to undo one run, and by then the latest is another.
+inline constexpr const char* kNotTheRunConfirmed =
+    "撤销已取消！最近的同步已不是确认撤销的那一次，未作任何改动。";
 // Followed by the path and the reason in full-width parentheses; nothing
 // is changed.
 inline constexpr const char* kJournalNotTrusted = "撤销失败！同步记录不可信，未作任何改动：";

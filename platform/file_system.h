@@ -119,6 +119,11 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name);
 // The offset of local time from UTC in force now, in seconds.
 std::int64_t LocalUtcOffsetNow();
 
+// A relative path with the current folder in front, as the system would
+// find it now; an absolute or empty path as it is. Nothing is resolved:
+// links and "." stay as they are.
+std::string AbsolutePath(const std::string& path);
+
 // Creates the sub-folder `name` of `parent`, for the files a walk will copy
 // there. A folder already standing there will do; anything else of that
 // name (a file, a symbolic link) is a failure.

@@ -9,6 +9,7 @@
 #include "regional_settings.h"
 #include "run_command.h"
 #include "saved_log.h"
+#include "undo_question.h"
 #include "undo_run.h"
 #include "user_guide.h"
 #include "window_placement.h"
@@ -189,6 +190,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     };
     OpenWithShell = [](const QUrl& target) { QDesktopServices::openUrl(target); };
     ExecutablePath = [] { return QCoreApplication::applicationFilePath(); };
+    ConfirmUndo = [this](const QString& description) { return AskToUndo(this, description); };
 
     connect(MnuExit, &QAction::triggered, this, &TFrmMain::MnuExitClick);
     connect(BtnDir1, &QPushButton::clicked, this, &TFrmMain::BtnDir1Click);
@@ -201,6 +203,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     connect(BtnClear, &QPushButton::clicked, this, &TFrmMain::BtnClearClick);
     connect(BtnStop, &QPushButton::clicked, this, &TFrmMain::BtnStopClick);
     connect(MnuUndo, &QAction::triggered, this, &TFrmMain::MnuUndoClick);
+    connect(MnuPreview, &QAction::triggered, this, &TFrmMain::MnuPreviewClick);
 
     scopeItems_ = RadioItems(RdFileCount);
     methodItems_ = RadioItems(GrpMethod);
@@ -291,7 +294,9 @@ void TFrmMain::HandlePendingInput() {
 
 void TFrmMain::SetRunEnabled(bool enabled) {
     BtnRun->setEnabled(enabled);
-    MnuUndo->setEnabled(enabled); // undo and a run never overlap
+    // Undo, a preview and a run never overlap.
+    MnuUndo->setEnabled(enabled);
+    MnuPreview->setEnabled(enabled);
     // The engine disables Run only once a run or an undo has really begun
     // (a refused run never does): the status bar's account starts there.
     if (!enabled && running_)
@@ -336,15 +341,29 @@ void TFrmMain::BtnRunClick() {
         BtnRun->setEnabled(false);
         return;
     }
+    StartRun(false);
+}
+
+void TFrmMain::MnuPreviewClick() {
+    // As for undo: a run still on the stack is left to finish.
+    if (running_)
+        return;
+    StartRun(true);
+}
+
+void TFrmMain::StartRun(bool preview) {
     // An error ends the run, and any run waiting behind it. A refused run
     // changes nothing: the status bar keeps telling how the run before it
     // ended.
     std::string refusal;
+    previewing_ = preview;
     const std::optional<std::string> error = RunCounted([this, &refusal] {
         bool stopped = false;
         do {
             runQueued_ = false;
             const mirvex::RunResult result = mirvex::RunCommand(*this);
+            // Run clicked during a preview runs for real.
+            previewing_ = false;
             if (result.end == mirvex::RunEnd::Refused)
                 refusal = result.refusal;
             else
@@ -352,6 +371,7 @@ void TFrmMain::BtnRunClick() {
         } while (runQueued_ && !closeRequested_);
         return stopped;
     });
+    previewing_ = false;
     if (error) {
         runQueued_ = false;
         MirvexApplication::ShowStandardError(*error);
@@ -369,9 +389,21 @@ void TFrmMain::MnuUndoClick() {
     // yields, Stop having enabled the commands again) is left to finish.
     if (running_)
         return;
-    // The status bar counts the steps that fail, as a run's.
-    const std::optional<std::string> error = RunCounted([this] {
-        mirvex::UndoLastRun(*this);
+    // The user is told which run would be undone, and agrees, first. With
+    // no run to undo (or one still going) the window says why and changes
+    // nothing, the log included.
+    const mirvex::RunToUndo found = mirvex::LastRunToUndo();
+    if (!found.summary) {
+        WarningBox(QString::fromStdString(found.why), UndoCaption());
+        return;
+    }
+    const std::string description = mirvex::DescribeRunToUndo(*found.summary, RegionalSettings());
+    if (!ConfirmUndo(QString::fromStdString(description)))
+        return;
+    // The status bar counts the steps that fail, as a run's. The undo takes
+    // only the run the user agreed to, should another have ended since.
+    const std::optional<std::string> error = RunCounted([this, &found] {
+        mirvex::UndoLastRun(*this, &*found.summary);
         return false;
     });
     if (error)

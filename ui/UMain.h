@@ -60,6 +60,9 @@ public:
     std::function<void(const QUrl& target)> OpenWithShell;
     // The full path of the running executable.
     std::function<QString()> ExecutablePath;
+    // Asks before an undo, showing the description of the run it would
+    // take; true when the user chose to undo it.
+    std::function<bool(const QString& description)> ConfirmUndo;
 
     // The help file's path: the folder part of the executable's path with
     // the help file's name right after it.
@@ -78,6 +81,7 @@ public:
     std::optional<mirvex::ComparisonMethod> ComparisonMethod() override;
     std::optional<mirvex::SyncMethod> SyncMethod() override;
     bool AutoSync() override;
+    bool ChangesAllowed() override { return !previewing_; }
     bool KeepReplacedFiles() override;
     const mirvex::DateTextSettings& RegionalSettings() override;
     mirvex::RunLog& Log() override;
@@ -101,6 +105,7 @@ public slots:
     void BtnClearClick();
     void BtnStopClick();
     void MnuUndoClick();
+    void MnuPreviewClick();
 
 protected:
     // Handles every input event that is pending, without waiting for more:
@@ -116,6 +121,9 @@ private:
     // error is caught here rather than left to unwind through Qt's event
     // delivery, which is not built to pass exceptions.
     std::optional<std::string> RunCounted(const std::function<bool()>& command);
+    // Runs the current options, as a preview (a dry run) or for real, with
+    // any run queued behind it (always for real).
+    void StartRun(bool preview);
     // Browsing for path 1 or path 2: the chosen file's path replaces the
     // box's text; a cancelled dialog leaves it as it was.
     void BrowseInto(QLineEdit* box);
@@ -142,6 +150,8 @@ private:
     // Run was clicked while a stopped run was still unwinding: the new run
     // starts once the old one has returned.
     bool runQueued_ = false;
+    // The run on the stack is a preview, which may change nothing.
+    bool previewing_ = false;
     // The window was asked to close during a run: it closes when the run
     // has returned.
     bool closeRequested_ = false;

@@ -1,4 +1,5 @@
-// Whole-file writes for saved logs, and the local time offset.
+// Whole-file writes for saved logs, the local time offset and absolute
+// paths.
 
 #include "file_system.h"
 #include "fd.h"
@@ -6,10 +7,12 @@
 #include "path_parts.h"
 #include "temporary_files.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirvex::platform {
 
@@ -39,6 +42,19 @@ std::int64_t LocalUtcOffsetNow() {
     if (::localtime_r(&now, &local) == nullptr)
         return 0;
     return local.tm_gmtoff;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    char* current = ::getcwd(nullptr, 0);
+    if (current == nullptr)
+        return path;
+    std::string absolute = current;
+    std::free(current);
+    if (absolute.back() != '/')
+        absolute.push_back('/');
+    return absolute + path;
 }
 
 struct ReplacingFile::Writing {

@@ -373,6 +373,8 @@ TEST_F(CliRun, ADryRunChangesNothing) {
     const Result r = Run({"--dry-run", root + "A/", root + "B/"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Snapshot(), before);
+    // Not even a journal, nor the folder for one.
+    EXPECT_FALSE(fs::exists(user.Journals()));
     EXPECT_EQ(r.out.find("文件同步"), std::string::npos) << r.out;
     // Every entry of both passes is still compared and reported.
     for (const char* name : {"找到文件名:new\n", "找到文件名:deep\n", "找到文件名:other\n",
@@ -544,11 +546,15 @@ TEST_F(CliKeep, ReplacedFilesGoToTheTrashAndUndoBringsThemBack) {
 
     const Result undo = Run({"--undo"});
     EXPECT_EQ(undo.status, 0) << undo.err;
+    // The run it takes, described first: its start, its folders as given,
+    // and what it undoes; then each step.
     const std::string head = "开始撤销上次同步......\n撤销这次同步，它开始于：";
     EXPECT_EQ(undo.out.rfind(head, 0), 0u) << undo.out;
     EXPECT_EQ(undo.out.substr(undo.out.find('\n', head.size()) + 1),
-              "已把同步新建的文件移到回收站：" + b + "y\n已恢复被替换的原文件：" + b +
-                  "x\n撤销上次同步结束！\n");
+              "路径1：" + root + "A/\n路径2：" + root +
+                  "B/\n被替换的文件：1个\n新建的文件：1个\n新建的文件夹：0个\n"
+                  "已把同步新建的文件移到回收站：" +
+                  b + "y\n已恢复被替换的原文件：" + b + "x\n撤销上次同步结束！\n");
     EXPECT_EQ(ReadFile(b + "x"), "old x");
     EXPECT_EQ(fs::last_write_time(b + "x"),
               fs::last_write_time(root + "A/x") - std::chrono::seconds(100));

@@ -84,9 +84,11 @@ TEST_F(FolderWalk, TwoLevelTwoWayRunGivesTheExactLog) {
     EXPECT_EQ(host.log.text, expected);
     EXPECT_EQ(ReadFile(b + "sub/b.txt"), "b");
     EXPECT_EQ(ReadFile(b + "a.txt"), "aa");
-    // Folder settings are read at the start of every folder, before its header.
-    EXPECT_EQ(std::vector<std::string>(host.events.begin(), host.events.begin() + 3),
-              (std::vector<std::string>{"RunScope", "IncludeSubfolders", "AutoCreateFolders"}));
+    // Folder settings are read at the start of every folder, before its
+    // header (after the run has read whether it may change anything).
+    EXPECT_EQ(std::vector<std::string>(host.events.begin(), host.events.begin() + 4),
+              (std::vector<std::string>{"RunScope", "ChangesAllowed", "IncludeSubfolders",
+                                        "AutoCreateFolders"}));
 }
 
 TEST_F(FolderWalk, TwoWayBringsFilesAndSubfoldersToBothSides) {

@@ -137,12 +137,33 @@ TEST(JournalText, LinesNotUnderstoodArePassedOver) {
     EXPECT_EQ(contents->changes, std::vector<Change>{SampleChanges()[0]});
 }
 
+// The run's two folders, any bytes in them, read back from their line; a
+// journal without one (from before runs noted them), or with one not well
+// formed, reads as having none, with every change it notes.
+TEST(JournalText, TheRunsFoldersReadBack) {
+    const journal::RunFolders folders{"/s/two words/\xff\n", ""};
+    const std::string change = journal::ChangeLine(SampleChanges()[0]);
+    const auto contents =
+        journal::ParseJournal(journal::HeaderLine(5) + journal::FoldersLine(folders) + change);
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->folders, folders);
+    EXPECT_EQ(contents->changes, std::vector<Change>{SampleChanges()[0]});
+    for (const std::string line : {"", "folders /a\n", "folders /a /b /c\n", "folders %ZZ /b\n"}) {
+        const auto without = journal::ParseJournal(journal::HeaderLine(5) + line + change);
+        ASSERT_TRUE(without) << line;
+        EXPECT_EQ(without->folders, std::nullopt) << line;
+        EXPECT_EQ(without->changes, std::vector<Change>{SampleChanges()[0]}) << line;
+    }
+}
+
 TEST(JournalNames, CarryASequenceNumber) {
     EXPECT_EQ(JournalName(42), "run-0000000042.journal");
     EXPECT_EQ(JournalSequence("run-0000000042.journal"), 42u);
     for (const char* other : {"run-.journal", "run-12x.journal", "run-12.journal~", "notes"})
         EXPECT_EQ(JournalSequence(other), std::nullopt) << other;
 }
+
+const journal::RunFolders kFolders{"/s/a b/", "/s/数/"};
 
 class RunJournals : public ::testing::Test {
 protected:
@@ -162,7 +183,7 @@ protected:
 
 TEST_F(RunJournals, ARunThatChangesNothingLeavesNone) {
     {
-        RunJournal journal(100);
+        RunJournal journal(100, kFolders);
         // Made and locked from the start: an undo meanwhile sees the run.
         EXPECT_EQ(Names().size(), 1u);
         const auto index = NoteFolder(journal, "a");
@@ -173,9 +194,11 @@ TEST_F(RunJournals, ARunThatChangesNothingLeavesNone) {
 }
 
 TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
-    RunJournal journal(1700000000);
+    RunJournal journal(1700000000, kFolders);
     ASSERT_EQ(Names(), std::vector<std::string>{"run-0000000001.journal"});
-    EXPECT_EQ(Text(journal.Name()), "mirvex-journal 2 1700000000\n");
+    // The run's folders come with the first line, in the same entry.
+    EXPECT_EQ(Text(journal.Name()),
+              "mirvex-journal 2 1700000000\nfolders /s/a%20b/ /s/%E6%95%B0/\n");
     EXPECT_EQ(NoteFolder(journal, "sub"), 0u);
     journal.FolderMade(0, {1, 2});
     platform::PlannedCopy planned;
@@ -202,7 +225,7 @@ TEST_F(RunJournals, AJournalIsLockedWhileItsRunGoesOn) {
     Result result;
     std::string detail;
     {
-        RunJournal journal(0);
+        RunJournal journal(0, kFolders);
         EXPECT_FALSE(platform::JournalFile::Open(journal.Name(), result, detail));
         EXPECT_EQ(result, Result::Busy);
         journal.FolderMade(*NoteFolder(journal, "x"), {1, 2});
@@ -212,7 +235,7 @@ TEST_F(RunJournals, AJournalIsLockedWhileItsRunGoesOn) {
 
 TEST_F(RunJournals, TheLatestTwentyAreKept) {
     for (int run = 1; run <= 23; ++run) {
-        RunJournal journal(run);
+        RunJournal journal(run, kFolders);
         journal.FolderMade(*NoteFolder(journal, "run" + std::to_string(run)), {1, 2});
     }
     const std::vector<std::string> names = Names();
@@ -246,7 +269,7 @@ TEST_F(RunJournals, ANoteThatCannotBeWrittenIsRefusedWithTheReason) {
         const std::string state = tree.Path(std::string("state-") + std::to_string(&c - &cases[0]));
         c.prepare(state);
         ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-        RunJournal journal(0);
+        RunJournal journal(0, kFolders);
         for (const char* name : {"a", "b"}) { // and not only the first
             std::string detail;
             EXPECT_FALSE(journal.NoteFolder(platform::OpenNamedFolder(tree.Root()), name, detail));

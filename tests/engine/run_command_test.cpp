@@ -33,10 +33,12 @@ TEST(RunCommand, FileScopeGivesStartLineReportEmptyLineAndClosingLine) {
     EXPECT_EQ(test::ReadFile(host.path2), "12");
     EXPECT_FALSE(host.stopRequested);
     EXPECT_TRUE(host.runEnabled);
-    // Exactly one comparison; TwoWay is never read in file scope.
-    EXPECT_EQ(host.events,
-              (std::vector<std::string>{"RunScope", "ComparisonMethod", "SyncMethod", "AutoSync",
-                                        "ChangesAllowed", "KeepReplacedFiles"}));
+    // Exactly one comparison; TwoWay is never read in file scope. Whether
+    // changes are allowed is read first to know whether to keep a journal,
+    // and again before the copy.
+    EXPECT_EQ(host.events, (std::vector<std::string>{"RunScope", "ChangesAllowed",
+                                                     "ComparisonMethod", "SyncMethod", "AutoSync",
+                                                     "ChangesAllowed", "KeepReplacedFiles"}));
 }
 
 TEST(RunCommand, PathsAreTakenOnceAtTheStart) {

@@ -2,6 +2,7 @@
 // first, from the run's journal; whatever changed since is left alone and
 // said so.
 
+#include "expected_log.h"
 #include "journal_format.h"
 #include "journal_store.h"
 #include "ordinary_user.h"
@@ -100,18 +101,41 @@ protected:
         ASSERT_EQ(run.copiesFailed + run.stepsFailed, 0) << run.log.text;
     }
 
-    // The undo's log without its start line and the line that dates the
-    // run, which are checked here.
-    std::string UndoSteps() {
+    // The undo's log without its start line and the lines that describe
+    // the run (its start, its folders, three counts), which are kept in
+    // `described`; the folders are checked here.
+    std::string UndoSteps(const UndoSummary* confirmed = nullptr) {
         host.log.text.clear();
-        UndoLastRun(host);
+        UndoLastRun(host, confirmed);
         const std::string& text = host.log.text;
         if (text == kNothing)
             return "<nothing>";
         EXPECT_EQ(text.rfind(kStart + kRunLineStart, 0), 0u) << text;
         EXPECT_EQ(text.substr(text.size() - kEnd.size()), kEnd) << text;
-        const std::size_t steps = text.find('\n', kStart.size()) + 1;
+        std::size_t steps = kStart.size();
+        for (int line = 0; line < 6; ++line) {
+            const std::size_t end = text.find('\n', steps);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << text;
+                return text;
+            }
+            steps = end + 1;
+        }
+        described = text.substr(kStart.size(), steps - kStart.size());
+        EXPECT_NE(described.find("\n路径1：" + a + "\n路径2：" + b + "\n"), std::string::npos)
+            << described;
         return text.substr(steps, text.size() - steps - kEnd.size());
+    }
+
+    // The one journal there is, as text; and rewritten in place.
+    std::string JournalPath() const {
+        const auto names = platform::JournalNames();
+        EXPECT_EQ(names.size(), 1u);
+        return names.empty() ? std::string() : user.Journals() + "/" + names.back();
+    }
+    void RewriteJournal(const std::function<std::string(std::string)>& edit) {
+        const std::string path = JournalPath();
+        Overwrite(path, edit(ReadFile(path)));
     }
 
     std::size_t TrashedFiles() const {
@@ -127,6 +151,7 @@ protected:
     std::string a, b;
     bool keepReplaced = true;
     TestHost host;
+    std::string described; // the lines that describe the run undone last
 };
 
 TEST_F(Undo, AfterATwoWayRunEveryFileIsBackByteForByteAndDateForDate) {
@@ -179,6 +204,164 @@ TEST_F(Undo, TakesTheLatestRunNotYetUndone) {
     EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "first\n");
     EXPECT_EQ(UndoSteps(), "<nothing>");
     EXPECT_EQ(host.stepsFailed, 0);
+}
+
+// What an undo would take is found without changing anything, and the
+// undo's log starts with the same lines: the run's start, its two folders
+// and how much of each kind is left to undo.
+TEST_F(Undo, TheRunToUndoIsDescribedAndTheUndoStartsWithTheSameLines) {
+    tree.Write("A/x", "new", 1600000200);
+    tree.Write("B/x", "old", 1600000100);
+    tree.Write("A/y", "y");
+    tree.Write("A/sub/z", "z");
+    tree.Write("A/sub/deeper/w", "w");
+    Run();
+    // A start the test knows.
+    RewriteJournal([](const std::string& text) {
+        return "mirvex-journal 2 1600000000" + text.substr(text.find('\n'));
+    });
+    const std::string journalBefore = ReadFile(JournalPath());
+    const auto before = Snapshot(root);
+
+    const RunToUndo found = LastRunToUndo();
+    ASSERT_TRUE(found.summary) << found.why;
+    const std::string description = "撤销这次同步，它开始于：2020-9-13 12:26:40\n路径1：" + a +
+                                    "\n路径2：" + b +
+                                    "\n被替换的文件：1个\n新建的文件：3个\n新建的文件夹：2个";
+    EXPECT_EQ(DescribeRunToUndo(*found.summary, host.regional), description);
+    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(ReadFile(JournalPath()), journalBefore);
+
+    const std::string steps = UndoSteps(&*found.summary);
+    EXPECT_EQ(steps.rfind("已把同步新建的文件移到回收站：", 0), 0u) << steps;
+    EXPECT_EQ(described, description + "\n");
+    EXPECT_EQ(host.stepsFailed, 0);
+    EXPECT_FALSE(Exists(b + "sub"));
+    const RunToUndo after = LastRunToUndo();
+    EXPECT_FALSE(after.summary);
+    EXPECT_EQ(after.why, "没有可以撤销的同步。");
+}
+
+// The user agreed to undo one run, and when the undo starts the latest is
+// another: a run ended in between, or the run agreed to was undone
+// elsewhere. Nothing is undone in its place, and the log says why.
+TEST_F(Undo, ARunOtherThanTheOneConfirmedIsNotUndone) {
+    const std::string refused =
+        kStart + "撤销已取消！最近的同步已不是确认撤销的那一次，未作任何改动。\n" + kEnd;
+    tree.Write("A/first", "1");
+    Run();
+    const auto first = LastRunToUndo().summary;
+    ASSERT_TRUE(first);
+    tree.Write("A/second", "2");
+    Run();
+    const auto bothRuns = Snapshot(root);
+    host.log.text.clear();
+    UndoLastRun(host, &*first);
+    EXPECT_EQ(host.log.text, refused);
+    EXPECT_EQ(host.stepsFailed, 1);
+    EXPECT_EQ(Snapshot(root), bothRuns);
+
+    const auto second = LastRunToUndo().summary;
+    ASSERT_TRUE(second);
+    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "second\n");
+    host.log.text.clear();
+    UndoLastRun(host, &*second);
+    EXPECT_EQ(host.log.text, refused);
+    EXPECT_TRUE(Exists(b + "first"));
+
+    // Asked again, the answer names the run that is latest now.
+    const auto latest = LastRunToUndo().summary;
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(UndoSteps(&*latest), "已把同步新建的文件移到回收站：" + b + "first\n");
+}
+
+// A journal written before runs noted their folders is undone as any
+// other; the folders are said not to be noted.
+TEST_F(Undo, AJournalWithoutItsFoldersIsUndoneAndSaysSo) {
+    tree.Write("A/f", "f");
+    Run();
+    RewriteJournal([](std::string text) {
+        const std::size_t line = text.find("\nfolders ") + 1;
+        return text.erase(line, text.find('\n', line) + 1 - line);
+    });
+    ASSERT_EQ(ReadFile(JournalPath()).find("folders"), std::string::npos);
+    const RunToUndo found = LastRunToUndo();
+    ASSERT_TRUE(found.summary) << found.why;
+    EXPECT_FALSE(found.summary->folders);
+    host.log.text.clear();
+    UndoLastRun(host, &*found.summary);
+    EXPECT_NE(
+        host.log.text.find("\n路径1：（未记录）\n路径2：（未记录）\n被替换的文件：0个\n"
+                           "新建的文件：1个\n新建的文件夹：0个\n已把同步新建的文件移到回收站：" +
+                           b + "f\n"),
+        std::string::npos)
+        << host.log.text;
+    EXPECT_FALSE(Exists(b + "f"));
+    EXPECT_EQ(host.stepsFailed, 0);
+}
+
+// The journal names the two folders the run worked on: a file named in
+// folder scope means its folder, and a relative path is taken from the
+// current folder; in file scope, the two files.
+TEST_F(Undo, TheJournalNamesTheRunsTwoFolders) {
+    struct Case {
+        RunScope scope;
+        std::string path1, path2;
+        journal::RunFolders noted;
+    };
+    tree.Write("A/x", "x");
+    const std::vector<Case> cases = {
+        {RunScope::Folders, a + "x", b, {a, b}},
+        {RunScope::Folders, "A", "B/", {a, b}},
+        {RunScope::FilePair, a + "x", b + "x", {a + "x", b + "x"}},
+    };
+    char* working = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path1);
+        TestHost run;
+        run.runScope = c.scope;
+        run.path1 = c.path1;
+        run.path2 = c.path2;
+        run.twoWay = false;
+        RunCommand(run);
+        ASSERT_TRUE(Exists(b + "x")) << run.log.text;
+        const auto summary = LastRunToUndo().summary;
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->folders, c.noted);
+        UndoLastRun(host);
+        ASSERT_FALSE(Exists(b + "x")) << host.log.text;
+    }
+    EXPECT_EQ(::chdir(working), 0);
+    std::free(working);
+}
+
+// A dry run keeps no journal at any moment and changes nothing, even when
+// its host would allow changes once it has begun: no journal would note
+// them.
+TEST_F(Undo, ADryRunKeepsNoJournalAndChangesNothing) {
+    tree.Write("A/x", "newer", 1600000200);
+    tree.Write("B/x", "older", 1600000100);
+    tree.Write("A/sub/f", "f");
+    const auto before = Snapshot(root);
+    struct ChangingMind : TestHost {
+        int reads = 0;
+        bool ChangesAllowed() override { return ++reads > 1; }
+    } run;
+    run.path1 = a;
+    run.path2 = b;
+    run.comparisonMethod = ComparisonMethod::ByDate;
+    std::size_t journalsSeen = 0;
+    run.onYield = [&](TestHost&, int) { journalsSeen += platform::JournalNames().size(); };
+    RunCommand(run);
+    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(journalsSeen, 0u);
+    EXPECT_GT(run.yields, 0);
+    EXPECT_TRUE(platform::JournalNames().empty());
+    EXPECT_EQ(run.copiesDone + run.copiesFailed + run.stepsFailed, 0) << run.log.text;
+    EXPECT_EQ(run.log.text.rfind(test::StartLine(), 0), 0u);
+    EXPECT_EQ(run.log.text.substr(run.log.text.size() - test::ClosingLine().size()),
+              test::ClosingLine());
 }
 
 TEST_F(Undo, NamesAreShownAsTheLogShowsEveryName) {
@@ -388,6 +571,9 @@ TEST_F(Undo, ARunStillGoingIsNotUndone) {
         if (yield != 1 && !Exists(b + "1"))
             return;
         if (undoTexts.size() < 2) { // at the first entry (".") and after the first change
+            const RunToUndo found = LastRunToUndo();
+            EXPECT_FALSE(found.summary);
+            EXPECT_EQ(found.why, "上次同步还在进行或正在被撤销，现在不能撤销。");
             TestHost other;
             UndoLastRun(other);
             undoTexts.push_back(other.log.text);
@@ -412,6 +598,8 @@ TEST_F(Undo, StopEndsItAndTheNextUndoGoesOnFromThere) {
     host.onYield = nullptr;
     EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b +
                                "2\n已把同步新建的文件移到回收站：" + b + "1\n");
+    // What is left to undo, when the undo goes on.
+    EXPECT_NE(described.find("\n新建的文件：2个\n"), std::string::npos) << described;
     EXPECT_EQ(host.stepsFailed, 0);
 }
 
@@ -567,7 +755,7 @@ TEST_P(KilledReplace, IsUndoneAsFarAsItGot) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        RunJournal journal(1600000000);
+        RunJournal journal(1600000000, {a, b});
         const platform::FolderHandle to = platform::OpenNamedFolder(b);
         const platform::FolderHandle from = platform::OpenNamedFolder(a);
         std::optional<std::size_t> index;

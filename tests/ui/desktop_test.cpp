@@ -415,7 +415,8 @@ private slots:
                 continue;
             QVERIFY2(guide.contains(caption), qPrintable(caption));
         }
-        for (QAction* item : {window.MnuExit, window.MnuContent, window.MnuWeb, window.MnuAbout}) {
+        for (QAction* item : {window.MnuPreview, window.MnuUndo, window.MnuKeepReplaced,
+                              window.MnuExit, window.MnuContent, window.MnuWeb, window.MnuAbout}) {
             const QString caption = item->text().section(u'(', 0, 0);
             QVERIFY2(guide.contains(caption), qPrintable(caption));
         }

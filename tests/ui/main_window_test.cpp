@@ -274,17 +274,20 @@ private slots:
         };
         QCOMPARE(texts(window.MainMnu->actions()),
                  (QStringList{QStringLiteral("文件(&Files)"), QStringLiteral("帮助(&Help)")}));
+        // No single key after Alt+F undoes a run: the preview comes first.
         QCOMPARE(texts(window.MnuFiles->actions()),
-                 (QStringList{QStringLiteral("撤销上次同步(&U)"),
+                 (QStringList{QStringLiteral("预览(&P)"), QStringLiteral("-"),
+                              QStringLiteral("撤销上次同步(&U)"),
                               QStringLiteral("替换的文件移到回收站(&T)"), QStringLiteral("-"),
                               QStringLiteral("退出本软件(&Exit)")}));
+        QCOMPARE(window.MnuFiles->actions().at(0), window.MnuPreview);
         QCOMPARE(texts(window.Help1->actions()),
                  (QStringList{QStringLiteral("帮助主题(&Content)"),
                               QStringLiteral("访问本软件网站(&Web)"), QStringLiteral("-"),
                               QStringLiteral("关于本软件(&About)")}));
         QCOMPARE(window.Help1->actions().at(2), window.N1);
         for (QAction* action :
-             {window.MnuFiles->menuAction(), window.MnuUndo, window.MnuExit,
+             {window.MnuFiles->menuAction(), window.MnuPreview, window.MnuUndo, window.MnuExit,
               window.Help1->menuAction(), window.MnuContent, window.MnuWeb, window.MnuAbout}) {
             QVERIFY(action->shortcut().isEmpty());
             QVERIFY(!action->isCheckable());
@@ -523,27 +526,34 @@ private slots:
         QVERIFY(paneText.endsWith(ClosingLine()));
     }
 
-    // 撤销上次同步 reverses the run just made, between its own start and
-    // closing lines; neither command is offered while the other runs.
+    // 撤销上次同步 reverses the run just made, once the user agrees, between
+    // its own start and closing lines; neither it nor 预览 is offered while
+    // a run goes on, nor Run during the undo.
     void undoMenuUndoesTheLastRun() {
         MakeThreeFiles(QStringLiteral("u1"), QStringLiteral("u2"));
         ProbeWindow window;
         window.show();
         SetPaths(window, QStringLiteral("u1"), QStringLiteral("u2"));
-        bool undoOfferedDuringRun = true;
-        window.onYield = [&](int) { undoOfferedDuringRun &= window.MnuUndo->isEnabled(); };
+        bool undoOfferedDuringRun = false;
+        window.onYield = [&](int) {
+            undoOfferedDuringRun |= window.MnuUndo->isEnabled() || window.MnuPreview->isEnabled();
+        };
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         QCOMPARE(TreeListing(Path(QStringLiteral("u2"))).size(), 3);
         QVERIFY(!undoOfferedDuringRun);
         QVERIFY(window.MnuUndo->isEnabled());
+        QVERIFY(window.MnuPreview->isEnabled());
 
-        bool runOfferedDuringUndo = true;
+        bool runOfferedDuringUndo = false;
         QStringList statesDuringUndo;
         window.onYield = [&](int) {
-            runOfferedDuringUndo &= window.BtnRun->isEnabled();
+            runOfferedDuringUndo |= window.BtnRun->isEnabled() || window.MnuPreview->isEnabled();
             statesDuringUndo << window.StatusPanel1->text();
         };
+        int asked = 0;
+        window.ConfirmUndo = [&](const QString&) { return ++asked == 1; };
         window.MnuUndo->trigger();
+        QCOMPARE(asked, 1);
         const QString side2 = QFileInfo(Path(QStringLiteral("u2"))).canonicalFilePath() + u'/';
         const QString text = PaneText(window);
         QVERIFY2(
