@@ -208,14 +208,17 @@ private slots:
         QCOMPARE(window.windowHandle()->title(), QStringLiteral("文件和文件夹同步工具"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 
-        // A fixed client area of 862 x 478 right below the menu bar.
+        // It opens at the form's size, a client area of 862 x 478 right below
+        // the menu bar, and can be resized and maximised from there, down to
+        // 640 x 400.
         const int menuHeight = window.menuBar()->height();
         QVERIFY(menuHeight > 0);
         QCOMPARE(window.centralWidget()->geometry(), QRect(0, menuHeight, 862, 478));
         QCOMPARE(window.size(), QSize(862, menuHeight + 478));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QCOMPARE(window.minimumSize(), QSize(640, menuHeight + 400));
+        QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const Qt::WindowFlags flags = window.windowFlags();
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
