@@ -66,8 +66,21 @@ MainFormLayout::MainFormLayout(Ui::TFrmMain& form)
     // scrolls into view.
     QObject::connect(qApp, &QApplication::focusChanged, scroll_, [this](QWidget*, QWidget* now) {
         if (now != nullptr && scroll_->widget()->isAncestorOf(now))
-            scroll_->ensureWidgetVisible(now);
+            ScrollIntoView(*now);
     });
+}
+
+void MainFormLayout::ScrollIntoView(const QWidget& setting) {
+    // Two rows around the setting show too: the label or the group caption
+    // above it says what it is.
+    constexpr int kRoom = 32;
+    const QRect place(setting.mapTo(scroll_->widget(), QPoint(0, 0)), setting.size());
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int height = scroll_->viewport()->height();
+    if (place.top() - kRoom < bar->value())
+        bar->setValue(place.top() - kRoom);
+    else if (place.bottom() + kRoom >= bar->value() + height)
+        bar->setValue(place.bottom() + kRoom - height + 1);
 }
 
 MainFormLayout::~MainFormLayout() {

@@ -53,6 +53,9 @@ private:
         QRect form;
     };
     Placed Record(QWidget* widget);
+    // Scrolls the settings column so that `setting`, one of its controls,
+    // shows whole.
+    void ScrollIntoView(const QWidget& setting);
     // The form's geometry moved and grown by the amounts given.
     static void Put(const Placed& placed, int dx, int dy, int dw, int dh);
 
