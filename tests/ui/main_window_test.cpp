@@ -425,6 +425,11 @@ private slots:
             QVERIFY2(checkFocus(), qPrintable(QApplication::focusWidget()->objectName()));
         }
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        // Keys a control leaves alone do not scroll the column.
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End})
+            QTest::keyClick(window.EditDir1, key);
+        QTest::keyClick(window.ChkBoxSubs, Qt::Key_PageDown);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
 
         QStringList lines;
         for (int i = 0; i < 200; ++i)
