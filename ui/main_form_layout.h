@@ -35,8 +35,6 @@ public:
     explicit MainFormLayout(Ui::TFrmMain& form);
     ~MainFormLayout() override;
 
-    QScrollArea* SettingsScroll() const { return scroll_; }
-
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
