@@ -2,6 +2,7 @@
 
 #include "UAboutBox.h"
 #include "log_pane.h"
+#include "main_form_layout.h"
 #include "mirvex_application.h"
 #include "path_parts.h"
 #include "path_text.h"
@@ -160,7 +161,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     // The form is laid out in pixels: its text is sized in pixels too, so the
     // two stay in step whatever the screen's logical resolution.
@@ -171,9 +172,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     paneFont.setPixelSize(12);
     Memo->setFont(paneFont);
 
-    // A fixed 862 x 478 client area below the menu bar: the window takes the
-    // size its parts ask for and cannot be resized.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The form's 862 x 478 client area below the menu bar, resizable from
+    // there down to a size that fits small screens.
+    new MainFormLayout(*this);
 
     OpenDlg = MakeFileDialog(this, QFileDialog::AcceptOpen, {AllFilesFilter()});
     SaveDlg = MakeFileDialog(this, QFileDialog::AcceptSave,
@@ -216,9 +217,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     for (QGroupBox* group : {GrpMethod, RdGrpAMethod, RdFileCount})
         TabLandsOnCheckedItem(*group);
 
-    // Wholly on the screen it opens on, whatever the scale factor, as far as
-    // it fits.
-    adjustSize();
+    // At the form's size (adjustSize would hold it to two thirds of the
+    // screen), or smaller where that does not fit, wholly on the screen it
+    // opens on, whatever the scale factor.
+    resize(sizeHint());
     PlaceOnItsScreenWhenShown(*this);
     stopRequested_ = false;
 }

@@ -56,17 +56,26 @@ QPoint PlacedTopLeft(const QSize& frame, const QRect& available) {
                                         (available.height() - frame.height()) / 2);
 }
 
+QSize FittedSize(const QSize& size, const QSize& minimum, const QSize& frameExtra,
+                 const QRect& available) {
+    return size.boundedTo(available.size() - frameExtra).expandedTo(minimum);
+}
+
 void PlaceOnItsScreen(QWidget& window) {
     const QScreen* screen = window.screen();
     if (screen == nullptr)
         return;
-    QSize frame = window.size();
+    QSize frameExtra(0, 0);
     if (const QWindow* handle = window.windowHandle()) {
         const QMargins margins = handle->frameMargins();
-        frame += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+        frameExtra = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     }
+    const QRect available = screen->availableGeometry();
+    // A maximised or full-screen window is the desktop's to size.
+    if (!(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        window.resize(FittedSize(window.size(), window.minimumSize(), frameExtra, available));
     // A top-level widget's position is that of its frame.
-    window.move(PlacedTopLeft(frame, screen->availableGeometry()));
+    window.move(PlacedTopLeft(window.size() + frameExtra, available));
 }
 
 void PlaceOnItsScreenWhenShown(QWidget& window) {

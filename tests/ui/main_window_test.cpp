@@ -12,9 +12,12 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QMap>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,8 +25,11 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace uitest;
 
@@ -72,6 +78,28 @@ public:
         return TFrmMain::AutoSync();
     }
 };
+
+// A widget's place in its window's coordinates.
+QRect InWindow(const QWidget* widget) {
+    return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
+}
+
+// Every named control of the window's client area, by name, with its
+// place in the window.
+QMap<QByteArray, QRect> PlacesInWindow(const TFrmMain& window) {
+    QMap<QByteArray, QRect> places;
+    for (const QWidget* widget : window.centralWidget()->findChildren<QWidget*>()) {
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(u"qt_"))
+            places.insert(widget->objectName().toUtf8(), InWindow(widget));
+    }
+    return places;
+}
+
+// Resizes a shown window so that its client area is `client`.
+bool ResizeClient(TFrmMain& window, const QSize& client) {
+    window.resize(client + QSize(0, window.menuBar()->height()));
+    return QTest::qWaitFor([&] { return window.centralWidget()->size() == client; });
+}
 
 } // namespace
 
@@ -209,14 +237,17 @@ private slots:
         QCOMPARE(window.windowHandle()->title(), QStringLiteral("文件和文件夹同步工具"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 
-        // A fixed client area of 862 x 478 right below the menu bar.
+        // It opens at the form's size, a client area of 862 x 478 right below
+        // the menu bar, and can be resized and maximised from there, down to
+        // 640 x 400.
         const int menuHeight = window.menuBar()->height();
         QVERIFY(menuHeight > 0);
         QCOMPARE(window.centralWidget()->geometry(), QRect(0, menuHeight, 862, 478));
         QCOMPARE(window.size(), QSize(862, menuHeight + 478));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QCOMPARE(window.minimumSize(), QSize(640, menuHeight + 400));
+        QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const Qt::WindowFlags flags = window.windowFlags();
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(flags & Qt::WindowSystemMenuHint);
@@ -261,6 +292,196 @@ private slots:
                                     window.BtnSave, window.BtnClear})
             QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
         QVERIFY(!QApplication::windowIcon().isNull());
+    }
+
+    // The window resized: the path boxes and the pane share the extra
+    // width, the pane takes the extra height, and the other settings stay
+    // where the form puts them. Shorter than the form, the settings column
+    // scrolls, its scroll bar between it and the pane.
+    void resizing_data() {
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("the form's size") << QSize(862, 478);
+        QTest::newRow("wider") << QSize(1262, 478);
+        QTest::newRow("taller") << QSize(862, 700);
+        QTest::newRow("larger") << QSize(1400, 900);
+        QTest::newRow("narrower") << QSize(700, 478);
+        QTest::newRow("shorter") << QSize(862, 450);
+        QTest::newRow("narrower and taller") << QSize(700, 600);
+        QTest::newRow("the smallest") << QSize(640, 400);
+    }
+
+    void resizing() {
+        QFETCH(QSize, client);
+        TFrmMain form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.centralWidget()->size(), QSize(862, 478));
+        const QMap<QByteArray, QRect> before = PlacesInWindow(form);
+
+        TFrmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(ResizeClient(window, client));
+        const QMap<QByteArray, QRect> after = PlacesInWindow(window);
+        const int wider = client.width() - 862;
+        const int taller = client.height() - 478;
+
+        // The settings that neither stretch nor move keep their place and
+        // size (the column scrolled to its top).
+        const QStringList stretching{QStringLiteral("EditDir1"), QStringLiteral("EditDir2"),
+                                     QStringLiteral("BtnDir1"), QStringLiteral("BtnDir2")};
+        for (const QWidget* widget : window.GroupBox1->findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            if (name.isEmpty() || name.startsWith(u"qt_") || stretching.contains(name))
+                continue;
+            QVERIFY2(after.value(name.toUtf8()) == before.value(name.toUtf8()), qPrintable(name));
+        }
+
+        // The path boxes lengthen, never below the form's width, and their
+        // browse buttons move along, as far from them as before.
+        const int paths = after.value("EditDir1").width() - before.value("EditDir1").width();
+        if (wider > 0)
+            QVERIFY(paths > 0);
+        else
+            QCOMPARE(paths, 0);
+        for (const char* box : {"EditDir1", "EditDir2"})
+            QCOMPARE(after.value(box), before.value(box).adjusted(0, 0, paths, 0));
+        for (const char* button : {"BtnDir1", "BtnDir2"})
+            QCOMPARE(after.value(button), before.value(button).translated(paths, 0));
+        // The group keeps its margin right of the browse buttons.
+        QCOMPARE(window.GroupBox1->width() - window.BtnDir1->geometry().right(),
+                 form.GroupBox1->width() - form.BtnDir1->geometry().right());
+
+        // The column scrolls only when the window is shorter than the form.
+        auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
+        QVERIFY(scroll != nullptr);
+        QScrollBar* columnBar = scroll->verticalScrollBar();
+        QCOMPARE(columnBar->isVisible(), taller < 0);
+        const int bar = taller < 0 ? columnBar->width() : 0;
+        if (taller < 0) {
+            QCOMPARE(columnBar->maximum(), -taller);
+            QVERIFY(!InWindow(columnBar).intersects(after.value("GroupBox2")));
+            QCOMPARE(InWindow(columnBar).left(), after.value("GroupBox1").right() + 1);
+        } else {
+            // The group's frame reaches down as far as the pane's.
+            QCOMPARE(after.value("GroupBox1").bottom(), after.value("GroupBox2").bottom());
+        }
+
+        // The pane has the rest of the width, at least as much as the path
+        // boxes, and all the extra height; it keeps its margins, the
+        // results inside it theirs.
+        const QRect pane = after.value("GroupBox2");
+        const QRect formPane = before.value("GroupBox2");
+        QCOMPARE(pane.left(), formPane.left() + paths + bar);
+        QCOMPARE(pane.top(), formPane.top());
+        QCOMPARE(pane.width() + paths + bar, formPane.width() + wider);
+        QCOMPARE(pane.height(), formPane.height() + taller);
+        if (wider > 0)
+            QVERIFY(pane.width() - formPane.width() >= paths);
+        QCOMPARE(window.Memo->geometry(),
+                 form.Memo->geometry().adjusted(0, 0, pane.width() - formPane.width(),
+                                                pane.height() - formPane.height()));
+
+        // The status bar spans the bottom, its first two panels unchanged.
+        QCOMPARE(window.StatusBar1->geometry(), QRect(0, client.height() - 19, client.width(), 19));
+        QCOMPARE(window.StatusPanel1->width(), 50);
+        QCOMPARE(window.StatusPanel2->width(), 150);
+        QCOMPARE(window.StatusPanel3->geometry().right(), window.StatusBar1->width() - 1);
+        for (const char* name : {"PageControl1", "GroupBox2", "Memo", "StatusBar1"})
+            QVERIFY2(window.rect().contains(after.value(name)), name);
+    }
+
+    // At the smallest size every setting can still be reached: the focus
+    // brings each into view, going down the Tab order and back up again;
+    // the results' scroll bar lies inside the window.
+    void smallestSizeReachesEverySetting() {
+        TFrmMain window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.resize(window.minimumSize());
+        QTRY_COMPARE(window.centralWidget()->size(), QSize(640, 400));
+        auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
+        QVERIFY(scroll != nullptr);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+        QStringList reached;
+        auto checkFocus = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            if (!window.GroupBox1->isAncestorOf(focus))
+                return true;
+            reached << focus->objectName();
+            const QRect place(focus->mapTo(scroll->viewport(), QPoint(0, 0)), focus->size());
+            return scroll->viewport()->rect().contains(place);
+        };
+        window.EditDir1->setFocus();
+        while (QApplication::focusWidget() != window.Memo) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(checkFocus(), qPrintable(QApplication::focusWidget()->objectName()));
+        }
+        QVERIFY(reached.contains(QStringLiteral("ChkBoxAuto2")));
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        while (QApplication::focusWidget() != window.EditDir1) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QVERIFY2(checkFocus(), qPrintable(QApplication::focusWidget()->objectName()));
+        }
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        // Keys a control leaves alone do not scroll the column.
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End})
+            QTest::keyClick(window.EditDir1, key);
+        QTest::keyClick(window.ChkBoxSubs, Qt::Key_PageDown);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("第%1行").arg(i);
+        window.Memo->setPlainText(lines.join(u'\n'));
+        QTRY_VERIFY(window.Memo->verticalScrollBar()->isVisible());
+        QVERIFY(window.rect().contains(InWindow(window.Memo->verticalScrollBar())));
+    }
+
+    // Enter and keypad Enter press the command button that has the focus,
+    // as Space does; in a path box Enter starts nothing.
+    void enterPressesFocusedButton_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("clicks");
+        for (const char* name :
+             {"BtnRun", "BtnStop", "BtnClear", "BtnSave", "BtnDir1", "BtnDir2", "EditDir1"}) {
+            const bool button = QByteArray(name).startsWith("Btn");
+            QTest::addRow("%s, Enter", name) << name << int(Qt::Key_Return) << button;
+            QTest::addRow("%s, keypad Enter", name) << name << int(Qt::Key_Enter) << button;
+        }
+    }
+
+    void enterPressesFocusedButton() {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(bool, clicks);
+        ProbeWindow window;
+        window.ExecFileDialog = [](QFileDialog&) { return int(QDialog::Rejected); };
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* widget = window.findChild<QWidget*>(name);
+        QVERIFY(widget != nullptr);
+        widget->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), widget);
+        std::vector<std::pair<QPushButton*, std::unique_ptr<QSignalSpy>>> spies;
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            spies.emplace_back(button, std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+
+        const Qt::KeyboardModifiers modifiers =
+            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(widget, Qt::Key(key), modifiers);
+        for (const auto& [button, spy] : spies) {
+            const int expected = button == widget && clicks ? 1 : 0;
+            QVERIFY2(spy->count() == expected, qPrintable(button->objectName()));
+        }
+        // Run, with no paths, is refused with a word in the error box; a
+        // path box starts no run at all.
+        QCOMPARE(window.runsStarted, name == QStringLiteral("BtnRun") ? 1 : 0);
+        ShownBoxes().clear();
     }
 
     void freshStartMenu() {
