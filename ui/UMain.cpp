@@ -119,12 +119,10 @@ void SuffixFollowsFileType(QFileDialog* dialog) {
 }
 
 // Puts `start` in place in `dialog`: its folder, and its name, or none. A
-// name or a list selection left from the last time would otherwise be
-// chosen in place of the folder.
+// name left in the name box from the last time would otherwise be chosen in
+// place of the folder.
 void OpenAt(QFileDialog& dialog, const DialogStart& start) {
     dialog.setDirectory(start.folder);
-    if (auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView")))
-        list->clearSelection();
     if (!start.name.isEmpty()) {
         dialog.selectFile(QDir(start.folder).filePath(start.name));
     } else if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {

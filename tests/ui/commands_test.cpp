@@ -296,6 +296,18 @@ private slots:
         QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
         QCOMPARE(window.EditDir2->text(), base + QStringLiteral("有/子/"));
 
+        // A name typed in a dialog that was then cancelled is gone the next
+        // time: it opens at the box's path alone.
+        window.EditDir1->setText(base + QStringLiteral("有/"));
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+            TypeName(dialog, QStringLiteral("子"));
+            dialog.reject();
+        });
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) { ClickAccept(dialog); });
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        QCOMPARE(window.EditDir1->text(), base + QStringLiteral("有/"));
+
         // The root keeps its one '/'.
         WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
             dialog.setDirectory(QStringLiteral("/"));
