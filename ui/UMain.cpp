@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include "UAboutBox.h"
+#include "dialog_start.h"
 #include "log_pane.h"
 #include "main_form_layout.h"
 #include "mirvex_application.h"
@@ -19,12 +20,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include <cstddef>
 #include <exception>
@@ -35,9 +38,9 @@ namespace {
 
 // Qt's own save dialog, when the user picks another file type, replaces the
 // extension of the name in the name box with the new entry's: "log.rtf"
-// would become "log.txt", and under the all-files entry "log.*". The name
-// the user typed is the one to save under, whatever the entry: it is noted
-// as the user starts to pick an entry and put back once the entry is chosen.
+// would become "log.txt". The name the user typed is the one to save under,
+// whatever the entry (the name decides the format): it is noted as the user
+// starts to pick an entry and put back once the entry is chosen.
 class TypedNameKeeper : public QObject {
 public:
     TypedNameKeeper(QFileDialog* dialog, QLineEdit* nameBox, QComboBox* typeBox)
@@ -91,32 +94,42 @@ int FontHalfPoints(const QFont& font) {
     return qRound(font.pointSizeF() * 2);
 }
 
-// Qt's "*.*" wants a dot in the name; the all-files entry must also offer
-// names without one (README, Makefile), as it does where the filter comes
-// from. Whenever that entry is chosen, the dialog's list shows every name.
-void OfferEveryNameForAllFiles(QFileDialog* dialog) {
+QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
+                            QFileDialog::FileMode fileMode) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(fileMode);
+    dialog->setSizeGripEnabled(true);
+    return dialog;
+}
+
+// The extension a filter entry stands for: "txt" for "文本文件 (*.txt)".
+QString FilterSuffix(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral(R"(\(\*\.([^ ()*]+)\))"));
+    return pattern.match(filter).captured(1);
+}
+
+// A name typed without an extension gets the one of the file type selected
+// when the dialog is accepted; a name with one keeps it.
+void SuffixFollowsFileType(QFileDialog* dialog) {
     auto apply = [dialog](const QString& filter) {
-        if (filter != AllFilesFilter())
-            return;
-        if (auto* model = dialog->findChild<QFileSystemModel*>())
-            model->setNameFilters({QStringLiteral("*")});
+        dialog->setDefaultSuffix(FilterSuffix(filter));
     };
     QObject::connect(dialog, &QFileDialog::filterSelected, dialog, apply);
     apply(dialog->selectedNameFilter());
 }
 
-QFileDialog* MakeFileDialog(QWidget* parent, QFileDialog::AcceptMode mode,
-                            const QStringList& filters) {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(mode);
-    // The folder must exist; the file need not.
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(filters);
-    dialog->selectNameFilter(filters.first());
-    dialog->setSizeGripEnabled(true);
-    OfferEveryNameForAllFiles(dialog);
-    return dialog;
+// Puts `start` in place in `dialog`: its folder, and its name, or none. A
+// name left in the name box from the last time would otherwise be chosen in
+// place of the folder.
+void OpenAt(QFileDialog& dialog, const DialogStart& start) {
+    dialog.setDirectory(start.folder);
+    if (!start.name.isEmpty()) {
+        dialog.selectFile(QDir(start.folder).filePath(start.name));
+    } else if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        nameBox->clear();
+    }
 }
 
 } // namespace
@@ -176,20 +189,34 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     // there down to a size that fits small screens.
     new MainFormLayout(*this);
 
-    OpenDlg = MakeFileDialog(this, QFileDialog::AcceptOpen, {AllFilesFilter()});
-    SaveDlg = MakeFileDialog(this, QFileDialog::AcceptSave,
-                             {QStringLiteral("中文文本记录文件(*.txt)"), AllFilesFilter()});
-    SaveDlg->setDefaultSuffix(QStringLiteral("txt"));
+    // The file need not exist, but its folder must.
+    OpenDlg = MakeFileDialog(this, QFileDialog::AcceptOpen, QFileDialog::AnyFile);
+    OpenDlg->setNameFilter(AllFilesFilter());
+    // Qt's "*.*" wants a dot in the name; the entry must also offer names
+    // without one (README, Makefile), as it does where the filter comes from.
+    // It is the dialog's only entry, so the list keeps showing every name.
+    if (auto* model = OpenDlg->findChild<QFileSystemModel*>())
+        model->setNameFilters({QStringLiteral("*")});
+    // An existing folder, empty or not.
+    FolderDlg = MakeFileDialog(this, QFileDialog::AcceptOpen, QFileDialog::Directory);
+    FolderDlg->setOption(QFileDialog::ShowDirsOnly);
+    // The saved file's format follows its name (saved_log.h): the file types
+    // only give a name typed without an extension its extension.
+    SaveDlg = MakeFileDialog(this, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+    SaveDlg->setNameFilters(
+        {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("RTF 文档 (*.rtf)")});
     SaveDlg->setOption(QFileDialog::DontConfirmOverwrite);
+    SuffixFollowsFileType(SaveDlg);
     KeepTypedNameOnTypeChange(SaveDlg);
 
     ExecFileDialog = [](QFileDialog& dialog) { return dialog.exec(); };
     WarningBox = [this](const QString& text, const QString& caption) {
         QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
         box.setWindowModality(Qt::ApplicationModal);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
         box.exec();
     };
-    OpenWithShell = [](const QUrl& target) { QDesktopServices::openUrl(target); };
+    OpenWithShell = [](const QUrl& target) { return QDesktopServices::openUrl(target); };
     ExecutablePath = [] { return QCoreApplication::applicationFilePath(); };
     ConfirmUndo = [this](const QString& description) { return AskToUndo(this, description); };
 
@@ -209,6 +236,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     scopeItems_ = RadioItems(RdFileCount);
     methodItems_ = RadioItems(GrpMethod);
     syncItems_ = RadioItems(RdGrpAMethod);
+
+    SetWebPage(QStringLiteral(MIRVEX_WEB_PAGE));
 
     status_ = new RunStatus(StatusPanel1, StatusPanel2, StatusPanel3, StatusMessage, this);
 
@@ -439,36 +468,52 @@ void TFrmMain::MnuExitClick() {
 }
 
 void TFrmMain::BtnDir1Click() {
-    BrowseInto(EditDir1);
+    BrowseInto(EditDir1, EditDir2);
 }
 
 void TFrmMain::BtnDir2Click() {
-    BrowseInto(EditDir2);
+    BrowseInto(EditDir2, EditDir1);
 }
 
-std::optional<QString> TFrmMain::ChooseFile(QFileDialog& dialog, QString& last) {
-    if (!last.isEmpty())
-        dialog.selectFile(last);
+std::optional<QString> TFrmMain::ChooseIn(QFileDialog& dialog, const DialogStart& start) {
+    OpenAt(dialog, start);
     if (ExecFileDialog(dialog) != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())
         return std::nullopt;
-    last = chosen.first();
-    return last;
+    return RecoverChosenPath(chosen.first());
 }
 
-void TFrmMain::BrowseInto(QLineEdit* box) {
-    // One dialog serves both boxes: it offers the file last chosen through
-    // either of them.
-    if (const auto chosen = ChooseFile(*OpenDlg, lastOpened_))
-        box->setText(RecoverChosenPath(*chosen));
+void TFrmMain::BrowseInto(QLineEdit* box, const QLineEdit* other) {
+    const bool folders = RunScope() == mirvex::RunScope::Folders;
+    const QString typed = box->text();
+    // An empty box: path 2 usually lies beside path 1, and path 1 beside
+    // path 2.
+    const DialogStart start = typed.isEmpty() ? DialogStart{FolderBeside(other->text()), {}}
+                              : folders       ? DialogStart{FolderDialogStart(typed), {}}
+                                              : FileDialogStart(typed);
+    std::optional<QString> chosen = ChooseIn(folders ? *FolderDlg : *OpenDlg, start);
+    if (!chosen)
+        return;
+    // The trailing '/' makes the path mean that folder in a folder run,
+    // even once it is empty or gone.
+    if (folders && !chosen->endsWith(u'/'))
+        *chosen += u'/';
+    box->setText(*chosen);
 }
 
 void TFrmMain::BtnSaveClick() {
-    // The dialog has added ".txt" to a name typed without an extension.
-    if (const auto chosen = ChooseFile(*SaveDlg, lastSaved_))
-        SaveLogTo(RecoverChosenPath(*chosen));
+    // The file saved to last, or else the folder that holds path 1: beside
+    // what was compared, and never inside a folder that a run keeps in step.
+    const DialogStart start = lastSaved_.isEmpty() ? DialogStart{FolderBeside(EditDir1->text()), {}}
+                                                   : FileDialogStart(lastSaved_);
+    // The dialog has given a name typed without an extension the selected
+    // file type's.
+    if (const auto chosen = ChooseIn(*SaveDlg, start)) {
+        lastSaved_ = *chosen;
+        SaveLogTo(*chosen);
+    }
 }
 
 void TFrmMain::SaveLogTo(const QString& path) {
@@ -485,25 +530,40 @@ QString TFrmMain::HelpPath() const {
     return PathText(mirvex::FolderPart(executable) + HelpFileName);
 }
 
+void TFrmMain::OpenOrShow(const QUrl& target, const QString& failure, const QString& shown) {
+    // On a line of its own, the path or address is easy to select whole.
+    if (!OpenWithShell(target))
+        WarningBox(failure + u'\n' + shown, QStringLiteral("系统提示"));
+}
+
 void TFrmMain::MnuContentClick() {
     const QString help = HelpPath();
     // A folder of that name is no help file.
     if (QFileInfo(help).isFile()) {
-        OpenWithShell(QUrl::fromLocalFile(help));
+        OpenOrShow(QUrl::fromLocalFile(help), QStringLiteral("无法打开以下文件："), help);
         return;
     }
     // Few desktops other than Windows open compiled help: the user guide
     // installed with the program opens in the browser instead.
     const QString guide = InstalledUserGuide(ExecutablePath());
     if (!guide.isEmpty()) {
-        OpenWithShell(QUrl::fromLocalFile(guide));
+        OpenOrShow(QUrl::fromLocalFile(guide),
+                   QStringLiteral("无法打开浏览器。请在浏览器中打开以下文件："), guide);
         return;
     }
     WarningBox(QStringLiteral("没找到以下文件：") + help, QStringLiteral("系统提示"));
 }
 
+void TFrmMain::SetWebPage(const QString& address) {
+    webPage_ = address;
+    MnuWeb->setVisible(!address.isEmpty());
+}
+
 void TFrmMain::MnuWebClick() {
-    OpenWithShell(QUrl(QString::fromLatin1(ProductWebPage)));
+    if (webPage_.isEmpty())
+        return;
+    OpenOrShow(QUrl(webPage_), QStringLiteral("无法打开浏览器。请在浏览器中打开以下网址："),
+               webPage_);
 }
 
 void TFrmMain::changeEvent(QEvent* event) {

@@ -20,9 +20,7 @@ class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class TAboutBox;
-
-// The product's web page, which the Web command opens in the user's browser.
-inline constexpr char ProductWebPage[] = "https://mirvex.example.org/";
+struct DialogStart;
 
 // The help file, expected in the folder of the program's own executable.
 inline constexpr char HelpFileName[] = "mirvex.chm";
@@ -38,9 +36,11 @@ public:
     explicit TFrmMain(QWidget* parent = nullptr);
     ~TFrmMain() override;
 
-    // The file dialogs; they live as long as the window, so each remembers
-    // the file last chosen and the filter then selected.
+    // The dialogs of the browse buttons (a file, or a folder when the run
+    // compares folders) and of Save. They live as long as the window, so
+    // the save dialog keeps the file type last selected.
     QFileDialog* OpenDlg;
+    QFileDialog* FolderDlg;
     QFileDialog* SaveDlg;
 
     // The About box the About command shows; it is created after the window.
@@ -50,14 +50,15 @@ public:
     // tests put their own in its place.
     //
     // Shows a file dialog modally and gives its result (QDialog::Accepted
-    // when a file was chosen).
+    // when a file or folder was chosen).
     std::function<int(QFileDialog& dialog)> ExecFileDialog;
     // The warning box: the text, the caption, an exclamation-mark icon and
-    // an OK button, modal to the whole application.
+    // an OK button, modal to the whole application. Its text can be selected
+    // with the mouse and copied, paths included.
     std::function<void(const QString& text, const QString& caption)> WarningBox;
     // Opens a document or a web address with the program associated with
-    // it; whether that worked is not reported.
-    std::function<void(const QUrl& target)> OpenWithShell;
+    // it; false when no such program could be started.
+    std::function<bool(const QUrl& target)> OpenWithShell;
     // The full path of the running executable.
     std::function<QString()> ExecutablePath;
     // Asks before an undo, showing the description of the run it would
@@ -67,6 +68,11 @@ public:
     // The help file's path: the folder part of the executable's path with
     // the help file's name right after it.
     QString HelpPath() const;
+
+    // The address the Web command opens in the browser; the command is
+    // hidden when there is none. The window starts with the address the
+    // build was given (MIRVEX_WEB_PAGE), none by default.
+    void SetWebPage(const QString& address);
 
     // The status bar's account of the runs.
     const RunStatus& Status() const { return *status_; }
@@ -124,20 +130,25 @@ private:
     // Runs the current options, as a preview (a dry run) or for real, with
     // any run queued behind it (always for real).
     void StartRun(bool preview);
-    // Browsing for path 1 or path 2: the chosen file's path replaces the
-    // box's text; a cancelled dialog leaves it as it was.
-    void BrowseInto(QLineEdit* box);
-    // Shows `dialog` opened at `last`, the file last chosen through it;
-    // gives the chosen file (remembered in `last`), or nothing on cancel.
-    std::optional<QString> ChooseFile(QFileDialog& dialog, QString& last);
+    // Browsing for path 1 or path 2 (`box`; `other` is the other path's
+    // box): the chosen path replaces the box's text, a folder's with a
+    // trailing '/'; a cancelled dialog leaves it as it was.
+    void BrowseInto(QLineEdit* box, const QLineEdit* other);
+    // Shows `dialog` opened at `start`; gives the path chosen, or nothing
+    // on cancel.
+    std::optional<QString> ChooseIn(QFileDialog& dialog, const DialogStart& start);
+    // Opens `target` with its program; when none can be started, says so
+    // in the warning box and shows `shown` (the path or address) there for
+    // the user to copy.
+    void OpenOrShow(const QUrl& target, const QString& failure, const QString& shown);
     // Writes the whole pane to `path`, as plain text or as a Rich Text
     // Format document by the name's extension (saved_log.h); a failure goes
     // to the standard error box.
     void SaveLogTo(const QString& path);
 
-    // The file last chosen through each dialog, offered again the next time.
-    QString lastOpened_;
+    // The file last saved to, offered again the next time.
     QString lastSaved_;
+    QString webPage_;
     bool stopRequested_ = false;
     // The items of the radio groups whose settings a walk reads at every
     // pair, in order, found once.
@@ -166,5 +177,5 @@ private:
 // buttons), or -1 when none is selected.
 int RadioGroupIndex(const QGroupBox* group);
 
-// The filter entry that offers every file.
+// The filter entry of the file dialog, which offers every file.
 QString AllFilesFilter();

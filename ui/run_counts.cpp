@@ -2,34 +2,37 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
+
 namespace {
 
-// A count as it is, or, from ten thousand on, in whole 万 (ten thousands)
-// rounded down: 159,999 is "15万", never "16万".
-QString Number(qint64 n, bool inTenThousands) {
-    if (!inTenThousands || n < 10000)
-        return QString::number(n);
-    return QStringLiteral("%1万").arg(n / 10000);
+// A count with a comma before each group of three digits from the right, the
+// same whatever the system's language: 1204 is "1,204".
+QString Grouped(qint64 n) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return digits;
 }
 
-QString Text(const RunCounts& counts, bool inTenThousands, const QString& gap) {
-    return QStringLiteral("比较") + Number(counts.compared, inTenThousands) + gap +
-           QStringLiteral("复制") + Number(counts.copied, inTenThousands) + gap +
-           QStringLiteral("失败") + Number(counts.failed, inTenThousands);
+QString Text(const RunCounts& counts, const QString& gap) {
+    const bool grouped = std::max({counts.compared, counts.copied, counts.failed}) >= 10000;
+    auto number = [grouped](qint64 n) { return grouped ? Grouped(n) : QString::number(n); };
+    return QStringLiteral("比较") + number(counts.compared) + gap + QStringLiteral("复制") +
+           number(counts.copied) + gap + QStringLiteral("失败") + number(counts.failed);
 }
 
 } // namespace
 
 QString RunCountsText(const RunCounts& counts, const QFontMetrics& metrics, int width) {
     // The words between the numbers keep them apart even without the gaps.
-    const QString forms[] = {Text(counts, false, QStringLiteral(" ")),
-                             Text(counts, true, QStringLiteral(" ")),
-                             Text(counts, true, QString())};
-    for (const QString& text : forms) {
-        if (metrics.horizontalAdvance(text) <= width)
-            return text;
-    }
-    return metrics.elidedText(forms[2], Qt::ElideRight, width);
+    const QString spaced = Text(counts, QStringLiteral(" "));
+    if (metrics.horizontalAdvance(spaced) <= width)
+        return spaced;
+    const QString packed = Text(counts, QString());
+    if (metrics.horizontalAdvance(packed) <= width)
+        return packed;
+    return metrics.elidedText(packed, Qt::ElideRight, width);
 }
 
 QString RunCountsSentence(const RunCounts& counts) {

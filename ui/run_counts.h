@@ -13,10 +13,11 @@ struct RunCounts {
     qint64 failed = 0;
 };
 
-// The counts as the status bar shows them, in the fullest form that fits
-// `width` pixels of `metrics`: exact numbers first; then numbers of ten
-// thousand and more in whole 万 (rounded down, so a count is never
-// overstated); then the same without the gaps; cut short as a last resort.
+// The counts as the status bar shows them, always exact: "比较52,318 复制1,204
+// 失败0". Once any of them has five digits or more, all three are grouped in
+// threes by commas, so that they read alike. The text has blanks between its
+// parts when it fits `width` pixels of `metrics`, none when only that fits,
+// and is cut short only as a last resort.
 QString RunCountsText(const RunCounts& counts, const QFontMetrics& metrics, int width);
 
 // The exact counts in a full sentence, for the panel's tool tip.

@@ -1,6 +1,7 @@
-// The main window's commands: browsing for the two paths, saving the log as
-// text or as a Rich Text Format document, clearing it, the help file, the web page, and
-// each of them at a yield of a folder walk.
+// The main window's commands: browsing for the two paths (a file or a
+// folder), saving the log as text or as a Rich Text Format document, clearing
+// it, the help file, the web page, and each of them at a yield of a folder
+// walk.
 
 #include "UMain.h"
 #include "log_pane.h"
@@ -8,11 +9,13 @@
 #include "rtf_document.h"
 #include "ui_test_support.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -149,17 +152,55 @@ std::optional<QString> WordProcessorText(const QString& savedLog) {
     return text;
 }
 
-// The shell requests and warning boxes of one window, recorded.
+// The shell requests and warning boxes of one window, recorded; the shell
+// starts a program or not, as set.
 struct Desktop {
     QList<QUrl> opened;
     QStringList warnings; // caption, then text
+    bool programStarts = true;
     void Attach(TFrmMain& window) {
-        window.OpenWithShell = [this](const QUrl& target) { opened << target; };
+        window.OpenWithShell = [this](const QUrl& target) {
+            opened << target;
+            return programStarts;
+        };
         window.WarningBox = [this](const QString& text, const QString& caption) {
             warnings << caption << text;
         };
     }
 };
+
+// What a browse or save dialog offered when it was shown.
+struct Offered {
+    QFileDialog* dialog = nullptr;
+    QString folder;
+    QString name;
+};
+
+// Puts a recorder in place of showing the window's file dialogs: each is
+// cancelled at once, after its folder and name are noted.
+void RecordOffers(TFrmMain& window, QList<Offered>& offers) {
+    window.ExecFileDialog = [&offers](QFileDialog& dialog) {
+        offers << Offered{&dialog, dialog.directory().absolutePath(), NameBox(dialog)->text()};
+        return int(QDialog::Rejected);
+    };
+}
+
+// The message box shown modally next, handed to `act` as soon as it shows.
+void WhenMessageBoxShows(QObject* context, std::function<void(QMessageBox&)> act) {
+    auto* timer = new QTimer(context);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*box);
+        if (box->isVisible())
+            box->button(QMessageBox::Ok)->click();
+    });
+    timer->start();
+}
 
 } // namespace
 
@@ -189,12 +230,14 @@ private slots:
     }
 
     // Cancelling the dialog leaves each box exactly as it was, typed text
-    // included; choosing replaces the whole text.
+    // included; choosing replaces the whole text. The file dialog serves
+    // file runs; a file yet to be made may be chosen too.
     void browseCancelThenChoose() {
         const QString folder = FreshFolder(QStringLiteral("browse"));
         WriteFile(folder + QStringLiteral("数据.txt"), 1);
         TFrmMain window;
         window.show();
+        window.RdFileCountItem0->setChecked(true);
         const QString typed = QStringLiteral(" 手写的 路径/x ");
         for (QLineEdit* box : {window.EditDir1, window.EditDir2}) {
             box->setText(typed);
@@ -211,41 +254,138 @@ private slots:
         QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
         QCOMPARE(window.EditDir2->text(), folder + QStringLiteral("数据.txt"));
         QCOMPARE(window.EditDir1->text(), typed);
-    }
 
-    // One dialog serves both boxes and opens with the file last chosen
-    // through either; a file that does not exist may be chosen too.
-    void browseSharesLastFile() {
-        const QString folder = FreshFolder(QStringLiteral("shared"));
-        WriteFile(folder + QStringLiteral("one.txt"), 1);
-        TFrmMain window;
-        window.show();
-        WhenFileDialogShows(&window, Choose(folder, QStringLiteral("one.txt")));
-        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
-        QCOMPARE(window.EditDir1->text(), folder + QStringLiteral("one.txt"));
-
-        QString offeredName;
-        QString offeredFolder;
-        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
-            offeredName = NameBox(dialog)->text();
-            offeredFolder = dialog.directory().absolutePath();
-            ClickAccept(dialog);
-        });
-        QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
-        QCOMPARE(offeredName, QStringLiteral("one.txt"));
-        QCOMPARE(offeredFolder + u'/', folder);
-        QCOMPARE(window.EditDir2->text(), folder + QStringLiteral("one.txt"));
-
-        // A file yet to be made, in a folder that exists.
         WhenFileDialogShows(&window, Choose(folder, QStringLiteral("新文件")));
         QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
         QCOMPARE(window.EditDir1->text(), folder + QStringLiteral("新文件"));
+    }
+
+    // In a folder run the browse buttons choose a folder, an empty one too:
+    // the one the dialog opens at, or one entered or named in it. The path
+    // ends in '/', so it means that folder even once it is empty or gone.
+    void browseForFolder() {
+        const QString base = FreshFolder(QStringLiteral("folders"));
+        QDir().mkpath(base + QStringLiteral("空"));
+        QDir().mkpath(base + QStringLiteral("有/子"));
+        WriteFile(base + QStringLiteral("有/文件.txt"), 1);
+        TFrmMain window;
+        window.show();
+        QVERIFY(window.RdFileCountItem1->isChecked());
+
+        // Straight away, in the empty folder typed in the box.
+        window.EditDir1->setText(base + QStringLiteral("空"));
+        QFileDialog* shown = nullptr;
         WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
-            offeredName = NameBox(dialog)->text();
-            dialog.reject();
+            shown = &dialog;
+            ClickAccept(dialog);
+        });
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        QCOMPARE(shown, window.FolderDlg);
+        QCOMPARE(window.EditDir1->text(), base + QStringLiteral("空/"));
+
+        // Named in the folder above it.
+        WhenFileDialogShows(&window, Choose(base, QStringLiteral("空")));
+        QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
+        QCOMPARE(window.EditDir2->text(), base + QStringLiteral("空/"));
+
+        // Entered from the folder above it.
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+            dialog.setDirectory(base + QStringLiteral("有/子"));
+            ClickAccept(dialog);
         });
         QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
-        QCOMPARE(offeredName, QStringLiteral("新文件"));
+        QCOMPARE(window.EditDir2->text(), base + QStringLiteral("有/子/"));
+
+        // A name typed in a dialog that was then cancelled is gone the next
+        // time: it opens at the box's path alone.
+        window.EditDir1->setText(base + QStringLiteral("有/"));
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+            TypeName(dialog, QStringLiteral("子"));
+            dialog.reject();
+        });
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) { ClickAccept(dialog); });
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        QCOMPARE(window.EditDir1->text(), base + QStringLiteral("有/"));
+
+        // The root keeps its one '/'.
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+            dialog.setDirectory(QStringLiteral("/"));
+            ClickAccept(dialog);
+        });
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        QCOMPARE(window.EditDir1->text(), QStringLiteral("/"));
+    }
+
+    // Each dialog opens at the path typed in its box: a file in its folder
+    // with its name offered, a folder in itself, a path that does not exist
+    // at the nearest existing folder above it (with the name of a file yet
+    // to be made in an existing folder); a relative path from the working
+    // folder. An empty box opens beside the other box's path.
+    void browseStartsAtTypedPath_data() {
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<QString>("typed"); // relative to the working folder
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("folder"); // where the dialog opens...
+        QTest::addColumn<QString>("name");   // ...offering this name
+        const QString none;
+        QTest::newRow("file") << false << QStringLiteral("有/文件.txt") << none
+                              << QStringLiteral("有") << QStringLiteral("文件.txt");
+        QTest::newRow("file: a folder")
+            << false << QStringLiteral("有/子/") << none << QStringLiteral("有/子") << none;
+        QTest::newRow("file yet to be made") << false << QStringLiteral("有/新.txt") << none
+                                             << QStringLiteral("有") << QStringLiteral("新.txt");
+        QTest::newRow("file in a missing folder") << false << QStringLiteral("有/没有/更深/x.txt")
+                                                  << none << QStringLiteral("有") << none;
+        QTest::newRow("file: a missing folder ending in /")
+            << false << QStringLiteral("有/新备份/") << none << QStringLiteral("有") << none;
+        QTest::newRow("file: box empty")
+            << false << none << QStringLiteral("有/文件.txt") << QStringLiteral("有") << none;
+        QTest::newRow("folder") << true << QStringLiteral("空/") << none << QStringLiteral("空")
+                                << none;
+        QTest::newRow("folder without /")
+            << true << QStringLiteral("有/子") << none << QStringLiteral("有/子") << none;
+        QTest::newRow("folder: a file")
+            << true << QStringLiteral("有/文件.txt") << none << QStringLiteral("有") << none;
+        QTest::newRow("folder yet to be made")
+            << true << QStringLiteral("有/新备份/") << none << QStringLiteral("有") << none;
+        QTest::newRow("folder with .. in it")
+            << true << QStringLiteral("有/子/../../空") << none << QStringLiteral("空") << none;
+        QTest::newRow("folder: box empty")
+            << true << none << QStringLiteral("有/子/") << QStringLiteral("有") << none;
+    }
+
+    void browseStartsAtTypedPath() {
+        QFETCH(bool, folders);
+        QFETCH(QString, typed);
+        QFETCH(QString, other);
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        const QString base = FreshFolder(QStringLiteral("start"));
+        QDir().mkpath(base + QStringLiteral("空"));
+        QDir().mkpath(base + QStringLiteral("有/子"));
+        WriteFile(base + QStringLiteral("有/文件.txt"), 1);
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(base));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(working); });
+        TFrmMain window;
+        QList<Offered> offers;
+        RecordOffers(window, offers);
+        (folders ? window.RdFileCountItem1 : window.RdFileCountItem0)->setChecked(true);
+        // Path 1 typed as a relative path, path 2 as an absolute one.
+        window.EditDir1->setText(typed);
+        window.EditDir2->setText(other.isEmpty() ? other : base + other);
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        window.EditDir1->setText(other);
+        window.EditDir2->setText(typed.isEmpty() ? typed : base + typed);
+        QTest::mouseClick(window.BtnDir2, Qt::LeftButton);
+
+        QCOMPARE(offers.size(), 2);
+        for (const Offered& offer : offers) {
+            QCOMPARE(offer.dialog, folders ? window.FolderDlg : window.OpenDlg);
+            QCOMPARE(offer.folder, QDir::cleanPath(base + folder));
+            QCOMPARE(offer.name, name);
+        }
     }
 
     // Names in the path boxes go to bytes and back unchanged, whether they
@@ -333,23 +473,23 @@ private slots:
         WriteFile(base + QStringLiteral("other.txt"), 5);
         TFrmMain window;
         window.show();
+        window.RdFileCountItem0->setChecked(true);
         WhenFileDialogShows(&window, Choose(base, QFile::decodeName("gbk_\xce\xc4.txt")));
         QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
         QCOMPARE(QByteArray::fromStdString(window.Path1()), QByteArray::fromStdString(file1));
 
         window.EditDir2->setText(base + QStringLiteral("other.txt"));
         window.ChkBoxAutoA->setChecked(false);
-        window.findChild<QAbstractButton*>(QStringLiteral("RdFileCountItem0"))->click();
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         QVERIFY2(PaneText(window).contains(QStringLiteral("文件1的大小为：3字节(Bytes).")),
                  qPrintable(PaneText(window)));
     }
 
-    // The name typed is the name saved under: ".txt" is added to a name
-    // without an extension, and a name with one keeps it, whichever file
-    // type is picked before or after typing. A name ending in ".txt", in any
-    // case, gets the pane's text as it is; any other name the rich text
-    // document.
+    // The name typed is the name saved under. A name without an extension
+    // gets the selected file type's, "文本文件 (*.txt)" (the first) or
+    // "RTF 文档 (*.rtf)"; a name with one keeps it, whichever type is picked
+    // before or after typing. A name ending in ".txt", in any case, gets the
+    // pane's text as it is; any other name the rich text document.
     void saveNames_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QList<int>>("typesPickedBefore");
@@ -359,25 +499,23 @@ private slots:
         const QList<int> none;
         QTest::newRow("no extension")
             << QStringLiteral("log") << none << none << QStringLiteral("log.txt") << true;
-        QTest::newRow("no extension, all files")
-            << QStringLiteral("log") << QList<int>{1} << none << QStringLiteral("log.txt") << true;
+        QTest::newRow("no extension, RTF")
+            << QStringLiteral("log") << QList<int>{1} << none << QStringLiteral("log.rtf") << false;
+        QTest::newRow("no extension, then RTF") << QStringLiteral("记录") << none << QList<int>{1}
+                                                << QStringLiteral("记录.rtf") << false;
+        QTest::newRow("no extension, RTF and back")
+            << QStringLiteral("log") << QList<int>{1} << QList<int>{0} << QStringLiteral("log.txt")
+            << true;
         QTest::newRow("rtf") << QStringLiteral("log.rtf") << none << none
                              << QStringLiteral("log.rtf") << false;
-        QTest::newRow("rtf, all files") << QStringLiteral("log.rtf") << QList<int>{1} << none
-                                        << QStringLiteral("log.rtf") << false;
-        QTest::newRow("rtf, then all files") << QStringLiteral("log.rtf") << none << QList<int>{1}
-                                             << QStringLiteral("log.rtf") << false;
-        QTest::newRow("rtf, then all files and back")
-            << QStringLiteral("log.rtf") << none << QList<int>{1, 0} << QStringLiteral("log.rtf")
-            << false;
-        QTest::newRow("txt, then all files") << QStringLiteral("日志.txt") << none << QList<int>{1}
-                                             << QStringLiteral("日志.txt") << true;
-        QTest::newRow("upper-case TXT")
-            << QStringLiteral("LOG.TXT") << none << none << QStringLiteral("LOG.TXT") << true;
-        QTest::newRow("no extension, then all files")
-            << QStringLiteral("log") << none << QList<int>{1} << QStringLiteral("log.txt") << true;
-        QTest::newRow("other extension, all files") << QStringLiteral("log.doc") << QList<int>{1}
-                                                    << none << QStringLiteral("log.doc") << false;
+        QTest::newRow("rtf, RTF then text") << QStringLiteral("log.rtf") << QList<int>{1}
+                                            << QList<int>{0} << QStringLiteral("log.rtf") << false;
+        QTest::newRow("txt, then RTF") << QStringLiteral("日志.txt") << none << QList<int>{1}
+                                       << QStringLiteral("日志.txt") << true;
+        QTest::newRow("upper-case TXT, RTF") << QStringLiteral("LOG.TXT") << QList<int>{1} << none
+                                             << QStringLiteral("LOG.TXT") << true;
+        QTest::newRow("other extension, text")
+            << QStringLiteral("log.doc") << none << none << QStringLiteral("log.doc") << false;
     }
 
     void saveNames() {
@@ -404,6 +542,41 @@ private slots:
                  plainText ? QByteArray("就绪\n")
                            : QByteArray::fromStdString(mirvex::RtfDocumentOf("就绪\n")));
         QCOMPARE(PaneText(window), QStringLiteral("就绪\n"));
+    }
+
+    // The save dialog opens at the file saved to last; before the first
+    // save, beside path 1 (in the folder holding it), never inside a folder
+    // that a run keeps in step.
+    void saveDialogStart() {
+        const QString base = FreshFolder(QStringLiteral("savestart"));
+        QDir().mkpath(base + QStringLiteral("甲"));
+        TFrmMain window;
+        window.show();
+        QList<Offered> offers;
+        RecordOffers(window, offers);
+        window.EditDir1->setText(base + QStringLiteral("甲/"));
+        QTest::mouseClick(window.BtnSave, Qt::LeftButton);
+        window.RdFileCountItem0->setChecked(true);
+        window.EditDir1->setText(base + QStringLiteral("甲/没有.txt"));
+        QTest::mouseClick(window.BtnSave, Qt::LeftButton);
+        QCOMPARE(offers.size(), 2);
+        QCOMPARE(offers[0].folder + u'/', base);
+        QCOMPARE(offers[1].folder, base + QStringLiteral("甲"));
+        for (const Offered& offer : offers) {
+            QCOMPARE(offer.dialog, window.SaveDlg);
+            QCOMPARE(offer.name, QString());
+        }
+
+        window.ExecFileDialog = [](QFileDialog& dialog) { return dialog.exec(); };
+        SaveAs(window, base + QStringLiteral("甲/"), QStringLiteral("记录.rtf"));
+        QVERIFY(QFile::exists(base + QStringLiteral("甲/记录.rtf")));
+        offers.clear();
+        RecordOffers(window, offers);
+        window.EditDir1->setText(base);
+        QTest::mouseClick(window.BtnSave, Qt::LeftButton);
+        QCOMPARE(offers.size(), 1);
+        QCOMPARE(offers[0].folder, base + QStringLiteral("甲"));
+        QCOMPARE(offers[0].name, QStringLiteral("记录.rtf"));
     }
 
     // Right after start-up the saved document holds "就绪" and an empty line;
@@ -516,17 +689,22 @@ private slots:
 
     // The help file beside the executable: opened with its program when it
     // is a file, of any date; otherwise the warning names the exact path.
+    // When no program can be started to open it, a warning says so and
+    // shows its path.
     void helpContents_data() {
         QTest::addColumn<QString>("present"); // "file", "old file", "folder" or ""
+        QTest::addColumn<bool>("programStarts");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("file") << QStringLiteral("file") << true;
-        QTest::newRow("file dated 1970") << QStringLiteral("old file") << true;
-        QTest::newRow("missing") << QString() << false;
-        QTest::newRow("folder of that name") << QStringLiteral("folder") << false;
+        QTest::newRow("file") << QStringLiteral("file") << true << true;
+        QTest::newRow("file dated 1970") << QStringLiteral("old file") << true << true;
+        QTest::newRow("missing") << QString() << true << false;
+        QTest::newRow("folder of that name") << QStringLiteral("folder") << true << false;
+        QTest::newRow("file, no program") << QStringLiteral("file") << false << true;
     }
 
     void helpContents() {
         QFETCH(QString, present);
+        QFETCH(bool, programStarts);
         QFETCH(bool, opened);
         const QString folder = FreshFolder(QStringLiteral("程序/bin"));
         const QString help = folder + QStringLiteral("mirvex.chm");
@@ -544,11 +722,17 @@ private slots:
         TFrmMain window;
         Desktop desktop;
         desktop.Attach(window);
+        desktop.programStarts = programStarts;
         window.ExecutablePath = [&] { return folder + QStringLiteral("mirvex"); };
         window.MnuContent->trigger();
         if (opened) {
             QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(help)});
-            QVERIFY(desktop.warnings.isEmpty());
+            if (programStarts)
+                QVERIFY(desktop.warnings.isEmpty());
+            else
+                QCOMPARE(desktop.warnings,
+                         (QStringList{QStringLiteral("系统提示"),
+                                      QStringLiteral("无法打开以下文件：\n") + help}));
         } else {
             QVERIFY(desktop.opened.isEmpty());
             QCOMPARE(desktop.warnings, (QStringList{QStringLiteral("系统提示"),
@@ -607,14 +791,99 @@ private slots:
         QCOMPARE(modality, Qt::ApplicationModal);
     }
 
-    void webPage() {
+    // When no browser can be started for the user guide, the real warning
+    // box says so and shows the guide's path, which can be selected and
+    // copied.
+    void noBrowserForGuide() {
+        const QString program =
+            FreshFolder(QStringLiteral("装好的/bin")) + QStringLiteral("mirvex");
+        const QString guide = Path(QStringLiteral("装好的/share/mirvex/help/index.html"));
+        WriteFile(guide, 10);
+        TFrmMain window;
+        window.show();
+        window.ExecutablePath = [&] { return program; };
+        QList<QUrl> opened;
+        window.OpenWithShell = [&](const QUrl& target) {
+            opened << target;
+            return false;
+        };
+        QString text, caption, selected, copied;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        Qt::TextInteractionFlags flags;
+        WhenMessageBoxShows(&window, [&](QMessageBox& box) {
+            text = box.text();
+            caption = box.windowTitle();
+            icon = box.icon();
+            auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (label == nullptr)
+                return;
+            flags = label->textInteractionFlags();
+            // Selected as a person does: a click before the path's first
+            // character, at the start of the second line, and a click with
+            // Shift after its last, at the end of the text; then copied with
+            // the keys.
+            if (!QTest::qWaitForWindowExposed(&box))
+                return;
+            const QRect area = label->contentsRect();
+            const int lineSpacing = label->fontMetrics().lineSpacing();
+            QTest::mouseClick(label, Qt::LeftButton, {},
+                              QPoint(area.left(), area.top() + lineSpacing * 3 / 2));
+            QTest::mouseClick(label, Qt::LeftButton, Qt::ShiftModifier, area.bottomRight());
+            selected = label->selectedText();
+            QApplication::clipboard()->clear();
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+        });
+        window.MnuContent->trigger();
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
+        QCOMPARE(text, QStringLiteral("无法打开浏览器。请在浏览器中打开以下文件：\n") + guide);
+        QCOMPARE(caption, QStringLiteral("系统提示"));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
+        QCOMPARE(selected, guide);
+        QCOMPARE(copied, guide);
+    }
+
+    // 访问本软件网站 opens the address the build was given; without one
+    // (as in the tests' build) the item is hidden.
+    void webPageOfTheBuild() {
         TFrmMain window;
         Desktop desktop;
         desktop.Attach(window);
+        const QString configured = QStringLiteral(MIRVEX_WEB_PAGE);
+        QCOMPARE(window.MnuWeb->isVisible(), !configured.isEmpty());
         window.MnuWeb->trigger();
-        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(QStringLiteral("https://mirvex.example.org/"))});
+        if (configured.isEmpty())
+            QVERIFY(desktop.opened.isEmpty());
+        else
+            QCOMPARE(desktop.opened, QList<QUrl>{QUrl(configured)});
+        QVERIFY(desktop.warnings.isEmpty());
+    }
+
+    // An address given to the window: the item shows and opens it; when no
+    // browser starts, the warning shows the address. No address hides the
+    // item again.
+    void webPageGiven() {
+        TFrmMain window;
+        Desktop desktop;
+        desktop.Attach(window);
+        const QString address = QStringLiteral("https://mirvex.test/下载?v=1");
+        window.SetWebPage(address);
+        QVERIFY(window.MnuWeb->isVisible());
+        window.MnuWeb->trigger();
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(address)});
         QVERIFY(desktop.opened.front().isValid());
         QVERIFY(desktop.warnings.isEmpty());
+
+        desktop.programStarts = false;
+        window.MnuWeb->trigger();
+        QCOMPARE(desktop.warnings,
+                 (QStringList{QStringLiteral("系统提示"),
+                              QStringLiteral("无法打开浏览器。请在浏览器中打开以下网址：\n") +
+                                  address}));
+
+        window.SetWebPage(QString());
+        QVERIFY(!window.MnuWeb->isVisible());
     }
 
     // During a folder walk every command acts at a yield: Save writes the
@@ -628,7 +897,7 @@ private slots:
         WriteFile(side1 + QStringLiteral("b.txt"), 2);
         WriteFile(side1 + QStringLiteral("c.txt"), 3);
         const QString saved = Path(QStringLiteral("walk-log.rtf"));
-        const QString browsed = Path(QStringLiteral("elsewhere.txt"));
+        const QString browsed = FreshFolder(QStringLiteral("elsewhere"));
         ProbeWindow window;
         window.show();
         window.EditDir1->setText(side1);
@@ -651,7 +920,7 @@ private slots:
                 PostClick(window.BtnClear);
             if (yield == 5) { // after c.txt
                 WhenFileDialogShows(&window,
-                                    Choose(temp_.path() + u'/', QStringLiteral("elsewhere.txt")));
+                                    Choose(temp_.path() + u'/', QStringLiteral("elsewhere")));
                 PostClick(window.BtnDir1);
             }
         };

@@ -208,6 +208,7 @@ private slots:
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
 
         QCOMPARE(window.OpenDlg->windowTitle(), QStringLiteral("打开"));
+        QCOMPARE(window.FolderDlg->windowTitle(), QStringLiteral("查找目录"));
         QCOMPARE(window.SaveDlg->windowTitle(), QStringLiteral("另存为"));
         auto* lookIn = window.OpenDlg->findChild<QLabel*>(QStringLiteral("lookInLabel"));
         QVERIFY(lookIn != nullptr);
@@ -363,7 +364,10 @@ private slots:
         TFrmMain window;
         QList<QUrl> shown;
         QStringList warnings;
-        window.OpenWithShell = [&](const QUrl& target) { shown << target; };
+        window.OpenWithShell = [&](const QUrl& target) {
+            shown << target;
+            return true;
+        };
         window.WarningBox = [&](const QString& text, const QString&) { warnings << text; };
         window.ExecutablePath = [&] { return program; };
         window.MnuContent->trigger();
@@ -395,7 +399,10 @@ private slots:
 
         TFrmMain window;
         QList<QUrl> shown;
-        window.OpenWithShell = [&](const QUrl& target) { shown << target; };
+        window.OpenWithShell = [&](const QUrl& target) {
+            shown << target;
+            return true;
+        };
         window.WarningBox = [&](const QString& text, const QString&) { QFAIL(qPrintable(text)); };
         window.ExecutablePath = [&] { return prefix.filePath(QStringLiteral("bin/mirvex")); };
         window.MnuContent->trigger();

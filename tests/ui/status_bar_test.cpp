@@ -52,8 +52,9 @@ private slots:
     void init() { ShownBoxes().clear(); }
     void cleanup() { QVERIFY(ShownBoxes().empty()); }
 
-    // The fullest form of the counts that fits the width: exact numbers,
-    // then whole 万 (rounded down), then without gaps, then cut.
+    // Counts are exact, never rounded; once one of them has five digits,
+    // all three are grouped by commas. The gaps go when the text does not
+    // fit the width with them.
     void countsText_data() {
         QTest::addColumn<qint64>("compared");
         QTest::addColumn<qint64>("copied");
@@ -61,18 +62,21 @@ private slots:
         QTest::addColumn<QString>("widthOf"); // the text whose width is given...
         QTest::addColumn<int>("less");        // ...less this many pixels
         QTest::addColumn<QString>("text");
-        const QString small = QStringLiteral("比较3 复制2 失败1");
-        const QString large = QStringLiteral("比较123456 复制15999 失败7");
-        const QString tenThousands = QStringLiteral("比较12万 复制1万 失败7");
-        QTest::newRow("small counts") << 3LL << 2LL << 1LL << small << 0 << small;
-        QTest::newRow("exact when it fits") << 123456LL << 15999LL << 7LL << large << 0 << large;
-        QTest::newRow("in 万, rounded down")
-            << 123456LL << 15999LL << 7LL << large << 1 << tenThousands;
-        QTest::newRow("without gaps") << 123456LL << 15999LL << 7LL << tenThousands << 1
-                                      << QStringLiteral("比较12万复制1万失败7");
-        QTest::newRow("under ten thousand stays exact")
-            << 99999LL << 9999LL << 0LL << QStringLiteral("比较99999 复制9999 失败0") << 1
-            << QStringLiteral("比较9万 复制9999 失败0");
+        const QString grouped = QStringLiteral("比较52,318 复制1,204 失败0");
+        const QString atTenThousand = QStringLiteral("比较10,000 复制9,999 失败0");
+        const QString sevenDigits = QStringLiteral("比较1,234,567 复制7,654,321 失败1,000,000");
+        const QString packed = QStringLiteral("比较159,999复制15,999失败7");
+        QTest::newRow("grouped from five digits")
+            << 52318LL << 1204LL << 0LL << grouped << 0 << grouped;
+        QTest::newRow("ten thousand and just under")
+            << 10000LL << 9999LL << 0LL << atTenThousand << 0 << atTenThousand;
+        QTest::newRow("seven digits")
+            << 1234567LL << 7654321LL << 1000000LL << sevenDigits << 0 << sevenDigits;
+        QTest::newRow("without gaps, never rounded")
+            << 159999LL << 15999LL << 7LL << QStringLiteral("比较159,999 复制15,999 失败7") << 1
+            << packed;
+        QTest::newRow("without gaps, exactly their width")
+            << 159999LL << 15999LL << 7LL << packed << 0 << packed;
     }
 
     void countsText() {
@@ -88,13 +92,35 @@ private slots:
         QCOMPARE(RunCountsText({compared, copied, failed}, metrics, width), text);
     }
 
+    // Under ten thousand the counts stay as they are, four digits too.
+    void countsUnderTenThousandUngrouped() {
+        TFrmMain window;
+        QCOMPARE(RunCountsText({9999, 1204, 0}, window.StatusPanel2->fontMetrics(), 1000),
+                 QStringLiteral("比较9999 复制1204 失败0"));
+    }
+
+    // When not even the text without gaps fits, it is cut short at the end.
     void countsTextCutWhenNothingFits() {
         TFrmMain window;
         const QFontMetrics metrics = window.StatusPanel2->fontMetrics();
-        const QString text = RunCountsText({5, 5, 5}, metrics, 40);
-        QVERIFY(text.startsWith(QStringLiteral("比较")));
+        const int width =
+            metrics.horizontalAdvance(QStringLiteral("比较159,999复制15,999失败7")) - 1;
+        const QString text = RunCountsText({159999, 15999, 7}, metrics, width);
+        QVERIFY2(text.startsWith(QStringLiteral("比较159,999复制")), qPrintable(text));
         QVERIFY(text.endsWith(QChar(0x2026)));
-        QVERIFY(metrics.horizontalAdvance(text) <= 40);
+        QVERIFY(metrics.horizontalAdvance(text) <= width);
+    }
+
+    // Three seven-digit counts fit the panel whole, gaps included.
+    void sevenDigitCountsFitThePanel() {
+        TFrmMain window;
+        window.show();
+        const QLabel* panel = window.StatusPanel2;
+        // The label's text starts half an 'x' inside its frame.
+        const int room =
+            panel->contentsRect().width() - panel->fontMetrics().horizontalAdvance(u'x') / 2;
+        const QString widest = QStringLiteral("比较9,999,999 复制9,999,999 失败9,999,999");
+        QCOMPARE(RunCountsText({9999999, 9999999, 9999999}, panel->fontMetrics(), room), widest);
     }
 
     // A run over a known tree: "运行中" while it goes on, then "就绪" and its
@@ -201,8 +227,8 @@ private slots:
         QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较1 复制1 失败0"));
     }
 
-    // The counts of a run of a hundred thousand files still fit the panel
-    // whole, and the tool tip has them exactly.
+    // The counts of a run of a hundred thousand files show exactly in the
+    // panel, as in the tool tip.
     void largeCountsFitThePanel() {
         const QString folder = Folder(QStringLiteral("large"));
         class CountingWindow : public TFrmMain {
@@ -228,8 +254,7 @@ private slots:
         window.EditDir2->setText(folder + QStringLiteral("none2"));
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         const QString text = window.StatusPanel2->text();
-        QVERIFY2(!text.endsWith(QChar(0x2026)), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("万")));
+        QCOMPARE(text, QStringLiteral("比较100,001 复制100,000 失败5"));
         QVERIFY(window.StatusPanel2->fontMetrics().horizontalAdvance(text) <=
                 window.StatusPanel2->contentsRect().width());
         QCOMPARE(window.StatusPanel2->toolTip(),
