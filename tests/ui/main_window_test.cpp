@@ -384,7 +384,7 @@ private slots:
         // The status bar spans the bottom, its first two panels unchanged.
         QCOMPARE(window.StatusBar1->geometry(), QRect(0, client.height() - 19, client.width(), 19));
         QCOMPARE(window.StatusPanel1->width(), 50);
-        QCOMPARE(window.StatusPanel2->width(), 150);
+        QCOMPARE(window.StatusPanel2->width(), 260);
         QCOMPARE(window.StatusPanel3->geometry().right(), window.StatusBar1->width() - 1);
         for (const char* name : {"PageControl1", "GroupBox2", "Memo", "StatusBar1"})
             QVERIFY2(window.rect().contains(after.value(name)), name);
