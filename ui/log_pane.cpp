@@ -57,8 +57,8 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 bool LogPane::AtLineStart() const {
-    if (!pending_.isEmpty())
-        return pending_.back() == u'\n';
+    if (!pending_.empty())
+        return pending_.back() == '\n';
     // The text is empty or ends in a line break exactly when the last
     // paragraph is empty or ends in a line separator.
     const QString last = document()->lastBlock().text();
@@ -68,7 +68,9 @@ bool LogPane::AtLineStart() const {
 void LogPane::AppendText(const std::string& text) {
     if (text.empty())
         return;
-    pending_ += QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // Kept as it comes and decoded once a batch: one large conversion costs
+    // far less than one for every line.
+    pending_.append(text);
     if (!flushTimer_.isActive())
         flushTimer_.start();
 }
@@ -81,12 +83,14 @@ void LogPane::ClearLog() {
 
 void LogPane::Flush() {
     flushTimer_.stop();
-    if (pending_.isEmpty())
+    if (pending_.empty())
         return;
+    QString text = QString::fromUtf8(pending_.data(), static_cast<qsizetype>(pending_.size()));
+    pending_.clear();
     // Line breaks become line separators until the last paragraph holds
     // kLinesPerParagraph lines; the next one starts a new paragraph.
     auto lines = document()->lastBlock().text().count(kLineSeparator);
-    for (QChar& c : pending_) {
+    for (QChar& c : text) {
         if (c != u'\n')
             continue;
         if (lines < kLinesPerParagraph - 1) {
@@ -100,8 +104,7 @@ void LogPane::Flush() {
     const bool following = bar->value() == bar->maximum();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    end.insertText(pending_);
-    pending_.clear();
+    end.insertText(text);
     // A reader at the bottom keeps seeing the newest lines; one who has
     // scrolled up to read is left where they are.
     if (following)

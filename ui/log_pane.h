@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <string>
+
 // The results pane: an editable plain-text view that is also the run log.
 // The engine appends whole blocks at the very end, whatever the user's
 // caret or selection; the user may type anywhere, and what is typed belongs
@@ -38,6 +40,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    QString pending_;
+    std::string pending_; // UTF-8, not yet in the document
     QTimer flushTimer_;
 };
