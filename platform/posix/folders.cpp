@@ -85,11 +85,15 @@ ListedEntry::Kind KindOfListed(int dirFd, const char* name, unsigned char type) 
 }
 
 void SortListing(std::vector<ListedEntry>& entries) {
-    auto rank = [](const std::string& name) { return name == "." ? 0 : name == ".." ? 1 : 2; };
-    std::sort(entries.begin(), entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
-        const int ra = rank(a.name), rb = rank(b.name);
-        if (ra != rb)
-            return ra < rb;
+    // "." and ".." go first, in that order: picked out once, rather than
+    // looked for at every comparison.
+    const auto dots = std::partition(entries.begin(), entries.end(), [](const ListedEntry& e) {
+        return e.name == "." || e.name == "..";
+    });
+    std::sort(entries.begin(), dots, [](const ListedEntry& a, const ListedEntry& b) {
+        return a.name.size() < b.name.size();
+    });
+    std::sort(dots, entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         return a.name < b.name; // std::string compares as unsigned bytes
     });
 }
