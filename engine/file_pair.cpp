@@ -176,21 +176,29 @@ void Synchronise(RunHost& host, std::string& report, const FileRef& from,
     AddCopyOutcome(report, outcome);
 }
 
-void AddDateLine(std::string& report, const char* label, const std::optional<TDateTime>& date,
-                 const DateTextSettings& regional) {
-    report.append(label);
+void AppendDate(std::string& report, const std::optional<TDateTime>& date,
+                const DateTextSettings& regional) {
     if (date)
         AppendDateText(report, *date, regional);
     else
         report.append(texts::kDateUnreadable);
-    report.push_back(kLineBreak);
 }
 
-// Adds both files' dates and the verdict on them.
+// Adds both files' dates and the verdict on them. Two files of the same
+// date, as most pairs are, share one date text.
 Verdict AddDateVerdict(std::string& report, const FileFacts& facts1, const FileFacts& facts2,
                        const DateTextSettings& regional) {
-    AddDateLine(report, texts::kFile1Date, facts1.date, regional);
-    AddDateLine(report, texts::kFile2Date, facts2.date, regional);
+    report.append(texts::kFile1Date);
+    const std::size_t date1At = report.size();
+    AppendDate(report, facts1.date, regional);
+    const std::size_t date1Length = report.size() - date1At;
+    report.push_back(kLineBreak);
+    report.append(texts::kFile2Date);
+    if (facts2.date == facts1.date)
+        report.append(report, date1At, date1Length);
+    else
+        AppendDate(report, facts2.date, regional);
+    report.push_back(kLineBreak);
     const Verdict verdict = CompareDates(facts1.date, facts2.date);
     AddLine(report, verdict == Verdict::File1Greater ? texts::kFile1Later
                     : verdict == Verdict::File1Less  ? texts::kFile1Earlier
