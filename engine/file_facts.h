@@ -31,8 +31,9 @@ using FileState = platform::FileLookup::State;
 // What the engine learns of a file: its size in bytes, -1 when it does not
 // open for reading, and, when an offset of local time from UTC is given, its
 // last-write time as a local date value (LocalFileDate). The caller looks
-// the offset up once, when its run starts, and dates every file with it, so
-// that the order of two times never flips across a daylight-saving change.
+// the offset up once for all the files it compares (a folder walk when it
+// starts) and dates every one with it, so that the order of two times never
+// flips across a daylight-saving change.
 // A symbolic link does not open: it is never followed.
 struct FileFacts {
     FileState state = FileState::Missing;

@@ -40,10 +40,10 @@ CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, 
 // report are shown as EscapeForLog gives them.
 void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2);
 
-// What the pairs compared in one folder walk share, set up when it starts:
-// the offset of local time from UTC then in force, which dates every file
-// of the walk (FileFactsOf), and the room in which each pair's report is put
-// together, kept from pair to pair.
+// What the pairs compared in one folder walk share, set up when it starts
+// (a pair compared alone has its own): the offset of local time from UTC
+// then in force, which dates every file of the walk (FileFactsOf), and the
+// room in which each pair's report is put together, kept from pair to pair.
 struct PairRun {
     PairRun();
     std::int64_t utcOffsetSeconds = 0;
