@@ -23,9 +23,9 @@ namespace mirvex::platform {
 namespace {
 
 // A handle is opened for reading, so that the folder is listed through it
-// without opening it again. A folder that the user may enter but not read
-// is opened, where the system offers path-only handles, to look names up
-// only, which needs no read access of its own.
+// without opening it again. A folder that cannot be opened so (one that the
+// user may enter but not read) is opened, where the system offers path-only
+// handles, to look names up only, which needs no read access of its own.
 constexpr int kHandleFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #ifdef O_PATH
 constexpr int kLookUpOnlyFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -37,7 +37,8 @@ FolderHandle OpenFolderHandle(int at, const char* name, int more) {
     int fd = RetryOnInterrupt([&] { return ::openat(at, name, kHandleFlags | more); });
     const bool listable = fd >= 0;
 #ifdef O_PATH
-    if (fd < 0 && errno == EACCES)
+    // No folder there, or a link: a path-only handle would fail alike.
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
         fd = RetryOnInterrupt([&] { return ::openat(at, name, kLookUpOnlyFlags | more); });
 #endif
     // Without following, a link there can only be the name itself: it is
