@@ -1,19 +1,12 @@
 #include "date_text.h"
 
+#include "decimal_text.h"
+
 #include <string_view>
 
 namespace mirvex {
 
 namespace {
-
-void AppendNumber(std::string& out, std::int64_t value, int minDigits) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    if (value < 0)
-        out.push_back('-');
-    if (static_cast<int>(digits.size()) < minDigits)
-        out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
-    out.append(digits);
-}
 
 std::size_t RunLength(std::string_view pattern, std::size_t at) {
     std::size_t end = at;
@@ -64,9 +57,9 @@ void AppendDate(std::string& out, const CivilDateTime& when, const DateTextSetti
         switch (c) {
         case 'd':
             if (n == 1)
-                AppendNumber(out, when.day, 1);
+                AppendDecimal(out, when.day, 1);
             else if (n == 2)
-                AppendNumber(out, when.day, 2);
+                AppendDecimal(out, when.day, 2);
             else if (n == 3)
                 out.append(s.shortDayNames[static_cast<std::size_t>(when.dayOfWeek)]);
             else
@@ -74,9 +67,9 @@ void AppendDate(std::string& out, const CivilDateTime& when, const DateTextSetti
             break;
         case 'M':
             if (n == 1)
-                AppendNumber(out, when.month, 1);
+                AppendDecimal(out, when.month, 1);
             else if (n == 2)
-                AppendNumber(out, when.month, 2);
+                AppendDecimal(out, when.month, 2);
             else if (n == 3)
                 out.append(s.shortMonthNames[static_cast<std::size_t>(when.month - 1)]);
             else
@@ -84,9 +77,9 @@ void AppendDate(std::string& out, const CivilDateTime& when, const DateTextSetti
             break;
         default: // 'y'
             if (n <= 2)
-                AppendNumber(out, ((when.year % 100) + 100) % 100, 2);
+                AppendDecimal(out, ((when.year % 100) + 100) % 100, 2);
             else
-                AppendNumber(out, when.year, 4);
+                AppendDecimal(out, when.year, 4);
             break;
         }
     }
@@ -106,11 +99,11 @@ void AppendTime(std::string& out, const CivilDateTime& when, const DateTextSetti
         out.append(*designator);
         out.push_back(' ');
     }
-    AppendNumber(out, hour, s.leadingZeroHour ? 2 : 1);
+    AppendDecimal(out, hour, s.leadingZeroHour ? 2 : 1);
     out.append(s.timeSeparator);
-    AppendNumber(out, when.minute, 2);
+    AppendDecimal(out, when.minute, 2);
     out.append(s.timeSeparator);
-    AppendNumber(out, when.second, 2);
+    AppendDecimal(out, when.second, 2);
     if (showDesignator && !s.designatorBeforeTime) {
         out.push_back(' ');
         out.append(*designator);
@@ -119,13 +112,21 @@ void AppendTime(std::string& out, const CivilDateTime& when, const DateTextSetti
 
 } // namespace
 
-std::string FormatDateText(const CivilDateTime& when, const DateTextSettings& settings) {
-    std::string out;
+void AppendDateText(std::string& out, const CivilDateTime& when, const DateTextSettings& settings) {
     AppendDate(out, when, settings);
     if (when.hour != 0 || when.minute != 0 || when.second != 0) {
         out.push_back(' ');
         AppendTime(out, when, settings);
     }
+}
+
+void AppendDateText(std::string& out, TDateTime when, const DateTextSettings& settings) {
+    AppendDateText(out, CivilFromDateTime(when), settings);
+}
+
+std::string FormatDateText(const CivilDateTime& when, const DateTextSettings& settings) {
+    std::string out;
+    AppendDateText(out, when, settings);
     return out;
 }
 

@@ -41,4 +41,8 @@ struct DateTextSettings {
 std::string FormatDateText(const CivilDateTime& when, const DateTextSettings& settings);
 std::string FormatDateText(TDateTime when, const DateTextSettings& settings);
 
+// The same, appended to `out`.
+void AppendDateText(std::string& out, const CivilDateTime& when, const DateTextSettings& settings);
+void AppendDateText(std::string& out, TDateTime when, const DateTextSettings& settings);
+
 } // namespace mirvex

@@ -16,26 +16,26 @@ TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds) 
     return DateTimeFromLocalSeconds(local);
 }
 
-FileFacts FileFactsOf(const FileRef& file, bool withDate) {
+FileFacts FileFactsOf(const FileRef& file, std::optional<std::int64_t> utcOffsetSeconds) {
     const platform::FileLookup found = platform::LookUpFile(file.folder, file.name);
     FileFacts facts;
     facts.state = found.state;
     if (found.state != FileState::Readable)
         return facts;
     facts.size = found.size;
-    if (withDate)
-        facts.date = LocalFileDate(found.lastWriteSeconds, platform::LocalUtcOffsetNow());
+    if (utcOffsetSeconds)
+        facts.date = LocalFileDate(found.lastWriteSeconds, *utcOffsetSeconds);
     return facts;
 }
 
 std::int64_t FileSizeOf(const std::string& path) {
     const NamedFile file(path);
-    return FileFactsOf(file.Ref(), false).size;
+    return FileFactsOf(file.Ref(), std::nullopt).size;
 }
 
 std::optional<TDateTime> FileDateOf(const std::string& path) {
     const NamedFile file(path);
-    return FileFactsOf(file.Ref(), true).date;
+    return FileFactsOf(file.Ref(), platform::LocalUtcOffsetNow()).date;
 }
 
 CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source,

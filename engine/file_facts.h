@@ -9,10 +9,9 @@
 
 namespace mirvex {
 
-// A file as the engine names it: a name in a folder held open, and the
-// full path that reports show.
+// A file as the engine names it: a name in a folder held open. Reports show
+// the file's full path, which the caller keeps.
 struct FileRef {
-    const std::string& path;
     const platform::FolderHandle& folder;
     const std::string& name;
 };
@@ -21,7 +20,7 @@ struct FileRef {
 // the user named it) held open, and its name there.
 struct NamedFile {
     explicit NamedFile(const std::string& path);
-    FileRef Ref() const { return FileRef{path, folder, name}; }
+    FileRef Ref() const { return FileRef{folder, name}; }
     std::string path;
     platform::FolderHandle folder;
     std::string name;
@@ -30,23 +29,27 @@ struct NamedFile {
 using FileState = platform::FileLookup::State;
 
 // What the engine learns of a file: its size in bytes, -1 when it does not
-// open for reading, and, when asked for, its last-write time as a local date
-// value, turned into local time with the offset in force now (one offset for
-// every file, so the order of two times never flips across a daylight-saving
-// change), the seconds rounded down to an even number (files from FAT
-// volumes then compare equal with their copies elsewhere). A symbolic link
-// does not open: it is never followed.
+// open for reading, and, when an offset of local time from UTC is given, its
+// last-write time as a local date value (LocalFileDate). The caller looks
+// the offset up once for all the files it compares (a folder walk when it
+// starts) and dates every one with it, so that the order of two times never
+// flips across a daylight-saving change.
+// A symbolic link does not open: it is never followed.
 struct FileFacts {
     FileState state = FileState::Missing;
     std::int64_t size = -1;
     std::optional<TDateTime> date;
 };
-FileFacts FileFactsOf(const FileRef& file, bool withDate);
+FileFacts FileFactsOf(const FileRef& file, std::optional<std::int64_t> utcOffsetSeconds);
 
 std::int64_t FileSizeOf(const std::string& path);
 std::optional<TDateTime> FileDateOf(const std::string& path);
 
-// The local date value of a UTC last-write time, as FileDateOf gives it.
+// The local date value of a UTC last-write time: turned into local time
+// with the given offset (the one in force now, not at the file's date), the
+// seconds rounded down to an even number (files from FAT volumes then
+// compare equal with their copies elsewhere). FileDateOf dates a file so,
+// with the offset in force when it is called.
 TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds);
 
 using CopyOutcome = platform::CopyOutcome;

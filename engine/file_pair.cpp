@@ -1,6 +1,7 @@
 #include "file_pair.h"
 
 #include "date_text.h"
+#include "decimal_text.h"
 #include "file_facts.h"
 #include "log_text.h"
 #include "path_parts.h"
@@ -20,7 +21,7 @@ void AddLine(std::string& report, const char* text) {
     report.push_back(kLineBreak);
 }
 
-void AddLine(std::string& report, const char* label, const std::string& value) {
+void AddLine(std::string& report, const char* label, std::string_view value) {
     report.append(label);
     report.append(value);
     report.push_back(kLineBreak);
@@ -28,7 +29,7 @@ void AddLine(std::string& report, const char* label, const std::string& value) {
 
 void AddSizeLine(std::string& report, const char* label, std::int64_t size) {
     report.append(label);
-    report.append(std::to_string(size));
+    AppendDecimal(report, size);
     report.append(texts::kBytes);
     report.push_back(kLineBreak);
 }
@@ -115,9 +116,16 @@ CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, 
     return file1Wins ? CopyDirection::File1OverFile2 : CopyDirection::File2OverFile1;
 }
 
+PairRun::PairRun() : utcOffsetSeconds(platform::LocalUtcOffsetNow()) {}
+
 void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2) {
     const NamedFile file1(path1), file2(path2);
-    CompareFilePair(host, file1.Ref(), file2.Ref());
+    const std::string shown1 = EscapeForLog(path1), shown2 = EscapeForLog(path2);
+    const std::string_view view1 = path1, view2 = path2;
+    const bool namesDiffer =
+        view1.substr(FolderPartLength(path1)) != view2.substr(FolderPartLength(path2));
+    PairRun run;
+    CompareFilePair(host, run, file1.Ref(), file2.Ref(), ShownPair{shown1, shown2, namesDiffer});
 }
 
 namespace {
@@ -168,14 +176,29 @@ void Synchronise(RunHost& host, std::string& report, const FileRef& from,
     AddCopyOutcome(report, outcome);
 }
 
-// Adds both files' dates and the verdict on them.
+void AppendDate(std::string& report, const std::optional<TDateTime>& date,
+                const DateTextSettings& regional) {
+    if (date)
+        AppendDateText(report, *date, regional);
+    else
+        report.append(texts::kDateUnreadable);
+}
+
+// Adds both files' dates and the verdict on them. Two files of the same
+// date, as most pairs are, share one date text.
 Verdict AddDateVerdict(std::string& report, const FileFacts& facts1, const FileFacts& facts2,
                        const DateTextSettings& regional) {
-    auto dateText = [&](const std::optional<TDateTime>& date) {
-        return date ? FormatDateText(*date, regional) : std::string(texts::kDateUnreadable);
-    };
-    AddLine(report, texts::kFile1Date, dateText(facts1.date));
-    AddLine(report, texts::kFile2Date, dateText(facts2.date));
+    report.append(texts::kFile1Date);
+    const std::size_t date1At = report.size();
+    AppendDate(report, facts1.date, regional);
+    const std::size_t date1Length = report.size() - date1At;
+    report.push_back(kLineBreak);
+    report.append(texts::kFile2Date);
+    if (facts2.date == facts1.date)
+        report.append(report, date1At, date1Length);
+    else
+        AppendDate(report, facts2.date, regional);
+    report.push_back(kLineBreak);
     const Verdict verdict = CompareDates(facts1.date, facts2.date);
     AddLine(report, verdict == Verdict::File1Greater ? texts::kFile1Later
                     : verdict == Verdict::File1Less  ? texts::kFile1Earlier
@@ -212,17 +235,14 @@ std::optional<Verdict> AddVerdict(RunHost& host, std::string& report,
 
 // The report's opening: a note when the name parts of the paths differ,
 // then both paths and both sizes.
-std::string NamesAndSizes(const std::string& path1, const FileFacts& facts1,
-                          const std::string& path2, const FileFacts& facts2) {
-    std::string report;
-    const std::string_view view1 = path1, view2 = path2;
-    if (view1.substr(FolderPartLength(path1)) != view2.substr(FolderPartLength(path2)))
+void AddNamesAndSizes(std::string& report, const ShownPair& shown, const FileFacts& facts1,
+                      const FileFacts& facts2) {
+    if (shown.namesDiffer)
         AddLine(report, texts::kNamesDiffer);
-    AddLine(report, texts::kFile1Name, EscapeForLog(path1));
-    AddLine(report, texts::kFile2Name, EscapeForLog(path2));
+    AddLine(report, texts::kFile1Name, shown.path1);
+    AddLine(report, texts::kFile2Name, shown.path2);
     AddSizeLine(report, texts::kFile1SizeIs, facts1.size);
     AddSizeLine(report, texts::kFile2SizeIs, facts2.size);
-    return report;
 }
 
 // The line of a pair whose winner lies on path 2's side in a backup that
@@ -233,15 +253,20 @@ const char* HeldBackText(std::optional<ComparisonMethod> method) {
 
 } // namespace
 
-void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2, Pass pass) {
+void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const FileRef& file2,
+                     const ShownPair& shown, Pass pass) {
     const std::optional<ComparisonMethod> method = host.ComparisonMethod();
     const std::optional<SyncMethod> syncMethod = host.SyncMethod();
     const bool autoSync = host.AutoSync();
 
-    const bool byDate = method == ComparisonMethod::ByDate;
-    const FileFacts facts1 = FileFactsOf(file1, byDate);
-    const FileFacts facts2 = FileFactsOf(file2, byDate);
-    std::string report = NamesAndSizes(file1.path, facts1, file2.path, facts2);
+    std::optional<std::int64_t> dating;
+    if (method == ComparisonMethod::ByDate)
+        dating = run.utcOffsetSeconds;
+    const FileFacts facts1 = FileFactsOf(file1, dating);
+    const FileFacts facts2 = FileFactsOf(file2, dating);
+    std::string& report = run.report;
+    report.clear();
+    AddNamesAndSizes(report, shown, facts1, facts2);
 
     if (const std::optional<Verdict> verdict = AddVerdict(host, report, method, facts1, facts2)) {
         const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync, pass);
@@ -263,7 +288,7 @@ void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2, 
         }
     }
 
-    AppendBlock(host.Log(), std::move(report));
+    AppendBlockFromBuffer(host.Log(), report);
     host.PairCompared();
 }
 

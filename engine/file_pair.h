@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mirvex {
 
@@ -39,10 +40,26 @@ CopyDirection DecideCopy(Verdict verdict, std::optional<SyncMethod> syncMethod, 
 // report are shown as EscapeForLog gives them.
 void CompareFilePair(RunHost& host, const std::string& path1, const std::string& path2);
 
-// The same, for files that the caller may also name by an open folder, in
-// the given pass of a run.
+// What the pairs compared in one folder walk share, set up when it starts
+// (a pair compared alone has its own): the offset of local time from UTC
+// then in force, which dates every file of the walk (FileFactsOf), and the
+// room in which each pair's report is put together, kept from pair to pair.
+struct PairRun {
+    PairRun();
+    std::int64_t utcOffsetSeconds = 0;
+    std::string report;
+};
+
+// How a pair's report names its files: both full paths as EscapeForLog
+// gives them, and whether the name parts of the two paths differ.
+struct ShownPair {
+    std::string_view path1, path2;
+    bool namesDiffer = false;
+};
+
+// The same, for files named by an open folder, in the given pass of a run.
 struct FileRef;
-void CompareFilePair(RunHost& host, const FileRef& file1, const FileRef& file2,
-                     Pass pass = Pass::First);
+void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const FileRef& file2,
+                     const ShownPair& shown, Pass pass = Pass::First);
 
 } // namespace mirvex

@@ -31,7 +31,8 @@ constexpr std::size_t kHeldLevels = 16;
 // One level of the walk: a folder of side 1 and its namesake on side 2.
 struct Level {
     std::string name;             // in the level above; empty at the top
-    std::string folder1, folder2; // as reports show them, ending in '/'
+    std::string folder1, folder2; // as the walk names them, ending in '/'
+    EscapedFolder shown1, shown2; // as reports show them
     FolderHandle handle1, handle2;
     std::optional<FolderId> id1, id2; // of the folders as first opened
     std::string real1;                // side 1's path without links, "." or ".."
@@ -64,12 +65,16 @@ private:
     bool MayDescend(const std::optional<FolderId>& id, const std::string& real) const;
     void ReleaseFarLevels();
     bool Reopen(std::size_t index);
-    void AppendHeader(const std::string& folder1, const std::string& folder2);
+    void AppendHeader(const EscapedFolder& folder1, const EscapedFolder& folder2);
     void Fail(std::string line);
     Level& Current() { return levels_.back(); }
 
     RunHost& host_;
     const Pass pass_;
+    PairRun pairs_;
+    // Room for the lines of the walk and for the names of the entry in
+    // hand as reports show them, kept from entry to entry.
+    std::string line_, shownName_, shownPath1_, shownPath2_;
     std::vector<Level> levels_; // the top first
     // The other side's top folder, when it is not our top or above it: the
     // walk never enters it.
@@ -77,12 +82,15 @@ private:
     std::optional<std::string> otherTopReal_;
 };
 
-void Walker::AppendHeader(const std::string& folder1, const std::string& folder2) {
-    std::string header;
-    header.append(texts::kWalkNote).push_back(kLineBreak);
-    header.append(texts::kFolder1Is).append(EscapeForLog(folder1)).push_back(kLineBreak);
-    header.append(texts::kFolder2Is).append(EscapeForLog(folder2)).push_back(kLineBreak);
-    AppendBlock(host_.Log(), std::move(header));
+void Walker::AppendHeader(const EscapedFolder& folder1, const EscapedFolder& folder2) {
+    line_.assign(texts::kWalkNote).push_back(kLineBreak);
+    line_.append(texts::kFolder1Is);
+    folder1.AppendFolder(line_);
+    line_.push_back(kLineBreak);
+    line_.append(texts::kFolder2Is);
+    folder2.AppendFolder(line_);
+    line_.push_back(kLineBreak);
+    AppendBlockFromBuffer(host_.Log(), line_);
 }
 
 void Walker::Fail(std::string line) {
@@ -95,7 +103,8 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
     const std::string folder1 = FolderPart(path1);
     const std::string folder2 = FolderPart(path2);
     const bool autoCreate = host_.AutoCreateFolders();
-    AppendHeader(folder1, folder2);
+    EscapedFolder shown1(folder1), shown2(folder2);
+    AppendHeader(shown1, shown2);
 
     // A path without a folder part names no folder; it is not taken as the
     // folder the program happens to run in.
@@ -111,6 +120,8 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
         return;
 
     levels_.push_back(OpenTop(folder1, folder2));
+    Current().shown1 = std::move(shown1);
+    Current().shown2 = std::move(shown2);
     WalkLevel(includeSubfolders, autoCreate);
     levels_.clear();
 }
@@ -176,9 +187,10 @@ void Walker::ClearIfStale(const ListedEntry& entry) {
 }
 
 void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate) {
-    std::string line = texts::kEntryFound;
-    line.append(EscapeForLog(entry.name)).push_back(kLineBreak);
-    AppendBlock(host_.Log(), std::move(line));
+    shownName_.clear();
+    AppendEscapedForLog(shownName_, entry.name);
+    line_.assign(texts::kEntryFound).append(shownName_).push_back(kLineBreak);
+    AppendBlockFromBuffer(host_.Log(), line_);
 
     if (IsTrashFolder(entry.name)) {
         // The kept files of a trash are never carried to the other side.
@@ -198,11 +210,16 @@ void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool 
     case ListedEntry::Kind::Other:
         break;
     }
+    // Both paths are the folders' paths and the same name: they are shown
+    // from the folders' escapes, and their name parts never differ.
     const Level& level = Current();
-    const std::string path1 = ChildPath(level.folder1, entry.name);
-    const std::string path2 = ChildPath(level.folder2, entry.name);
-    CompareFilePair(host_, FileRef{path1, level.handle1, entry.name},
-                    FileRef{path2, level.handle2, entry.name}, pass_);
+    shownPath1_.clear();
+    level.shown1.AppendPath(shownPath1_, entry.name, shownName_);
+    shownPath2_.clear();
+    level.shown2.AppendPath(shownPath2_, entry.name, shownName_);
+    CompareFilePair(host_, pairs_, FileRef{level.handle1, entry.name},
+                    FileRef{level.handle2, entry.name}, ShownPair{shownPath1_, shownPath2_, false},
+                    pass_);
 }
 
 // Whether `name`, in the folders in hand, is where the desktops keep the
@@ -256,7 +273,9 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     // The settings of a folder are read at the start of its walk.
     const bool includeSubfolders = host_.IncludeSubfolders();
     const bool subAutoCreate = host_.AutoCreateFolders();
-    AppendHeader(sub.folder1, sub.folder2);
+    sub.shown1 = EscapedFolder(sub.folder1);
+    sub.shown2 = EscapedFolder(sub.folder2);
+    AppendHeader(sub.shown1, sub.shown2);
     const bool opened = sub.handle1.Valid();
     const std::string cause = sub.handle1.Error();
     levels_.push_back(std::move(sub));

@@ -21,4 +21,29 @@ namespace mirvex {
 // All else, Chinese text included, stays as it is.
 std::string EscapeForLog(std::string_view text);
 
+// The same, appended to `out`.
+void AppendEscapedForLog(std::string& out, std::string_view text);
+
+// A folder's path as the log shows it, worked out once for all the entries
+// in the folder: AppendPath gives EscapeForLog(folder + name) without
+// escaping the folder's path again. How a byte is shown can depend on the
+// bytes after it (a backslash before "x41", a UTF-8 sequence cut short), so
+// the few bytes at the end of the folder's path that a name could still
+// change are kept as they are and escaped together with each name. A path
+// ending in '/' has none.
+class EscapedFolder {
+public:
+    explicit EscapedFolder(std::string_view folder = {});
+
+    // Appends EscapeForLog(folder + name). `escapedName` is
+    // EscapeForLog(name), worked out once for both sides of a pair.
+    void AppendPath(std::string& out, std::string_view name, std::string_view escapedName) const;
+    // Appends EscapeForLog(folder).
+    void AppendFolder(std::string& out) const;
+
+private:
+    std::string settled_; // shown, as no following byte can change it
+    std::string open_;    // the folder's last bytes, as they are
+};
+
 } // namespace mirvex

@@ -5,6 +5,10 @@
 namespace mirvex {
 
 void AppendBlock(RunLog& log, std::string block) {
+    AppendBlockFromBuffer(log, block);
+}
+
+void AppendBlockFromBuffer(RunLog& log, std::string& block) {
     if (log.AtLineStart())
         block.push_back(kLineBreak);
     else

@@ -18,4 +18,9 @@ inline constexpr char kLineBreak = '\n';
 // copy.
 void AppendBlock(RunLog& log, std::string block);
 
+// The same for a block put together in a buffer that the caller reuses from
+// block to block: the line break is added in the buffer itself, which keeps
+// its room for the next block and is to be cleared before it.
+void AppendBlockFromBuffer(RunLog& log, std::string& block);
+
 } // namespace mirvex

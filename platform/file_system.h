@@ -40,9 +40,13 @@ private:
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t native_ = kNone; // the system's handle, opaque here
     std::string error_;
-    // Whether it was opened by a process that may read every file: asked
-    // once a folder rather than once a file, which costs a system call.
+    // Whether it was opened by a process that may read every file, which
+    // spares asking the system about each file.
     bool readsEverything_ = false;
+    // Whether the folder's entries can be read through the handle itself,
+    // and whether they have been: the next listing then starts over.
+    bool listable_ = false;
+    mutable bool listed_ = false;
 };
 
 // Opens a folder the user named. Symbolic links on its path are followed:

@@ -9,27 +9,64 @@
 #include "native_handle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 namespace mirvex::platform {
 
 namespace {
 
-// A handle only looks names up and opens what is below it; it needs no read
-// access of its own where the system offers path-only handles.
-#ifdef O_PATH
-constexpr int kHandleFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
+// A handle is opened for reading, so that the folder is listed through it
+// without opening it again. A folder that cannot be opened so (one that the
+// user may enter but not read) is opened, where the system offers path-only
+// handles, to look names up only, which needs no read access of its own.
 constexpr int kHandleFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#ifdef O_PATH
+constexpr int kLookUpOnlyFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-ListedEntry::Kind KindOfListed(int dirFd, const dirent& e) {
-    switch (e.d_type) {
+// Opens the folder `name` in `at` (a folder's descriptor or AT_FDCWD), with
+// `more` flags besides the handle's own.
+FolderHandle OpenFolderHandle(int at, const char* name, int more) {
+    int fd = RetryOnInterrupt([&] { return ::openat(at, name, kHandleFlags | more); });
+    const bool listable = fd >= 0;
+#ifdef O_PATH
+    // No folder there, or a link: a path-only handle would fail alike.
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+        fd = RetryOnInterrupt([&] { return ::openat(at, name, kLookUpOnlyFlags | more); });
+#endif
+    // Without following, a link there can only be the name itself: it is
+    // not a folder, as the system says when asked for a path-only handle.
+    if (fd < 0 && errno == ELOOP && (more & O_NOFOLLOW) != 0)
+        errno = ENOTDIR;
+    return NativeHandleAccess::Make(fd, errno, listable);
+}
+
+// The superuser may read every file. The program never changes its user, so
+// this is asked once; a child process may change its own after fork, so it
+// asks again.
+std::atomic<int> gSuperuser{-1}; // -1 until asked
+
+bool RunsAsSuperuser() {
+    static const int forgetInChild =
+        ::pthread_atfork(nullptr, nullptr, [] { gSuperuser.store(-1); });
+    (void)forgetInChild;
+    int known = gSuperuser.load();
+    if (known < 0) {
+        known = ::geteuid() == 0 ? 1 : 0;
+        gSuperuser.store(known);
+    }
+    return known == 1;
+}
+
+ListedEntry::Kind KindOfListed(int dirFd, const char* name, unsigned char type) {
+    switch (type) {
     case DT_DIR:
         return ListedEntry::Kind::Folder;
     case DT_REG:
@@ -43,28 +80,33 @@ ListedEntry::Kind KindOfListed(int dirFd, const dirent& e) {
     }
     // The file system does not say: ask, without following a link.
     struct stat st {};
-    if (::fstatat(dirFd, e.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return ListedEntry::Kind::Other;
     return KindOf(st);
 }
 
 void SortListing(std::vector<ListedEntry>& entries) {
-    auto rank = [](const std::string& name) { return name == "." ? 0 : name == ".." ? 1 : 2; };
-    std::sort(entries.begin(), entries.end(), [&](const ListedEntry& a, const ListedEntry& b) {
-        const int ra = rank(a.name), rb = rank(b.name);
-        if (ra != rb)
-            return ra < rb;
+    // "." and ".." go first, in that order: picked out once, rather than
+    // looked for at every comparison.
+    const auto dots = std::partition(entries.begin(), entries.end(), [](const ListedEntry& e) {
+        return e.name == "." || e.name == "..";
+    });
+    std::sort(entries.begin(), dots, [](const ListedEntry& a, const ListedEntry& b) {
+        return a.name.size() < b.name.size();
+    });
+    std::sort(dots, entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
         return a.name < b.name; // std::string compares as unsigned bytes
     });
 }
 
 } // namespace
 
-FolderHandle NativeHandleAccess::Make(int fd, int error) {
+FolderHandle NativeHandleAccess::Make(int fd, int error, bool listable) {
     FolderHandle handle;
     if (fd >= 0) {
         handle.native_ = fd;
-        handle.readsEverything_ = ::geteuid() == 0;
+        handle.readsEverything_ = RunsAsSuperuser();
+        handle.listable_ = listable;
     } else
         handle.error_ = ErrnoText(error);
     return handle;
@@ -77,7 +119,8 @@ FolderHandle::~FolderHandle() {
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
     : native_(std::exchange(other.native_, kNone)), error_(std::move(other.error_)),
-      readsEverything_(other.readsEverything_) {}
+      readsEverything_(other.readsEverything_), listable_(other.listable_), listed_(other.listed_) {
+}
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
     if (this != &other) {
@@ -86,13 +129,14 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         native_ = std::exchange(other.native_, kNone);
         error_ = std::move(other.error_);
         readsEverything_ = other.readsEverything_;
+        listable_ = other.listable_;
+        listed_ = other.listed_;
     }
     return *this;
 }
 
 FolderHandle OpenNamedFolder(const std::string& path) {
-    const int fd = RetryOnInterrupt([&] { return ::open(path.c_str(), kHandleFlags); });
-    return NativeHandleAccess::Make(fd, errno);
+    return OpenFolderHandle(AT_FDCWD, path.c_str(), 0);
 }
 
 FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name) {
@@ -100,11 +144,7 @@ FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name) 
         return NativeHandleAccess::Make(-1, ENOENT);
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return NativeHandleAccess::Make(-1, EINVAL);
-    const int fd = RetryOnInterrupt([&] {
-        return ::openat(NativeHandleAccess::Fd(parent), name.c_str(), kHandleFlags | O_NOFOLLOW);
-    });
-    // A link there gives ELOOP, or ENOTDIR where path-only handles are used.
-    return NativeHandleAccess::Make(fd, errno);
+    return OpenFolderHandle(NativeHandleAccess::Fd(parent), name.c_str(), O_NOFOLLOW);
 }
 
 std::optional<FolderId> IdentityOf(const FolderHandle& folder) {
@@ -142,14 +182,53 @@ PathTarget WhatPathNames(const std::string& path) {
     return PathTarget::Nothing;
 }
 
+namespace {
+
+#ifdef __linux__
+// Reads the entries of a listable handle through its own descriptor, from
+// the first entry on: a handle listed before is turned back to it.
+void ReadHeldEntries(const FolderHandle& folder, Listing& listing) {
+    const int fd = NativeHandleAccess::Fd(folder);
+    if (NativeHandleAccess::NoteListed(folder) && ::lseek(fd, 0, SEEK_SET) != 0) {
+        listing.error = ErrnoText(errno);
+        return;
+    }
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t read =
+            RetryOnInterrupt([&] { return ::getdents64(fd, buffer, sizeof buffer); });
+        if (read <= 0) {
+            if (read < 0)
+                listing.error = ErrnoText(errno); // the entries read so far still count
+            return;
+        }
+        for (std::size_t at = 0; at < static_cast<std::size_t>(read);) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+            listing.entries.push_back(
+                ListedEntry{e->d_name, KindOfListed(fd, e->d_name, e->d_type)});
+            at += e->d_reclen;
+        }
+    }
+}
+#endif
+
+} // namespace
+
 Listing ListFolder(const FolderHandle& folder) {
     Listing listing;
     if (!folder.Valid()) {
         listing.error = folder.Error().empty() ? ErrnoText(ENOENT) : folder.Error();
         return listing;
     }
-    // A fresh open of the folder itself, so that every listing starts at its
-    // first entry and the handle stays free of a read position.
+#ifdef __linux__
+    if (NativeHandleAccess::Listable(folder)) {
+        ReadHeldEntries(folder, listing);
+        SortListing(listing.entries);
+        return listing;
+    }
+#endif
+    // A fresh open of the folder itself, which fails with the system's
+    // words when the folder may not be read.
     const int fd = RetryOnInterrupt([&] {
         return ::openat(NativeHandleAccess::Fd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     });
@@ -171,7 +250,7 @@ Listing ListFolder(const FolderHandle& folder) {
                 listing.error = ErrnoText(errno); // the entries read so far still count
             break;
         }
-        listing.entries.push_back(ListedEntry{e->d_name, KindOfListed(fd, *e)});
+        listing.entries.push_back(ListedEntry{e->d_name, KindOfListed(fd, e->d_name, e->d_type)});
     }
     ::closedir(dir);
     SortListing(listing.entries);

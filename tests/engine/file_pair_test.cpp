@@ -373,6 +373,19 @@ TEST_F(FilePairTest, AnUnreadableLoserIsNeverReplaced) {
     EXPECT_EQ(ReadFile(b), "x");
 }
 
+// Sizes beyond what 32 bits hold are written and compared whole.
+TEST_F(FilePairTest, SizesBeyond32BitsAreWrittenWhole) {
+    host.autoSync = false;
+    const auto a = tree.Write("1/f", ""), b = tree.Write("2/f", "");
+    const off_t twoGiB = off_t{1} << 31, fiveGiB = (off_t{5} << 30) + 1;
+    ASSERT_EQ(::truncate(a.c_str(), twoGiB), 0); // sparse: costs no disk space
+    ASSERT_EQ(::truncate(b.c_str(), fiveGiB), 0);
+    EXPECT_EQ(Compare(a, b), "文件1名称：" + a + "\n文件2名称：" + b +
+                                 "\n文件1的大小为：2147483648字节(Bytes).\n"
+                                 "文件2的大小为：5368709121字节(Bytes).\n"
+                                 "两个文件大小不同！文件1的大小小于文件2的大小。\n\n");
+}
+
 TEST_F(FilePairTest, PathsAreShownEscaped) {
     host.autoSync = false;
     const auto a = tree.Write("1/a\rb", "a");

@@ -1,5 +1,7 @@
 #include "expected_log.h"
+#include "file_system.h"
 #include "folder_walk.h"
+#include "ordinary_user.h"
 #include "private_user_folders.h"
 #include "run_command.h"
 #include "temp_tree.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -513,6 +517,69 @@ TEST_F(FolderWalk, SettingsChangedBetweenEntriesApplyAtTheirNextRead) {
         std::string::npos);
     // The top folder read AutoCreateFolders before the change: s is created.
     EXPECT_TRUE(Exists(b + "s"));
+}
+
+// A walk dates every file with the offset of local time from UTC in force
+// when it starts, even when the offset changes on the way (at a change of
+// daylight-saving time, or here of the time zone itself); the next walk
+// takes the new one.
+TEST_F(FolderWalk, EveryFileOfAWalkIsDatedWithTheOffsetAtItsStart) {
+    host.twoWay = false;
+    host.autoSync = false;
+    host.comparisonMethod = ComparisonMethod::ByDate;
+    for (const char* name : {"A/1", "A/2", "B/1", "B/2"})
+        tree.Write(name, "x", test::UtcSeconds(2014, 5, 3, 9, 5, 8));
+    struct UtcAgain {
+        ~UtcAgain() {
+            ::setenv("TZ", "UTC", 1);
+            ::tzset();
+        }
+    } utcAgain;
+    host.onYield = [](TestHost&, int n) {
+        if (n == 3) { // after "1": eight hours east of UTC from now on
+            ::setenv("TZ", "CST-8", 1);
+            ::tzset();
+        }
+    };
+    auto dated = [&](const std::string& time) {
+        const std::string dates = "文件1日期时间：2014-5-3 " + time + "\n文件2日期时间：2014-5-3 " +
+                                  time + "\n文件1的时间与文件2的时间相同\n\n";
+        return kStart + Header(a, b) + Entry(".") + Entry("..") + Entry("1") +
+               Sizes(a + "1", b + "1", 1, 1) + dates + Entry("2") + Sizes(a + "2", b + "2", 1, 1) +
+               dates + kEnd;
+    };
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, dated("9:05:08"));
+    RunCommand(host);
+    EXPECT_EQ(host.log.text, dated("17:05:08"));
+}
+
+// A folder that may be entered but not read: on side 2 (a drop box) its
+// files are still compared and copies made in it; on side 1 it cannot be
+// listed, which the log says with the system's words.
+TEST_F(FolderWalk, AFolderThatMayBeEnteredButNotReadServesAsFarAsItCan) {
+    host.twoWay = false;
+    tree.Write("A/closed/f", "f");
+    tree.Write("A/drop/f", "new");
+    tree.MakeFolder("B/drop");
+    for (const std::string& folder : {tree.Root(), a, b, a + "drop"})
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((a + "closed").c_str(), 0311), 0);
+    ASSERT_EQ(::chmod((b + "drop").c_str(), 0333), 0);
+    // Opened by the superuser when the tests run as one: the ordinary
+    // user's process must not take itself for the superuser.
+    (void)platform::OpenNamedFolder(a);
+    // The walk alone: the run's journal would lie in the superuser's home.
+    const std::string log = test::AsOrdinaryUser([&] {
+        CompareFolder(host, a, b);
+        return host.log.text;
+    });
+    EXPECT_EQ(log, Header(a, b) + Entry(".") + Entry("..") + Entry("closed") +
+                       Header(a + "closed/", b + "closed/") + "文件夹读取失败！" + a +
+                       "closed/（Permission denied）\n" + Entry("drop") +
+                       Header(a + "drop/", b + "drop/") + Entry(".") + Entry("..") + Entry("f") +
+                       Pair(a + "drop/f", b + "drop/f", 3, -1));
+    EXPECT_EQ(ReadFile(b + "drop/f"), "new");
 }
 
 TEST_F(FolderWalk, ALongRunFillsTheLogFarBeyond64KCharacters) {

@@ -1,3 +1,4 @@
+#include "decimal_text.h"
 #include "error_text.h"
 #include "log_text.h"
 #include "path_parts.h"
@@ -7,6 +8,9 @@
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 #include <unistd.h>
 
@@ -187,6 +191,125 @@ INSTANTIATE_TEST_SUITE_P(Table, LogEscape, ::testing::ValuesIn(kEscapeCases),
                          [](const ::testing::TestParamInfo<EscapeCase>& row) {
                              return row.param.name;
                          });
+
+// A folder's path escaped once, with each name of an entry added: the
+// whole reads exactly as the path escaped at once, also where the folder's
+// last bytes are only settled by the name's first ones.
+struct JoinCase {
+    const char* name;
+    std::string folder, entry;
+    std::string shown;
+};
+
+const JoinCase kJoinCases[] = {
+    JoinCase{"Plain", "/data/", "a.txt", "/data/a.txt"},
+    JoinCase{"EscapesOnBothSides", "/\\x41\n/", "\\u202E\r", "/\\x5Cx41\\x0A/\\x5Cu202E\\x0D"},
+    // A backslash at the end of the folder reads as an escape only with
+    // the name's first bytes, or not at all.
+    JoinCase{"BackslashThenXAndHexDigits", "C:\\dir\\", "x41.txt", "C:\\dir\\x5Cx41.txt"},
+    JoinCase{"BackslashThenUAndHexDigits", "dir\\", "u202E", "dir\\x5Cu202E"},
+    JoinCase{"BackslashThenLowerCase", "dir\\", "x4a", "dir\\x4a"},
+    JoinCase{"BackslashThenNothing", "dir\\", "", "dir\\"},
+    JoinCase{"BackslashXThenDigits", "dir\\x", "41", "dir\\x5Cx41"},
+    JoinCase{"BackslashXDigitThenDigit", "dir\\x4", "1", "dir\\x5Cx41"},
+    JoinCase{"BackslashUThreeDigitsThenOne", "dir\\u202", "E", "dir\\x5Cu202E"},
+    JoinCase{"BackslashUThreeDigitsThenNoDigit", "dir\\u202", "G", "dir\\u202G"},
+    JoinCase{"BackslashXNotHexThenDigit", "dir\\xG", "1", "dir\\xG1"},
+    JoinCase{"TwoBackslashesThenX", "dir\\\\", "x0A", "dir\\\\x5Cx0A"},
+    // A UTF-8 sequence that the folder's path cuts short, completed by the
+    // name, or not.
+    JoinCase{"ChineseCharacterAcross", "\xe6\x96", "\x87", "文"},
+    JoinCase{"FourByteCharacterAcross", "\xf0\x9f", "\x98\x80", "\xf0\x9f\x98\x80"},
+    JoinCase{"C1ControlAcross", "\xc2", "\x85", "\\x85"},
+    JoinCase{"DirectionControlAcross", "a\xe2\x80", "\xae", "a\\u202E"},
+    JoinCase{"CutShortForGood", "a\xe6\x96", "b", "a\\xE6\\x96b"},
+    JoinCase{"CutShortAtTheEnd", "a\xe6", "", "a\\xE6"},
+    JoinCase{"SurrogateAcross", "\xed", "\xa0\x80", "\\xED\\xA0\\x80"},
+    JoinCase{"StrayContinuationByte", "a\x80", "\x80", "a\\x80\\x80"},
+};
+
+class LogEscapeOfAFolder : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(LogEscapeOfAFolder, WithANameReadsAsTheWholePathEscaped) {
+    const JoinCase& c = GetParam();
+    const EscapedFolder folder(c.folder);
+    std::string path = "kept ";
+    folder.AppendPath(path, c.entry, EscapeForLog(c.entry));
+    EXPECT_EQ(path, "kept " + c.shown);
+    EXPECT_EQ(c.shown, EscapeForLog(c.folder + c.entry));
+    std::string alone;
+    folder.AppendFolder(alone);
+    EXPECT_EQ(alone, EscapeForLog(c.folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogEscapeOfAFolder, ::testing::ValuesIn(kJoinCases),
+                         [](const ::testing::TestParamInfo<JoinCase>& row) {
+                             return row.param.name;
+                         });
+
+// Every text of up to five bytes made of the bytes that escapes turn on,
+// cut in two at every place: the folder's escape and the name's read as the
+// whole text's escape.
+TEST(LogEscapeOfAFolder, HoldsForEveryCutOfShortTexts) {
+    const std::string bytes = "\\xuA1G\xe2\x80\xae\xc2";
+    std::vector<std::string> texts{""};
+    for (std::size_t from = 0, length = 0; length < 5; ++length) {
+        const std::size_t to = texts.size();
+        for (std::size_t i = from; i < to; ++i) {
+            for (const char b : bytes)
+                texts.push_back(texts[i] + b);
+        }
+        from = to;
+    }
+    ASSERT_EQ(texts.size(), 111111u); // 1 + 10 + ... + 10^5
+    int mismatches = 0;
+    std::string path;
+    for (const std::string& text : texts) {
+        const std::string whole = EscapeForLog(text);
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            const std::string entry = text.substr(cut);
+            path.clear();
+            EscapedFolder(text.substr(0, cut)).AppendPath(path, entry, EscapeForLog(entry));
+            if (path != whole && ++mismatches <= 5)
+                ADD_FAILURE() << "cut " << cut << " of " << ::testing::PrintToString(text) << ": "
+                              << ::testing::PrintToString(path) << " instead of "
+                              << ::testing::PrintToString(whole);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Numbers in the log (sizes, the fields of a date): every value whole, a
+// minus sign before zeros in front.
+struct DecimalCase {
+    std::int64_t value;
+    int minDigits;
+    const char* shown;
+};
+
+class DecimalText : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalText, WritesEveryDigitAfterWhatIsThere) {
+    std::string out = "大小：";
+    AppendDecimal(out, GetParam().value, GetParam().minDigits);
+    EXPECT_EQ(out, std::string("大小：") + GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecimalText,
+                         ::testing::Values(DecimalCase{0, 1, "0"}, DecimalCase{-1, 1, "-1"},
+                                           DecimalCase{7, 1, "7"}, DecimalCase{7, 2, "07"},
+                                           DecimalCase{0, 2, "00"}, DecimalCase{59, 2, "59"},
+                                           DecimalCase{99, 1, "99"}, DecimalCase{100, 2, "100"},
+                                           DecimalCase{5, 4, "0005"}, DecimalCase{-5, 4, "-0005"},
+                                           DecimalCase{-5, 2, "-05"},
+                                           DecimalCase{12345, 4, "12345"},
+                                           DecimalCase{2147483647, 1, "2147483647"},
+                                           DecimalCase{2147483648, 1, "2147483648"},
+                                           DecimalCase{4294967296, 1, "4294967296"},
+                                           DecimalCase{INT64_MAX, 1, "9223372036854775807"},
+                                           DecimalCase{INT64_MIN, 1, "-9223372036854775808"},
+                                           DecimalCase{INT64_MIN, 21, "-009223372036854775808"},
+                                           DecimalCase{1, 30, "000000000000000000000000000001"}));
 
 struct ErrorCase {
     const char* message;

@@ -1,0 +1,89 @@
+// Folder listings and sub-folders opened through held folders.
+
+#include "file_system.h"
+#include "ordinary_user.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvex::platform {
+namespace {
+
+using test::TempTree;
+
+std::string Names(const Listing& listing) {
+    std::string names;
+    for (const ListedEntry& entry : listing.entries)
+        names.append(names.empty() ? "" : " ").append(entry.name);
+    return names;
+}
+
+// "." and ".." first, then every other name in byte order, names that sort
+// before "." among them; a folder listed again through the same handle is
+// listed whole again.
+TEST(ListFolder, DotsFirstThenByteOrderEveryTime) {
+    TempTree tree;
+    for (const char* name : {"b", "-x", "B", ".a", "!x", ".-x", "\xe6\x96\x87", "a"})
+        tree.Write(name, "");
+    const FolderHandle folder = OpenNamedFolder(tree.Root());
+    const std::string expected = ". .. !x -x .-x .a B a b \xe6\x96\x87";
+    const Listing first = ListFolder(folder);
+    EXPECT_EQ(Names(first), expected);
+    EXPECT_FALSE(first.error.has_value());
+    const Listing again = ListFolder(folder);
+    EXPECT_EQ(Names(again), expected);
+    EXPECT_FALSE(again.error.has_value());
+}
+
+// A folder that may be entered but not read: names in it are looked up,
+// its listing fails with the system's words; one that may not be entered
+// either gives nothing.
+TEST(ListFolder, AFolderThatMayNotBeReadIsEnteredButNotListed) {
+    TempTree tree;
+    tree.Write("enter/f", "abc");
+    tree.Write("shut/f", "abc");
+    ASSERT_EQ(::chmod(tree.Root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(tree.Path("enter").c_str(), 0311), 0);
+    ASSERT_EQ(::chmod(tree.Path("shut").c_str(), 0300), 0);
+    const std::string seen = test::AsOrdinaryUser([&] {
+        std::string s;
+        for (const char* name : {"enter", "shut"}) {
+            const FolderHandle parent = OpenNamedFolder(tree.Root());
+            const FolderHandle folder = OpenSubfolder(parent, name);
+            const Listing listing = ListFolder(folder);
+            const FileLookup found = LookUpFile(folder, "f");
+            s.append(name)
+                .append(folder.Valid() ? " opened" : " not opened")
+                .append(", listing: ")
+                .append(listing.error.value_or("no error"))
+                .append(", f: ")
+                .append(found.state == FileLookup::State::Readable ? std::to_string(found.size)
+                                                                   : "not found")
+                .append("\n");
+        }
+        return s;
+    });
+    EXPECT_EQ(seen, "enter opened, listing: Permission denied, f: 3\n"
+                    "shut opened, listing: Permission denied, f: not found\n");
+}
+
+// A sub-folder is never reached through a symbolic link, and the system's
+// words say that what stands there is no folder.
+TEST(OpenSubfolder, ALinkIsNoFolder) {
+    TempTree tree;
+    tree.MakeFolder("real");
+    ASSERT_EQ(::symlink("real", tree.Path("link").c_str()), 0);
+    const FolderHandle parent = OpenNamedFolder(tree.Root());
+    const FolderHandle link = OpenSubfolder(parent, "link");
+    EXPECT_FALSE(link.Valid());
+    EXPECT_EQ(link.Error(), "Not a directory");
+    EXPECT_TRUE(OpenSubfolder(parent, "real").Valid());
+}
+
+} // namespace
+} // namespace mirvex::platform
