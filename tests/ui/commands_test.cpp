@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace uitest;
 
@@ -42,19 +43,8 @@ namespace {
 // `act` leaves open is cancelled, so a test that goes wrong fails instead of
 // waiting for a person.
 void WhenFileDialogShows(QObject* context, std::function<void(QFileDialog&)> act) {
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    timer->start();
+    WhenModalShows<QFileDialog>(context, std::move(act),
+                                [](QFileDialog& dialog) { dialog.reject(); });
 }
 
 QLineEdit* NameBox(QFileDialog& dialog) {
@@ -187,19 +177,9 @@ void RecordOffers(TFrmMain& window, QList<Offered>& offers) {
 
 // The message box shown modally next, handed to `act` as soon as it shows.
 void WhenMessageBoxShows(QObject* context, std::function<void(QMessageBox&)> act) {
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(*box);
-        if (box->isVisible())
-            box->button(QMessageBox::Ok)->click();
+    WhenModalShows<QMessageBox>(context, std::move(act), [](QMessageBox& dialog) {
+        dialog.button(QMessageBox::Ok)->click();
     });
-    timer->start();
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "mirvex_application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -28,6 +30,27 @@ std::vector<ShownBox>& ShownBoxes();
 
 // Puts the recorder in place of the real error box.
 void RecordErrorBoxes(MirvexApplication& application);
+
+// Runs `act` on the modal dialog of type `Dialog` as soon as it shows, then
+// `close` on it if `act` left it open, so that a test that goes wrong fails
+// instead of waiting for a person.
+template <typename Dialog>
+void WhenModalShows(QObject* context, std::function<void(Dialog&)> act,
+                    std::function<void(Dialog&)> close) {
+    auto* timer = new QTimer(context);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, close] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+        if (dialog->isVisible())
+            close(*dialog);
+    });
+    timer->start();
+}
 
 // The main window with a hook at every yield of a run: the hook runs before
 // the window handles the input that is pending, and with a hook set every

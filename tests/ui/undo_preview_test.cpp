@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace uitest;
 
@@ -43,19 +44,8 @@ private:
 // `act` leaves open is closed with Esc, so a test that goes wrong fails
 // instead of waiting for a person.
 void WhenBoxShows(QObject* context, std::function<void(QMessageBox&)> act) {
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(*box);
-        if (box->isVisible())
-            box->reject();
-    });
-    timer->start();
+    WhenModalShows<QMessageBox>(context, std::move(act),
+                                [](QMessageBox& dialog) { dialog.reject(); });
 }
 
 QPushButton* ButtonOf(QMessageBox& box, const QString& text) {
