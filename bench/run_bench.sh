@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Measures mirvex-cli against rsync and cp on the same data, side by side, and
-# prints the figures and the ratios mirvex/peer.
+# prints the figures and the ratios mirvex/peer. Compare-only runs are also set
+# against a floor: bench/floor_walk.c, which does the least a compare must do
+# (one readdir a folder, one fstatat an entry on each side) and nothing else.
 #
 #   bench/run_bench.sh [--quick] [--out DIR] [--repeats N] [--warm]
 #
@@ -10,11 +12,13 @@
 #   --repeats N  timed runs of every command (default 3); the table gives the
 #                best wall time and the median, and the highest peak RSS seen
 #   --warm       keep the page cache: do not drop it before each timed run
+#                (without it, compare is measured both cold and warm)
 #   --only PART  run only this part: compare, sync, replace or copy (may be
 #                given more than once; the default is every part)
 #
 # Every timed run starts after `sync` and, unless --warm is given or the
-# system refuses, after dropping the page cache (cold). Wall time is taken
+# system refuses, after dropping the page cache (cold); compare runs are timed
+# that way and again with the cache kept (warm). Wall time is taken
 # around the command with a nanosecond clock; peak RSS comes from GNU time
 # (%M). mirvex-cli's whole run log is written to a file under DIR/logs and
 # stays in the timing; so does rsync's and cp's (empty) output.
@@ -38,7 +42,7 @@ while [[ $# -gt 0 ]]; do
     --warm) cache=warm ;;
     --only) only+=("$2"); shift ;;
     --only=*) only+=("${1#--only=}") ;;
-    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_bench.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
     shift
@@ -74,6 +78,8 @@ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target mirvex-cli -j2 >/dev/null
 mirvex="$build/cli/mirvex-cli"
 [[ -x "$mirvex" ]] || { echo "run_bench.sh: no mirvex-cli in $build" >&2; exit 1; }
+floor="$build/floor_walk"
+cc -O2 -o "$floor" "$here/floor_walk.c"
 
 # --- Cache -------------------------------------------------------------------
 if [[ $cache == cold ]]; then
@@ -120,21 +126,28 @@ else
     big_mib=1024
 fi
 
-for n in "${counts[@]}"; do
+# Only the trees of the parts that run are made.
+wants compare && for n in "${counts[@]}"; do
     make_tree "same$n" --files "$n" --dirs $((n / 100)) --differ 0 # side 2 identical
 done
-make_tree "differ$sync_files" --files "$sync_files" --dirs $((sync_files / 100)) --differ 0.10
-make_tree "mib$mib_files" --files "$mib_files" --dirs 1 --size 1048576
-make_tree "replace1000" --files 1000 --dirs 10 --differ 0 # side 2 identical, made older below
-make_tree "big$big_mib" --files 1 --dirs 1 --size $((big_mib * 1048576))
+if wants sync; then
+    make_tree "differ$sync_files" --files "$sync_files" --dirs $((sync_files / 100)) --differ 0.10
+fi
+wants copy && make_tree "mib$mib_files" --files "$mib_files" --dirs 1 --size 1048576
+if wants replace; then # side 2 identical, made older below
+    make_tree "replace1000" --files 1000 --dirs 10 --differ 0
+fi
+wants copy && make_tree "big$big_mib" --files 1 --dirs 1 --size $((big_mib * 1048576))
 
 # --- Measuring ---------------------------------------------------------------
 results="$out/results.tsv"
 printf 'case\ttool\trun\twall_ns\trss_kib\tbytes\tfiles\n' >"$results"
 
+# The cache the next timed runs see: the run's own, but compare sets each in turn.
+run_cache=$cache
 settle() {
     sync
-    if [[ $cache == cold ]]; then
+    if [[ $run_cache == cold ]]; then
         echo 3 >/proc/sys/vm/drop_caches
     fi
 }
@@ -208,34 +221,53 @@ rotated() {
     done
 }
 
-# Compare only, identical trees. The trees are only read.
+# Compare only, identical trees, cold and then warm (warm only with --warm).
+# The trees are only read.
+compare_caches=(warm)
+[[ $cache == cold ]] && compare_caches=(cold warm)
 wants compare && for n in "${counts[@]}"; do
     A="$trees/same$n/" B="$trees/same$n.2/"
-    say "compare only, $n identical files"
-    if [[ $cache == warm ]]; then # one untimed pass to fill the cache
-        "$mirvex" --by=size --no-sync --one-way "$A" "$B" >/dev/null
-        rsync -rt --dry-run "$A" "$B" >/dev/null
-    fi
-    for r in $(seq "$repeats"); do
-        for tool in $(rotated "$r" mirvex-size mirvex-date mirvex-savelog rsync); do
-            case $tool in
-            mirvex-size) timed "compare$n" "$tool" "$r" 0 "$n" \
-                "$mirvex" --by=size --no-sync --one-way "$A" "$B" ;;
-            mirvex-savelog) timed "compare$n" "$tool" "$r" 0 "$n" \
-                "$mirvex" --by=size --no-sync --one-way --save-log="$logs/compare$n.saved.rtf" \
-                "$A" "$B" ;;
-            mirvex-date) timed "compare$n" "$tool" "$r" 0 "$n" \
-                "$mirvex" --by=date --no-sync --one-way "$A" "$B" ;;
-            rsync) timed "compare$n" "$tool" "$r" 0 "$n" rsync -rt --dry-run "$A" "$B" ;;
-            esac
+    entries=$(find "$A" -mindepth 1 | wc -l)
+    for run_cache in "${compare_caches[@]}"; do
+        case="compare$n-$run_cache"
+        say "compare only, $n identical files, $run_cache"
+        if [[ $run_cache == warm ]]; then # one untimed pass to fill the cache
+            "$mirvex" --by=size --no-sync --one-way "$A" "$B" >/dev/null
+            rsync -rt --dry-run "$A" "$B" >/dev/null
+            "$floor" "$A" "$B" >/dev/null
+        fi
+        for r in $(seq "$repeats"); do
+            for tool in $(rotated "$r" mirvex-size mirvex-date mirvex-savelog rsync floor); do
+                case $tool in
+                mirvex-size) timed "$case" "$tool" "$r" 0 "$n" \
+                    "$mirvex" --by=size --no-sync --one-way "$A" "$B" ;;
+                mirvex-savelog) timed "$case" "$tool" "$r" 0 "$n" \
+                    "$mirvex" --by=size --no-sync --one-way --save-log="$logs/$case.saved.rtf" \
+                    "$A" "$B" ;;
+                mirvex-date) timed "$case" "$tool" "$r" 0 "$n" \
+                    "$mirvex" --by=date --no-sync --one-way "$A" "$B" ;;
+                rsync) timed "$case" "$tool" "$r" 0 "$n" rsync -rt --dry-run "$A" "$B" ;;
+                floor) timed "$case" "$tool" "$r" 0 "$n" "$floor" "$A" "$B" ;;
+                esac
+            done
         done
+        # The log must hold one pair report per file.
+        pairs=$(grep -c '^文件1名称：' "$logs/$case.mirvex-size.1.log" || true)
+        [[ $pairs -eq $n ]] || { echo "run_bench.sh: $case log holds $pairs pairs, not $n" >&2; exit 1; }
+        # The saved log is the whole document: it ends with the closing line.
+        [[ "$(tail -c 200 "$logs/$case.saved.rtf")" == *'\par'*'}' ]] ||
+            { echo "run_bench.sh: the saved log of $case is not a whole document" >&2; exit 1; }
+        # The floor looked up every entry (files and folders) of side 1.
+        for r in $(seq "$repeats"); do
+            seen=$(cat "$logs/$case.floor.$r.log")
+            [[ $seen -eq $entries ]] ||
+                { echo "run_bench.sh: the floor saw $seen entries in $case, not $entries" >&2; exit 1; }
+        done
+        if [[ $run_cache == "${compare_caches[0]}" ]]; then
+            checks+=("$case: the floor looked up $entries entries, every file and folder of side 1")
+        fi
     done
-    # The log must hold one pair report per file.
-    pairs=$(grep -c '^文件1名称：' "$logs/compare$n.mirvex-size.1.log" || true)
-    [[ $pairs -eq $n ]] || { echo "run_bench.sh: compare log holds $pairs pairs, not $n" >&2; exit 1; }
-    # The saved log is the whole document: it ends with the closing line.
-    [[ "$(tail -c 200 "$logs/compare$n.saved.rtf")" == *'\par'*'}' ]] ||
-        { echo "run_bench.sh: the saved log of compare$n is not a whole document" >&2; exit 1; }
+    run_cache=$cache
 done
 
 # One-way sync, 10 % of the files different or missing: both sides change, so
@@ -363,12 +395,14 @@ labels = {
     "mirvex-keep": "mirvex-cli --by=date --one-way",
     "mirvex-delete": "mirvex-cli --by=date --one-way --replaced=delete",
     "rsync": "rsync -rt",
+    "floor": "floor_walk (readdir, fstatat on each side)",
     "cp": "cp -a",
 }
 
 print()
 print("Wall time: best of %d runs (median beside it); peak RSS: highest of the runs; "
-      "page cache: %s." % (repeats, "dropped before every run (cold)" if cache == "cold"
+      "page cache: %s." % (repeats, "dropped before every run (cold), but kept in the "
+                                     "compare cases named -warm" if cache == "cold"
                                      else "kept (warm)"))
 print()
 print("| case | command | best s | median s | MiB/s | peak RSS MiB | mirvex/rsync | mirvex/cp |")
@@ -376,7 +410,7 @@ print("|---|---|---:|---:|---:|---:|---:|---:|")
 goals = []
 for case in cases:
     order = ["mirvex-size", "mirvex-savelog", "mirvex-date", "mirvex", "mirvex-keep",
-             "mirvex-delete", "cp", "rsync"]
+             "mirvex-delete", "cp", "rsync", "floor"]
     tools = sorted((t for (c, t) in runs if c == case), key=order.index)
     for tool in tools:
         rs = runs[(case, tool)]
@@ -402,7 +436,7 @@ for case in cases:
                                   rss - plain <= 2, "%.1f vs %.1f MiB" % (rss, plain)))
                 elif not case.startswith("copy") and tool != "mirvex-delete":
                     # Comparing a large tree must stay well ahead of rsync.
-                    limit = 0.75 if case == "compare100000" else 1.0
+                    limit = 0.75 if case.startswith("compare100000") else 1.0
                     goals.append(("%s, %s: time / rsync <= %.2f" % (case, label, limit),
                                   ratio <= limit, "%.2f" % ratio))
             if tool == "mirvex-keep" and (case, "mirvex-delete") in runs:
@@ -417,6 +451,33 @@ for case in cases:
                 goals.append(("%s: peak RSS < 64 MiB" % case, rss < 64, "%.1f MiB" % rss))
         print("| %s | %s | %.3f | %.3f | %s | %.1f | %s | %s |"
               % (case, label, b, med, rate, rss, vs_rsync, vs_cp))
+
+# Compare only, side by side: mirvex against rsync and against the floor, the
+# least a compare can do. The goals for 100,000 files are those of a look-ahead
+# that reads the next folders while the current one is compared.
+lookahead = {"cold": (0.40, 0.70), "warm": (0.50, 1.10)}
+compares = [c for c in cases if c.startswith("compare")]
+if compares:
+    print()
+    print("Compare only, identical trees: best of %d runs." % repeats)
+    print()
+    print("| files | cache | by | mirvex s | rsync s | floor s | mirvex/rsync | mirvex/floor |")
+    print("|---:|---|---|---:|---:|---:|---:|---:|")
+    for case in compares:
+        files, mode = case[len("compare"):].split("-")
+        if (case, "rsync") not in runs or (case, "floor") not in runs:
+            continue
+        rs, fl = best(case, "rsync"), best(case, "floor")
+        for by in ("size", "date"):
+            m = best(case, "mirvex-" + by)
+            print("| %s | %s | %s | %.3f | %.3f | %.3f | %.2f | %.2f |"
+                  % (files, mode, by, m, rs, fl, m / rs, m / fl))
+            if files == "100000":
+                to_rsync, to_floor = lookahead[mode]
+                goals.append(("%s, by %s: time / rsync <= %.2f (look-ahead)" % (case, by, to_rsync),
+                              m / rs <= to_rsync, "%.2f" % (m / rs)))
+                goals.append(("%s, by %s: time / floor <= %.2f (look-ahead)" % (case, by, to_floor),
+                              m / fl <= to_floor, "%.2f" % (m / fl)))
 
 print()
 print("Goals:")
