@@ -42,7 +42,7 @@ while [[ $# -gt 0 ]]; do
     --warm) cache=warm ;;
     --only) only+=("$2"); shift ;;
     --only=*) only+=("${1#--only=}") ;;
-    -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_bench.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
     shift
