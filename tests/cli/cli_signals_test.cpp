@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,13 +39,29 @@ public:
         }
         ::close(out[1]);
         pipe_ = out[0];
-        ::usleep(300 * 1000); // ample time to fill the pipe
+        // The log's first bytes come after the signal handlers are in place:
+        // waited for without reading them, so the pipe fills and the run
+        // stays in its walk.
+        pollfd ready{pipe_, POLLIN, 0};
+        while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+        }
     }
     ~StuckRun() {
         if (pipe_ >= 0)
             ::close(pipe_);
     }
     void Signal(int signal) const { ::kill(pid_, signal); }
+    // Sends `signal` again and again until the run has ended: two signals
+    // of one kind sent at once may arrive as one.
+    void SignalUntilEnded(int signal) const {
+        siginfo_t ended{};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               ended.si_pid != pid_) {
+            ::kill(pid_, signal);
+            pollfd none{-1, 0, 0};
+            ::poll(&none, 1, 1); // the run's turn to handle it
+        }
+    }
     // The exit status, or -1 when the run did not end by exiting.
     int Status() const {
         int status = 0;
@@ -65,17 +83,21 @@ TEST(CliSignals, EndWithTheStatusAScriptExpects) {
     for (int i = 0; i < 3000; ++i)
         std::ofstream(root + "A/file-" + std::to_string(i)) << i;
 
+    // Hang-up and terminate end the run at once. The first Ctrl+C stops
+    // the walk and a second ends the run at once; either way the status is
+    // 130. It is sent until the run has ended, since a stopped run whose
+    // log's pipe is full waits there for the second.
     struct Case {
-        std::vector<int> signals;
+        int signal;
         int status;
     };
-    for (const Case& c : {Case{{SIGTERM}, 143}, Case{{SIGHUP}, 129}, Case{{SIGINT, SIGINT}, 130}}) {
+    for (const Case& c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGINT, 130}}) {
         StuckRun run(root);
-        for (const int signal : c.signals) {
-            run.Signal(signal);
-            ::usleep(50 * 1000);
-        }
-        EXPECT_EQ(run.Status(), c.status) << "signal " << c.signals.front();
+        if (c.signal == SIGINT)
+            run.SignalUntilEnded(c.signal);
+        else
+            run.Signal(c.signal);
+        EXPECT_EQ(run.Status(), c.status) << "signal " << c.signal;
     }
     fs::remove_all(root);
 }
