@@ -314,14 +314,14 @@ bool Walker::CreateTopFolder2(const std::string& folder2) {
 // The run's journal notes the folder before it is made, and then which
 // folder it is.
 FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string& name,
-                                  const std::string& folder2) {
+                                  const std::string& shown) {
     RunJournal* journal = parent.Valid() ? host_.Journal() : nullptr;
     std::optional<std::size_t> index;
     if (journal != nullptr) {
         std::string detail;
         index = journal->NoteFolder(parent, name, detail);
         if (!index) {
-            Fail(WithCause(texts::kFolderNotCreated, folder2,
+            Fail(WithCause(texts::kFolderNotCreated, shown,
                            std::string(texts::kNotNoted) + "：" + detail));
             return FolderHandle();
         }
@@ -336,7 +336,7 @@ FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string&
             journal->NotMade(*index);
     }
     if (creation.error)
-        Fail(WithCause(texts::kFolderNotCreated, folder2, *creation.error));
+        Fail(WithCause(texts::kFolderNotCreated, shown, *creation.error));
     return made;
 }
 

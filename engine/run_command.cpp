@@ -24,10 +24,6 @@ struct RunFolders {
     bool Refused() const { return !folder1 || !folder2; }
 };
 
-RunFolders FoldersMeant(const std::string& path1, const std::string& path2) {
-    return {FolderMeantBy(path1), FolderMeantBy(path2)};
-}
-
 std::string Refusal(const RunFolders& folders, const std::string& path1, const std::string& path2) {
     std::string message;
     if (!folders.folder1)
@@ -64,7 +60,7 @@ RunResult RunCommand(RunHost& host) {
     // that a path that names nothing is refused before anything is done.
     const std::optional<RunScope> scope = host.RunScope();
     if (scope == RunScope::Folders) {
-        RunFolders folders = FoldersMeant(path1, path2);
+        RunFolders folders{FolderMeantBy(path1), FolderMeantBy(path2)};
         if (folders.Refused())
             return {RunEnd::Refused, Refusal(folders, path1, path2)};
         path1 = std::move(*folders.folder1);
