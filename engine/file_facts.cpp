@@ -17,7 +17,8 @@ TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds) 
 }
 
 FileFacts FileFactsOf(const FileRef& file, std::optional<std::int64_t> utcOffsetSeconds) {
-    const platform::FileLookup found = platform::LookUpFile(file.folder, file.name);
+    const platform::FileLookup found =
+        file.known != nullptr ? *file.known : platform::LookUpFile(file.folder, file.name);
     FileFacts facts;
     facts.state = found.state;
     if (found.state != FileState::Readable)

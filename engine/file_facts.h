@@ -10,10 +10,13 @@
 namespace mirvex {
 
 // A file as the engine names it: a name in a folder held open. Reports show
-// the file's full path, which the caller keeps.
+// the file's full path, which the caller keeps. `known`, when given, is
+// what a look-up of the file found a moment ago (the walk's look-ahead),
+// taken in place of looking again.
 struct FileRef {
     const platform::FolderHandle& folder;
     const std::string& name;
+    const platform::FileLookup* known = nullptr;
 };
 
 // A file named by a path alone: its folder (links on the way followed, as

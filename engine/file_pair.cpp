@@ -251,6 +251,16 @@ const char* HeldBackText(std::optional<ComparisonMethod> method) {
     return method == ComparisonMethod::ByDate ? texts::kHeldBackNewer : texts::kHeldBackLarger;
 }
 
+// Whether a copy is to be made of a pair in this direction.
+bool Copies(CopyDirection direction) {
+    return direction == CopyDirection::File1OverFile2 || direction == CopyDirection::File2OverFile1;
+}
+
+// Whether a file looked at now differs from what was known of it.
+bool ChangedSince(const FileRef& file) {
+    return file.known != nullptr && platform::LookUpFile(file.folder, file.name) != *file.known;
+}
+
 } // namespace
 
 void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const FileRef& file2,
@@ -262,29 +272,39 @@ void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const Fi
     std::optional<std::int64_t> dating;
     if (method == ComparisonMethod::ByDate)
         dating = run.utcOffsetSeconds;
-    const FileFacts facts1 = FileFactsOf(file1, dating);
-    const FileFacts facts2 = FileFactsOf(file2, dating);
     std::string& report = run.report;
-    report.clear();
-    AddNamesAndSizes(report, shown, facts1, facts2);
-
-    if (const std::optional<Verdict> verdict = AddVerdict(host, report, method, facts1, facts2)) {
-        const CopyDirection direction = DecideCopy(*verdict, syncMethod, autoSync, pass);
-        // A dry run reports the pair as it would with synchronisation off.
-        if (direction != CopyDirection::None && host.MayChange()) {
-            switch (direction) {
-            case CopyDirection::File1OverFile2:
-                Synchronise(host, report, file1, facts1, file2, facts2);
-                break;
-            case CopyDirection::File2OverFile1:
-                Synchronise(host, report, file2, facts2, file1, facts1);
-                break;
-            case CopyDirection::HeldBack:
-                AddLine(report, HeldBackText(method));
-                break;
-            case CopyDirection::None:
-                break;
-            }
+    FileFacts facts1, facts2;
+    CopyDirection direction = CopyDirection::None;
+    // Reports the pair as the files stand: by what was known of them, and
+    // again by what they are now when that would have them copied but they
+    // have changed since. A copy is never decided on facts a moment old.
+    const auto assess = [&](const FileRef& ref1, const FileRef& ref2) {
+        facts1 = FileFactsOf(ref1, dating);
+        facts2 = FileFactsOf(ref2, dating);
+        report.clear();
+        AddNamesAndSizes(report, shown, facts1, facts2);
+        const std::optional<Verdict> verdict = AddVerdict(host, report, method, facts1, facts2);
+        direction =
+            verdict ? DecideCopy(*verdict, syncMethod, autoSync, pass) : CopyDirection::None;
+    };
+    assess(file1, file2);
+    // A dry run reports the pair as it would with synchronisation off.
+    const bool changing = direction != CopyDirection::None && host.MayChange();
+    if (changing && Copies(direction) && (ChangedSince(file1) || ChangedSince(file2)))
+        assess(FileRef{file1.folder, file1.name}, FileRef{file2.folder, file2.name});
+    if (changing) {
+        switch (direction) {
+        case CopyDirection::File1OverFile2:
+            Synchronise(host, report, file1, facts1, file2, facts2);
+            break;
+        case CopyDirection::File2OverFile1:
+            Synchronise(host, report, file2, facts2, file1, facts1);
+            break;
+        case CopyDirection::HeldBack:
+            AddLine(report, HeldBackText(method));
+            break;
+        case CopyDirection::None:
+            break;
         }
     }
 

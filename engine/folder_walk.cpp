@@ -4,6 +4,7 @@
 #include "file_pair.h"
 #include "file_system.h"
 #include "log_text.h"
+#include "look_ahead.h"
 #include "path_parts.h"
 #include "report_texts.h"
 #include "run_host.h"
@@ -37,6 +38,10 @@ struct Level {
     std::optional<FolderId> id1, id2; // of the folders as first opened
     std::string real1;                // side 1's path without links, "." or ".."
     bool released = false;            // its handles are closed for now
+    // What the look-ahead found of this very pair, when it has it: side 1's
+    // listing and the look-ups on side 1, and on side 2 when `ahead2`.
+    LookAhead::Folder* ahead = nullptr;
+    bool ahead2 = false;
 };
 
 std::string WithCause(const char* text, const std::string& subject, const std::string& cause) {
@@ -47,15 +52,19 @@ std::string WithCause(const char* text, const std::string& subject, const std::s
 
 class Walker {
 public:
-    Walker(RunHost& host, Pass pass) : host_(host), pass_(pass) {}
+    Walker(RunHost& host, Pass pass)
+        : host_(host), pass_(pass), lookAheadThreads_(host.LookAheadThreads()) {}
     void Run(const std::string& path1, const std::string& path2);
 
 private:
     Level OpenTop(const std::string& folder1, const std::string& folder2);
     void WalkLevel(bool includeSubfolders, bool autoCreate);
     void ClearIfStale(const ListedEntry& entry);
-    void HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate);
-    void Descend(const std::string& name, bool autoCreate);
+    void HandleEntry(const ListedEntry& entry, std::size_t index, bool includeSubfolders,
+                     bool autoCreate);
+    void Descend(const std::string& name, std::size_t index, bool autoCreate);
+    void LookAheadInto(Level& sub, std::size_t index);
+    void Leave(Level& level);
     bool MayWriteSide(Pass sideOfPass) const;
     bool MayCreateOnSide2(bool autoCreate) const;
     bool CreateTopFolder2(const std::string& folder2);
@@ -71,6 +80,8 @@ private:
 
     RunHost& host_;
     const Pass pass_;
+    const unsigned lookAheadThreads_;
+    std::optional<LookAhead> lookAhead_;
     PairRun pairs_;
     // Room for the lines of the walk and for the names of the entry in
     // hand as reports show them, kept from entry to entry.
@@ -122,7 +133,14 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
     levels_.push_back(OpenTop(folder1, folder2));
     Current().shown1 = std::move(shown1);
     Current().shown2 = std::move(shown2);
+    if (lookAheadThreads_ > 0 && Current().handle1.Valid()) {
+        lookAhead_.emplace(lookAheadThreads_);
+        Current().ahead = lookAhead_->Start(platform::AnotherHandle(Current().handle1),
+                                            platform::AnotherHandle(Current().handle2));
+        LookAheadInto(Current(), 0);
+    }
     WalkLevel(includeSubfolders, autoCreate);
+    Leave(Current());
     levels_.clear();
 }
 
@@ -147,15 +165,19 @@ Level Walker::OpenTop(const std::string& folder1, const std::string& folder2) {
 }
 
 void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
-    const platform::Listing listing = platform::ListFolder(Current().handle1);
+    platform::Listing own;
+    const platform::Listing& listing = Current().ahead
+                                           ? lookAhead_->ListingOf(Current().ahead)
+                                           : (own = platform::ListFolder(Current().handle1));
     if (listing.error)
         Fail(WithCause(texts::kFolderNotRead, Current().folder1, *listing.error));
-    for (const ListedEntry& entry : listing.entries) {
+    for (std::size_t index = 0; index < listing.entries.size(); ++index) {
+        const ListedEntry& entry = listing.entries[index];
         if (platform::IsTemporaryName(entry.name)) {
             ClearIfStale(entry);
             continue;
         }
-        HandleEntry(entry, includeSubfolders, autoCreate);
+        HandleEntry(entry, index, includeSubfolders, autoCreate);
         if (Current().released && !Reopen(levels_.size() - 1))
             return;
         host_.Yield();
@@ -186,15 +208,22 @@ void Walker::ClearIfStale(const ListedEntry& entry) {
         AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + EscapeForLog(entry.name));
 }
 
-void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool autoCreate) {
+void Walker::HandleEntry(const ListedEntry& entry, std::size_t index, bool includeSubfolders,
+                         bool autoCreate) {
     shownName_.clear();
     AppendEscapedForLog(shownName_, entry.name);
     line_.assign(texts::kEntryFound).append(shownName_).push_back(kLineBreak);
     AppendBlockFromBuffer(host_.Log(), line_);
 
+    // A sub-folder the walk will not enter is no longer looked ahead in.
+    const auto skip = [&] {
+        if (Current().ahead != nullptr && entry.kind == ListedEntry::Kind::Folder)
+            lookAhead_->Skip(Current().ahead, index);
+    };
     if (IsTrashFolder(entry.name)) {
         // The kept files of a trash are never carried to the other side.
         AppendBlock(host_.Log(), texts::kTrashFolderSkipped);
+        skip();
         return;
     }
     switch (entry.kind) {
@@ -204,7 +233,9 @@ void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool 
         return;
     case ListedEntry::Kind::Folder:
         if (entry.name != "." && entry.name != ".." && includeSubfolders)
-            Descend(entry.name, autoCreate);
+            Descend(entry.name, index, autoCreate);
+        else
+            skip();
         return;
     case ListedEntry::Kind::File:
     case ListedEntry::Kind::Other:
@@ -217,9 +248,16 @@ void Walker::HandleEntry(const ListedEntry& entry, bool includeSubfolders, bool 
     level.shown1.AppendPath(shownPath1_, entry.name, shownName_);
     shownPath2_.clear();
     level.shown2.AppendPath(shownPath2_, entry.name, shownName_);
-    CompareFilePair(host_, pairs_, FileRef{level.handle1, entry.name},
-                    FileRef{level.handle2, entry.name}, ShownPair{shownPath1_, shownPath2_, false},
-                    pass_);
+    LookAhead::Found found;
+    if (level.ahead != nullptr) {
+        found = lookAhead_->LookUps(level.ahead, index);
+        // Side 2 may have been made by the walk, or let go of since.
+        if (!level.ahead2 || !level.handle2.Valid())
+            found.side2 = nullptr;
+    }
+    CompareFilePair(host_, pairs_, FileRef{level.handle1, entry.name, found.side1},
+                    FileRef{level.handle2, entry.name, found.side2},
+                    ShownPair{shownPath1_, shownPath2_, false}, pass_);
 }
 
 // Whether `name`, in the folders in hand, is where the desktops keep the
@@ -252,7 +290,7 @@ bool Walker::MayDescend(const std::optional<FolderId>& id, const std::string& re
     return true;
 }
 
-void Walker::Descend(const std::string& name, bool autoCreate) {
+void Walker::Descend(const std::string& name, std::size_t index, bool autoCreate) {
     Level sub;
     sub.name = name;
     sub.folder1 = SubfolderPath(Current().folder1, name);
@@ -260,8 +298,11 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     sub.handle1 = platform::OpenSubfolder(Current().handle1, name);
     sub.id1 = platform::IdentityOf(sub.handle1);
     sub.real1 = JoinFullPath(Current().real1, name);
-    if (sub.id1 && !MayDescend(sub.id1, sub.real1))
+    if (sub.id1 && !MayDescend(sub.id1, sub.real1)) {
+        if (Current().ahead != nullptr)
+            lookAhead_->Skip(Current().ahead, index);
         return;
+    }
 
     // A namesake already there is used as it is: only one that cannot be
     // opened is made (or found to be something else, and said so).
@@ -269,6 +310,7 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     if (!sub.handle2.Valid() && MayCreateOnSide2(autoCreate))
         sub.handle2 = CreateFolder(Current().handle2, name, sub.folder2);
     sub.id2 = platform::IdentityOf(sub.handle2);
+    LookAheadInto(sub, index);
 
     // The settings of a folder are read at the start of its walk.
     const bool includeSubfolders = host_.IncludeSubfolders();
@@ -285,7 +327,42 @@ void Walker::Descend(const std::string& name, bool autoCreate) {
     } else {
         Fail(WithCause(texts::kFolderNotRead, Current().folder1, cause));
     }
+    Leave(Current());
     levels_.pop_back();
+}
+
+// Finds what the look-ahead has of the pair `sub`, entry `index` of the
+// level in hand, and uses it only where it opened the very folders the
+// walk did. Where it has nothing of them (it did not go that deep, or the
+// folder there is another one now), it starts afresh from the walk's own.
+void Walker::LookAheadInto(Level& sub, std::size_t index) {
+    if (!lookAhead_)
+        return;
+    const bool top = levels_.empty() || &sub == &levels_.front();
+    LookAhead::Folder* parent = top ? nullptr : Current().ahead;
+    if (!top && parent == nullptr)
+        return;
+    LookAhead::Folder* ahead = top ? sub.ahead : lookAhead_->Subfolder(parent, index);
+    if (ahead != nullptr && (!sub.id1 || lookAhead_->Identity1(ahead) != sub.id1)) {
+        lookAhead_->Leave(ahead);
+        ahead = nullptr;
+    }
+    if (ahead == nullptr && sub.handle1.Valid() && !top) {
+        ahead = lookAhead_->Start(platform::AnotherHandle(sub.handle1),
+                                  platform::AnotherHandle(sub.handle2), parent, index);
+        if (lookAhead_->Identity1(ahead) != sub.id1) {
+            lookAhead_->Leave(ahead);
+            ahead = nullptr;
+        }
+    }
+    sub.ahead = ahead;
+    sub.ahead2 = ahead != nullptr && sub.id2 && lookAhead_->Identity2(ahead) == sub.id2;
+}
+
+void Walker::Leave(Level& level) {
+    if (level.ahead != nullptr)
+        lookAhead_->Leave(level.ahead);
+    level.ahead = nullptr;
 }
 
 // Makes the missing top folder of side 2, `folder2` (ending in its

@@ -23,6 +23,10 @@ public:
     virtual void ClearLog() = 0;
 };
 
+// Enough threads to keep a disk's queue full when its cache is cold, few
+// enough to cost little when it is warm.
+inline constexpr unsigned kLookAheadThreads = 4;
+
 // Everything the engine needs from the program that runs it: the window, the
 // command-line front end or a test. Each setting is read at the moment the
 // engine needs it, so a change made between two reads applies from the next
@@ -55,6 +59,10 @@ public:
     // Whether a file that a copy replaces goes to the user's trash (true) or
     // is deleted.
     virtual bool KeepReplacedFiles() { return true; }
+    // How many threads list and look up folders ahead of a folder walk (see
+    // look_ahead.h); with none, the walk does everything itself. Read when a
+    // walk starts.
+    virtual unsigned LookAheadThreads() { return kLookAheadThreads; }
 
     // The user's regional settings as they stand now, for date texts. The
     // engine reads them at every pair it dates and keeps nothing.

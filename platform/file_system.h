@@ -57,6 +57,10 @@ FolderHandle OpenNamedFolder(const std::string& path);
 // followed, so the handle is never valid for one.
 FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name);
 
+// Another handle to the folder `folder` holds, independent of it: each may
+// be used, listed and closed on its own, on different threads.
+FolderHandle AnotherHandle(const FolderHandle& folder);
+
 // Identity of a folder, to recognise the same folder reached twice.
 struct FolderId {
     std::uint64_t device = 0;
@@ -115,6 +119,7 @@ struct FileLookup {
     std::int64_t size = 0;             // when Readable
     std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
     std::int32_t lastWriteNanoseconds = 0;
+    friend bool operator==(const FileLookup&, const FileLookup&) = default;
 };
 // Looks `name` up in `folder` without following a link and without opening
 // the file, so nothing can block on a FIFO or wake a device.

@@ -44,8 +44,17 @@ private:
     int fd_;
 };
 
+// The system's words for an error, safe on any thread: strerror_r gives
+// them in a buffer (the XSI form) or as its result (the GNU form).
+inline const char* ErrorWords(int, const char* buffer) {
+    return buffer;
+}
+inline const char* ErrorWords(const char* words, const char*) {
+    return words;
+}
 inline std::string ErrnoText(int error) {
-    return std::strerror(error);
+    char buffer[256] = "";
+    return ErrorWords(::strerror_r(error, buffer, sizeof buffer), buffer);
 }
 
 // Repeats a call that an arriving signal interrupted.

@@ -147,6 +147,13 @@ FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name) 
     return OpenFolderHandle(NativeHandleAccess::Fd(parent), name.c_str(), O_NOFOLLOW);
 }
 
+FolderHandle AnotherHandle(const FolderHandle& folder) {
+    if (!folder.Valid())
+        return NativeHandleAccess::Make(-1, ENOENT);
+    // "." is the folder itself, never a link.
+    return OpenFolderHandle(NativeHandleAccess::Fd(folder), ".", 0);
+}
+
 std::optional<FolderId> IdentityOf(const FolderHandle& folder) {
     struct stat st {};
     if (!folder.Valid() || ::fstat(NativeHandleAccess::Fd(folder), &st) != 0)

@@ -1,6 +1,7 @@
 #include "expected_log.h"
 #include "file_system.h"
 #include "folder_walk.h"
+#include "look_ahead.h"
 #include "ordinary_user.h"
 #include "private_user_folders.h"
 #include "run_command.h"
@@ -626,7 +627,9 @@ int OpenFiles() {
 TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
     host.twoWay = false;
     const std::string name(120, 'd');
-    const int depth = 60; // 60 levels of 121 bytes: beyond PATH_MAX (4096)
+    // 150 levels of 121 bytes: far beyond PATH_MAX (4096), and far more
+    // levels than the walk and its look-ahead together ever hold open.
+    const int depth = 150;
     int fd = ::open(a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int level = 0; level <= depth; ++level) {
         const int file = ::openat(fd, "z", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -651,7 +654,13 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
 
     EXPECT_EQ(host.copiesDone, depth + 1);
     EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0) << host.log.text.substr(0, 2000);
-    EXPECT_LE(most - before, 40); // two folders a level for the levels held open
+    // Two folders a level for the levels held open, and what the look-ahead
+    // holds: the pairs kept for tasks to come, and those being worked on.
+    const int lookAhead =
+        host.lookAheadThreads == 0
+            ? 0
+            : 2 * int(LookAhead::kMostHeldPairs + 2 * (host.lookAheadThreads + 1) + 1);
+    EXPECT_LE(most - before, 40 + lookAhead);
     fd = ::open(b.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int level = 0; level <= depth && fd >= 0; ++level) {
         EXPECT_EQ(deep::ReadAt(fd, "z"), std::to_string(level)) << "level " << level;

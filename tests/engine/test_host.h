@@ -22,6 +22,8 @@ public:
     std::size_t failBeyond = std::string::npos;
 };
 
+unsigned DefaultLookAheadThreads();
+
 // A host whose settings a test sets, and may change between two reads, and
 // which records when the engine read what.
 class TestHost : public RunHost {
@@ -36,6 +38,9 @@ public:
     bool autoSync = true;
     bool keepReplacedFiles = true;
     bool changesAllowed = true;
+    // The walk's look-ahead threads: as in the program, unless the tests
+    // run with MIRVEX_TEST_LOOK_AHEAD_THREADS set (0 to walk alone).
+    unsigned lookAheadThreads = DefaultLookAheadThreads();
     DateTextSettings regional;
     StringLog log;
     bool stopRequested = false;
@@ -65,6 +70,7 @@ public:
     bool AutoSync() override { return Note("AutoSync", autoSync); }
     bool KeepReplacedFiles() override { return Note("KeepReplacedFiles", keepReplacedFiles); }
     bool ChangesAllowed() override { return Note("ChangesAllowed", changesAllowed); }
+    unsigned LookAheadThreads() override { return lookAheadThreads; }
     const DateTextSettings& RegionalSettings() override { return regional; }
     RunLog& Log() override { return log; }
     bool StopRequested() override { return stopRequested; }

@@ -1,0 +1,112 @@
+#pragma once
+
+// The folder walk's look-ahead: a few threads list and look up, ahead of
+// the walk, the folder pairs it will enter next, so that the system's
+// answers (and on a cold disk its waits) overlap with the walk's own work.
+//
+// The look-ahead holds handles of its own, opened from the handles the walk
+// gives it without following a link; the walk never shares one of its own.
+// What it learns is the walk's to take or leave: the walk uses a folder's
+// listing and look-ups only where the folder the look-ahead opened is the
+// very folder the walk opened itself, and everything is taken in the walk's
+// own order. A copy is still decided on the files as they are just before
+// it (CompareFilePair looks again).
+//
+// It runs a bounded distance ahead of the walk, in the order the walk will
+// need things, so its memory and open handles stay bounded however wide or
+// deep the tree.
+
+#include "file_system.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace mirvex {
+
+class LookAhead {
+public:
+    // A folder pair the look-ahead knows of, to be taken by the walk in its
+    // order. Opaque to the walk, and valid until the walk leaves it.
+    struct Folder;
+
+    // Without threads, every request is answered on the caller's thread.
+    explicit LookAhead(unsigned threads);
+    ~LookAhead();
+    LookAhead(const LookAhead&) = delete;
+    LookAhead& operator=(const LookAhead&) = delete;
+
+    // Starts looking ahead in and below a folder pair the walk enters,
+    // given handles of its own to the pair (see platform::AnotherHandle):
+    // the top pair, or the pair that sub-folder entry `index` of `parent`'s
+    // listing names, where the look-ahead has none (or not that one).
+    Folder* Start(platform::FolderHandle side1, platform::FolderHandle side2,
+                  Folder* parent = nullptr, std::size_t index = 0);
+
+    // The pair that sub-folder entry `index` of `parent`'s listing names,
+    // as the look-ahead opened and listed it; nothing when it has not gone
+    // that deep, or has let go of it.
+    Folder* Subfolder(Folder* parent, std::size_t index);
+    // The walk will not enter that pair: it and everything below it is
+    // dropped.
+    void Skip(Folder* parent, std::size_t index);
+
+    // The identities of the pair as the look-ahead opened it.
+    std::optional<platform::FolderId> Identity1(Folder* folder);
+    std::optional<platform::FolderId> Identity2(Folder* folder);
+
+    // The listing of side 1. Valid while the folder is.
+    const platform::Listing& ListingOf(Folder* folder);
+
+    // What the look-ups of entry `index` (a file or other non-folder entry)
+    // found on each side. Valid while the folder is.
+    struct Found {
+        const platform::FileLookup* side1 = nullptr;
+        const platform::FileLookup* side2 = nullptr;
+    };
+    Found LookUps(Folder* folder, std::size_t index);
+
+    // The walk is done with `folder`, or will not enter it: it and
+    // everything below it is dropped. Nothing, for nothing.
+    void Leave(Folder* folder);
+
+    // The most folder pairs the look-ahead holds open for the tasks still to
+    // come in them (besides those it is working on, one for each thread).
+    static constexpr std::size_t kMostHeldPairs = 32;
+
+private:
+    struct Task;
+    struct TaskOrder {
+        bool operator()(const Task* a, const Task* b) const;
+    };
+    struct FolderOrder {
+        bool operator()(const Folder* a, const Folder* b) const;
+    };
+
+    void Work();
+    void Perform(Task& task);
+    void Finished(Task& task);
+    void Ready(Task& task, std::unique_lock<std::mutex>& lock);
+    void Used(Task& task);
+    void Listed(Folder& folder);
+    void HandleUserDone(Folder& folder);
+    bool Forget(Task& task);
+    void LetGoOfFurthest();
+    void Drop(Folder& folder, std::unique_lock<std::mutex>& lock);
+
+    std::mutex mutex_;
+    std::condition_variable workReady_, taskDone_;
+    std::set<Task*, TaskOrder> waiting_;  // in the walk's order
+    std::set<Folder*, FolderOrder> held_; // with handles open for tasks to come
+    std::size_t ahead_ = 0;               // tasks taken by threads and not yet used
+    bool closing_ = false;
+    std::unique_ptr<Folder> top_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace mirvex

@@ -1,0 +1,323 @@
+// A walk with its look-ahead does and says exactly what the walk alone
+// does: the same log, byte for byte, and the same trees afterwards, on
+// trees of every shape and when the trees or the settings change during
+// the walk.
+
+#include "expected_log.h"
+#include "ordinary_user.h"
+#include "run_command.h"
+#include "temp_tree.h"
+#include "test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempTree;
+using test::TestHost;
+
+// Two sides, A and B, in a temporary folder of their own.
+struct Sides {
+    TempTree tree;
+    std::string a = tree.MakeFolder("A");
+    std::string b = tree.MakeFolder("B");
+
+    void Link(const std::string& target, const std::string& at) const {
+        ASSERT_EQ(::symlink(target.c_str(), tree.Path(at).c_str()), 0);
+    }
+};
+
+// Everything in a folder, for comparing two trees: each entry's path, kind,
+// size and content (of files) or target (of links).
+std::string Snapshot(const std::string& root) {
+    std::string all;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::none);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& path = it->path();
+        all += fs::relative(path, root).string();
+        if (it->is_symlink())
+            all += " -> " + fs::read_symlink(path).string();
+        else if (it->is_directory())
+            all += "/";
+        else
+            all += " = " + test::ReadFile(path.string());
+        all += "\n";
+    }
+    return all;
+}
+
+// What a run shows and leaves, with the tree's own folder taken out of the
+// log, so that two trees built alike compare equal.
+struct Outcome {
+    std::string log;
+    std::string after;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::string WithoutRoot(std::string text, const std::string& root) {
+    for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
+        text.replace(at, root.size(), "<root>/");
+    return text;
+}
+
+struct Shape {
+    const char* name;
+    std::function<void(const Sides&)> build;
+    // Set up on the host: settings, and changes made during the walk.
+    std::function<void(TestHost&, const Sides&)> during = [](TestHost&, const Sides&) {};
+    bool asOrdinaryUser = false;
+};
+
+void PrintTo(const Shape& shape, std::ostream* out) {
+    *out << shape.name;
+}
+
+Outcome RunOn(const Shape& shape, unsigned threads) {
+    Sides sides;
+    shape.build(sides);
+    const auto run = [&] {
+        TestHost host;
+        host.path1 = sides.a;
+        host.path2 = sides.b;
+        host.regional = test::PlainDateSettings();
+        host.lookAheadThreads = threads;
+        shape.during(host, sides);
+        RunCommand(host);
+        return host.log.text;
+    };
+    Outcome outcome;
+    outcome.log =
+        WithoutRoot(shape.asOrdinaryUser ? test::AsOrdinaryUser(run) : run(), sides.tree.Root());
+    outcome.after = Snapshot(sides.tree.Root());
+    return outcome;
+}
+
+// Acts once, at the first yield after the log shows `line`.
+std::function<void(TestHost&, int)> Once(const std::string& line,
+                                         std::function<void(TestHost&)> act) {
+    auto done = std::make_shared<bool>(false);
+    return [=](TestHost& host, int) {
+        if (!*done && host.log.text.find(line) != std::string::npos) {
+            *done = true;
+            act(host);
+        }
+    };
+}
+
+// Folders the look-ahead is to have been through before a change is made:
+// watched from before the run, so that no closing is missed. With the
+// look-ahead, the walk waits in its yield until each was closed once, which
+// only the look-ahead does before the walk gets there.
+class ClosingsSeen {
+public:
+    explicit ClosingsSeen(const std::vector<std::string>& folders)
+        : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        for (const std::string& folder : folders)
+            watches_.push_back(::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_NOWRITE));
+    }
+    ~ClosingsSeen() { ::close(fd_); }
+
+    void AwaitAll() {
+        while (std::any_of(watches_.begin(), watches_.end(), [](int w) { return w >= 0; })) {
+            pollfd ready{fd_, POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 120000), 1) << "the look-ahead never closed a folder";
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                std::replace(watches_.begin(), watches_.end(), event->wd, -1);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
+    std::vector<int> watches_;
+};
+
+// At the first yield after the log shows `line`: once the look-ahead (if
+// any) has been through `folders`, makes `change`.
+void ChangeBehindTheLookAhead(TestHost& host, const std::string& line,
+                              const std::vector<std::string>& folders,
+                              std::function<void()> change) {
+    auto seen = std::make_shared<ClosingsSeen>(folders);
+    const bool ahead = host.lookAheadThreads > 0;
+    host.onYield = Once(line, [=](TestHost&) {
+        if (ahead)
+            seen->AwaitAll();
+        change();
+    });
+}
+
+void FilesIn(const Sides& sides, const std::string& folder, int count, int sizeOnB = -1) {
+    for (int i = 0; i < count; ++i) {
+        const std::string name = folder + "f" + std::to_string(i);
+        sides.tree.Write("A/" + name, std::string(1 + i % 7, 'a'));
+        if (sizeOnB >= 0 && i % 3 != 0)
+            sides.tree.Write("B/" + name,
+                             std::string(static_cast<std::size_t>(sizeOnB + i % 5), 'b'));
+    }
+}
+
+const Shape kShapes[] = {
+    {"Deep",
+     [](const Sides& s) {
+         std::string folder;
+         for (int level = 0; level < 40; ++level) {
+             folder += "d" + std::to_string(level) + "/";
+             FilesIn(s, folder, 3, 2);
+         }
+     }},
+    {"Wide",
+     [](const Sides& s) {
+         FilesIn(s, "", 700, 3);
+         for (int i = 0; i < 300; ++i)
+             FilesIn(s, "s" + std::to_string(i) + "/", 2, i % 2 == 0 ? 1 : -1);
+     }},
+    // Every level has a later sibling: more folders wait for the walk than
+    // the look-ahead holds open.
+    {"Comb",
+     [](const Sides& s) {
+         std::string folder;
+         for (int level = 0; level < 45; ++level) {
+             FilesIn(s, folder + "late" + std::to_string(level) + "/", 2, 1);
+             folder += "early" + std::to_string(level) + "/";
+             FilesIn(s, folder, 2);
+         }
+     }},
+    {"Links",
+     [](const Sides& s) {
+         FilesIn(s, "x/", 4, 2);
+         s.tree.Write("outside/secret", "secret");
+         s.Link("../outside", "A/folder-link");
+         s.Link("../outside/secret", "A/file-link");
+         s.Link("nowhere", "A/dangling");
+         s.tree.MakeFolder("B/x");
+         s.Link("../../outside/secret", "B/x/f3");
+     }},
+    {"ByDateTwoWayWithSide2Only",
+     [](const Sides& s) {
+         s.tree.Write("A/old", "1", 1500000000);
+         s.tree.Write("B/old", "22", 1600000000);
+         s.tree.Write("B/only2/deep/g", "g");
+         FilesIn(s, "both/", 10, 1);
+     },
+     [](TestHost& h, const Sides&) { h.comparisonMethod = ComparisonMethod::ByDate; }},
+    {"UnreadableFolders",
+     [](const Sides& s) {
+         FilesIn(s, "closed/", 3);
+         FilesIn(s, "drop/", 3);
+         FilesIn(s, "later/", 3, 1);
+         s.tree.MakeFolder("B/drop");
+         for (const std::string& folder : {s.tree.Root(), s.a, s.b, s.a + "drop", s.a + "later"})
+             ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+         ASSERT_EQ(::chmod((s.a + "closed").c_str(), 0311), 0);
+         ASSERT_EQ(::chmod((s.b + "drop").c_str(), 0333), 0);
+     },
+     [](TestHost&, const Sides&) {}, true},
+    {"FolderRemovedDuringTheWalk",
+     [](const Sides& s) {
+         FilesIn(s, "1/", 3);
+         FilesIn(s, "2/", 3, 1);
+         FilesIn(s, "3/", 3);
+     },
+     [](TestHost& h, const Sides& s) {
+         ChangeBehindTheLookAhead(h, test::EntryLine("1"), {s.a + "2", s.b + "3"}, [&s] {
+             fs::remove_all(s.a + "2");
+             fs::remove_all(s.b + "3");
+         });
+     }},
+    {"FoldersSwappedDuringTheWalk",
+     [](const Sides& s) {
+         FilesIn(s, "1/", 3);
+         FilesIn(s, "2/sub/", 3, 1);
+         // Side 2's 3 is the same as side 1's: nothing to copy there,
+         // unless the walk sees the folder swapped in for it.
+         for (const char* side : {"A/3/", "B/3/"}) {
+             s.tree.Write(std::string(side) + "f0", "same");
+             s.tree.Write(std::string(side) + "f1", "same too");
+         }
+         s.tree.Write("other/z", "other");
+         s.tree.Write("other2/f0", "other side 2, longer");
+     },
+     [](TestHost& h, const Sides& s) {
+         ChangeBehindTheLookAhead(h, test::EntryLine("1"), {s.a + "2", s.b + "3"}, [&s] {
+             fs::rename(s.a + "2", s.tree.Path("moved-away"));
+             fs::rename(s.tree.Path("other"), s.a + "2");
+             fs::rename(s.b + "3", s.tree.Path("moved-away-2"));
+             fs::rename(s.tree.Path("other2"), s.b + "3");
+         });
+     }},
+    // A change that would turn a copy round: the copy goes by the files as
+    // they are when it is made.
+    {"FileChangedBeforeItsCopy",
+     [](const Sides& s) {
+         FilesIn(s, "1/", 3);
+         s.tree.Write("A/2/grows", "a longer file");
+         s.tree.Write("B/2/grows", "short");
+     },
+     [](TestHost& h, const Sides& s) {
+         h.twoWay = false;
+         ChangeBehindTheLookAhead(h, test::EntryLine("1"), {s.b + "2"}, [&s] {
+             s.tree.Write("B/2/grows", "by now the longest file of the two");
+         });
+     }},
+    {"StopInADeepFolder",
+     [](const Sides& s) {
+         std::string folder;
+         for (int level = 0; level < 20; ++level) {
+             folder += "d" + std::to_string(level) + "/";
+             FilesIn(s, folder, 3, 2);
+         }
+         FilesIn(s, "z/", 3);
+     },
+     [](TestHost& h, const Sides&) {
+         h.onYield =
+             Once(test::EntryLine("d12"), [](TestHost& host) { host.stopRequested = true; });
+     }},
+    {"SettingsChangedDuringTheWalk",
+     [](const Sides& s) {
+         FilesIn(s, "1/", 3, 1);
+         FilesIn(s, "2/sub/", 3, 1);
+         FilesIn(s, "3/", 3, 1);
+     },
+     [](TestHost& h, const Sides&) {
+         h.onYield = Once(test::EntryLine("1"), [](TestHost& host) {
+             host.comparisonMethod = ComparisonMethod::ByDate;
+             host.includeSubfolders = false;
+             host.autoCreateFolders = false;
+         });
+     }},
+};
+
+class LookAheadWalk : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(LookAheadWalk, DoesAndSaysWhatTheWalkAloneDoes) {
+    const Outcome alone = RunOn(GetParam(), 0);
+    const Outcome ahead = RunOn(GetParam(), kLookAheadThreads);
+    ASSERT_FALSE(alone.log.empty());
+    EXPECT_EQ(ahead.log, alone.log);
+    EXPECT_EQ(ahead.after, alone.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LookAheadWalk, ::testing::ValuesIn(kShapes),
+                         [](const auto& shape) { return std::string(shape.param.name); });
+
+} // namespace
+} // namespace mirvex
