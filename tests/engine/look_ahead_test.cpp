@@ -165,13 +165,17 @@ void ChangeBehindTheLookAhead(TestHost& host, const std::string& line,
     });
 }
 
+// Files dated alike in every tree built, so that two runs' logs compare.
+constexpr std::int64_t kDated = 1600000000;
+
 void FilesIn(const Sides& sides, const std::string& folder, int count, int sizeOnB = -1) {
     for (int i = 0; i < count; ++i) {
         const std::string name = folder + "f" + std::to_string(i);
-        sides.tree.Write("A/" + name, std::string(1 + i % 7, 'a'));
+        sides.tree.Write("A/" + name, std::string(1 + i % 7, 'a'), kDated + i % 4);
         if (sizeOnB >= 0 && i % 3 != 0)
             sides.tree.Write("B/" + name,
-                             std::string(static_cast<std::size_t>(sizeOnB + i % 5), 'b'));
+                             std::string(static_cast<std::size_t>(sizeOnB + i % 5), 'b'),
+                             kDated + i % 3);
     }
 }
 
@@ -215,7 +219,7 @@ const Shape kShapes[] = {
      [](const Sides& s) {
          s.tree.Write("A/old", "1", 1500000000);
          s.tree.Write("B/old", "22", 1600000000);
-         s.tree.Write("B/only2/deep/g", "g");
+         s.tree.Write("B/only2/deep/g", "g", kDated);
          FilesIn(s, "both/", 10, 1);
      },
      [](TestHost& h, const Sides&) { h.comparisonMethod = ComparisonMethod::ByDate; }},
