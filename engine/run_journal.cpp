@@ -6,10 +6,8 @@
 #include "undo_texts.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace mirvex {
@@ -106,7 +104,7 @@ void RunJournal::Create(const std::string& firstEntry) {
     }
     std::string detail;
     if (!file_ || !file_->Append(firstEntry, detail)) {
-        notCreated_ = file_ ? detail : std::strerror(EEXIST);
+        notCreated_ = file_ ? detail : platform::AlreadyThereText();
         if (file_)
             file_->Remove();
         file_.reset();
@@ -127,7 +125,7 @@ std::optional<std::size_t> RunJournal::Note(journal::Change change,
     const auto folderPath = platform::HeldFolderPath(folder);
     const auto folderId = platform::IdentityOf(folder);
     if (!folderPath || !folderId) {
-        detail = std::strerror(ENOENT);
+        detail = platform::NotFoundText();
         return std::nullopt;
     }
     change.path = JoinFullPath(*folderPath, name);

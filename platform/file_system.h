@@ -231,6 +231,11 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
                           const FolderHandle& sourceFolder, const std::string& sourceName,
                           ReplacedFiles replaced, const NoteFirst& noteFirst = {});
 
+// The system's words for two failures the engine meets on its own: nothing
+// found where something was looked for, and something already there.
+std::string NotFoundText();
+std::string AlreadyThereText();
+
 // A temporary name for a copy of the file `name`: "." and the name, cut to
 // fit the longest name a file system allows (never inside a UTF-8
 // character), then ".mirvex-" and sixteen random hexadecimal digits.

@@ -1,34 +1,14 @@
 #include "path_parts.h"
 
 #include "file_system.h"
+#include "path_chars.h"
 
 namespace mirvex {
-
-namespace {
-
-// The character that starts at byte `at`: its length in bytes and whether it
-// separates folders. Every rule about separators lives here. On POSIX each
-// byte stands alone and '/' is the separator; a Windows build would also
-// take '\\' and ':' and give a double-byte character a length of 2, so that
-// its second byte is never taken for a separator.
-struct PathChar {
-    std::size_t length;
-    bool separator;
-};
-
-// The separator, also the one added behind a folder's path.
-constexpr char kSeparator = '/';
-
-PathChar CharAt(const std::string& path, std::size_t at) {
-    return {1, path[at] == kSeparator};
-}
-
-} // namespace
 
 std::size_t FolderPartLength(const std::string& path) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < path.size();) {
-        const PathChar c = CharAt(path, i);
+        const platform::PathChar c = platform::PathCharAt(path, i);
         i += c.length;
         if (c.separator)
             end = i;
@@ -46,10 +26,10 @@ std::optional<std::string> FolderMeantBy(const std::string& path) {
         return path;
     switch (platform::WhatPathNames(path)) {
     case platform::PathTarget::Folder:
-        return path + kSeparator;
+        return path + platform::PathSeparator();
     case platform::PathTarget::NotAFolder:
         // A file named without a folder lies in the current one.
-        return folderPart == 0 ? std::string(".") + kSeparator : path.substr(0, folderPart);
+        return folderPart == 0 ? "." + FolderSeparator() : path.substr(0, folderPart);
     case platform::PathTarget::Nothing:
         break;
     }
@@ -57,7 +37,7 @@ std::optional<std::string> FolderMeantBy(const std::string& path) {
 }
 
 std::string FolderSeparator() {
-    return std::string(1, kSeparator);
+    return std::string(1, platform::PathSeparator());
 }
 
 std::string NamePart(const std::string& path) {
@@ -69,19 +49,19 @@ std::string ChildPath(const std::string& folder, const std::string& name) {
 }
 
 std::string SubfolderPath(const std::string& folder, const std::string& name) {
-    return folder + name + kSeparator;
+    return folder + name + platform::PathSeparator();
 }
 
 std::string JoinFullPath(const std::string& folder, const std::string& name) {
-    const bool isRoot = folder.size() == 1 && folder[0] == kSeparator;
-    return isRoot ? folder + name : folder + kSeparator + name;
+    return platform::IsRootFolder(folder) ? folder + name
+                                          : folder + platform::PathSeparator() + name;
 }
 
 bool IsSameOrInside(const std::string& path, const std::string& folder) {
-    if (path == folder || (folder.size() == 1 && folder[0] == kSeparator))
+    if (path == folder || platform::IsRootFolder(folder))
         return true;
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == kSeparator;
+           platform::PathCharAt(path, folder.size()).separator;
 }
 
 } // namespace mirvex

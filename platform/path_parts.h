@@ -6,7 +6,8 @@
 namespace mirvex {
 
 // Where the folder part of a path ends: one past its last separator, or 0
-// when the path has none. On POSIX the only separator is '/'.
+// when the path has none. Which characters separate is the system's rule
+// (path_chars.h).
 std::size_t FolderPartLength(const std::string& path);
 
 // The text up to and including the last separator; empty when there is none.

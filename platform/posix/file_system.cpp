@@ -36,6 +36,14 @@ bool WriteAll(int fd, const char* data, std::size_t length, int& error) {
 
 } // namespace
 
+std::string NotFoundText() {
+    return ErrnoText(ENOENT);
+}
+
+std::string AlreadyThereText() {
+    return ErrnoText(EEXIST);
+}
+
 std::int64_t LocalUtcOffsetNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

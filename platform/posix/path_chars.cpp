@@ -1,0 +1,20 @@
+// On POSIX systems each byte of a path stands alone, '/' is the only
+// separator, and "/" is the root.
+
+#include "path_chars.h"
+
+namespace mirvex::platform {
+
+PathChar PathCharAt(const std::string& path, std::size_t at) {
+    return {1, path[at] == '/'};
+}
+
+char PathSeparator() {
+    return '/';
+}
+
+bool IsRootFolder(const std::string& fullPath) {
+    return fullPath == "/";
+}
+
+} // namespace mirvex::platform
