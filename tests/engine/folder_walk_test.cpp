@@ -213,6 +213,41 @@ INSTANTIATE_TEST_SUITE_P(
         MissingTopCase{"NotMadeInADryRun", "B", true, false, true, "\n", nullptr, 0}),
     [](const ::testing::TestParamInfo<MissingTopCase>& row) { return row.param.name; });
 
+// A sub-folder made on side 2 takes its namesake's permission bits less the
+// umask, as a copy of it would; its owner may always fill it (and an undo
+// empty it). Folder 2 made new has the usual mode.
+struct NewFolderModeCase {
+    const char* name;
+    mode_t source;
+    mode_t umask;
+    unsigned made;
+};
+
+class NewFolderMode : public FolderWalk, public ::testing::WithParamInterface<NewFolderModeCase> {};
+
+TEST_P(NewFolderMode, FollowsTheSourceFolderLessTheUmask) {
+    const NewFolderModeCase& c = GetParam();
+    host.twoWay = false;
+    host.path2 = b + "new/";
+    tree.Write("A/sub/f", "f");
+    ASSERT_EQ(::chmod((a + "sub").c_str(), c.source), 0);
+    const mode_t before = ::umask(c.umask);
+    RunCommand(host);
+    ::umask(before);
+    EXPECT_EQ(test::PermissionBits(host.path2 + "sub"), c.made);
+    EXPECT_EQ(test::PermissionBits(host.path2), 0777u & ~c.umask);
+    EXPECT_EQ(ReadFile(host.path2 + "sub/f"), "f");
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0) << host.log.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewFolderMode,
+    ::testing::Values(NewFolderModeCase{"GroupMayReadOthersNothing", 0750, 022, 0750},
+                      NewFolderModeCase{"APrivateUmaskTakesMore", 0750, 077, 0700},
+                      NewFolderModeCase{"TheStickyBitIsKept", 01777, 022, 01755},
+                      NewFolderModeCase{"TheOwnerMayAlwaysFillIt", 0555, 022, 0755}),
+    [](const ::testing::TestParamInfo<NewFolderModeCase>& row) { return row.param.name; });
+
 // A file that stands where folder 2 should be made: the pass walks nothing.
 TEST_F(FolderWalk, AFileWhereFolder2ShouldBeMadeEndsThePass) {
     host.twoWay = false;
