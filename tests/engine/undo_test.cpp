@@ -519,6 +519,27 @@ INSTANTIATE_TEST_SUITE_P(
                       "同步后已不在原处，保持不变：", Holds("new")}),
     CaseName);
 
+// A journal that names a folder by ".." (written by hand, or spoilt) could
+// lead the undo out of a folder moved since: such a path is not followed.
+TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
+    Created(tree);
+    Run();
+    tree.MakeFolder("B/sub");
+    const std::string climbing = b + "sub/../f";
+    RewriteJournal([&](std::string text) {
+        const std::string noted = journal::EncodedField(b + "f") + " ";
+        const std::size_t at = text.find(noted);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos
+                   ? text
+                   : text.replace(at, noted.size(), journal::EncodedField(climbing) + " ");
+    });
+    EXPECT_EQ(UndoSteps(), "同步后已不在原处，保持不变：" + climbing + "\n");
+    EXPECT_EQ(ReadFile(b + "f"), "new");
+    EXPECT_EQ(TrashedFiles(), 0u);
+    EXPECT_EQ(host.stepsFailed, 0);
+}
+
 // A run killed at any point, here after a few entries of its second pass,
 // is undone as far as it got.
 TEST_F(Undo, ARunKilledMidwayIsUndoneUpToItsLastChange) {
