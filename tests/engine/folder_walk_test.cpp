@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -222,6 +223,10 @@ struct NewFolderModeCase {
     mode_t umask;
     unsigned made;
 };
+
+void PrintTo(const NewFolderModeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class NewFolderMode : public FolderWalk, public ::testing::WithParamInterface<NewFolderModeCase> {};
 
