@@ -1,3 +1,4 @@
+#include "bind_mount.h"
 #include "expected_log.h"
 #include "file_system.h"
 #include "folder_walk.h"
@@ -699,6 +700,56 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
         ::close(fd);
         fd = sub;
     }
+}
+
+// A folder of side 2 swapped for another while its handle is closed, the
+// walk more than kHeldLevels (16) levels below it: when the walk comes back
+// to it by name, the folder there now is not the one it made, and nothing is
+// written into it. Each level holds the file "z", compared on the way back.
+TEST_F(FolderWalk, ASide2FolderSwappedFarAboveTheWalkIsNotWrittenTo) {
+    host.twoWay = false;
+    const int depth = 20;
+    std::string below; // "d/" for each level below the top
+    for (int i = 0; i <= depth; ++i, below += "d/")
+        tree.Write("A/" + below + "z", std::to_string(i));
+    const std::string deepest = b + below.substr(2) + "z";
+    const std::string swapped = b + "d/d";
+    bool swappedOut = false;
+    host.onYield = [&](TestHost&, int) {
+        if (swappedOut || !Exists(deepest))
+            return;
+        swappedOut = true;
+        ASSERT_EQ(::rename(swapped.c_str(), (b + "d/moved").c_str()), 0);
+        ASSERT_EQ(::mkdir(swapped.c_str(), 0755), 0);
+    };
+    RunCommand(host);
+    ASSERT_TRUE(swappedOut);
+    EXPECT_EQ(ListNames(swapped), "");
+    EXPECT_EQ(ReadFile(b + "d/z"), "1");   // the level above it is still the walk's
+    EXPECT_FALSE(Exists(b + "d/moved/z")); // compared after the swap, never copied
+    // The levels below the swapped one, up to the first still held open.
+    EXPECT_EQ(host.copiesFailed, 3) << host.log.text;
+}
+
+// A folder mounted inside itself (a bind mount) is a way back up the tree:
+// it is listed, and not walked again, on either side.
+TEST_F(FolderWalk, AFolderMountedInsideItselfIsNotWalkedAgain) {
+    tree.Write("A/f", "f");
+    test::BindMount loop(a, tree.MakeFolder("A/loop"));
+    if (!loop.Mounted())
+        GTEST_SKIP() << loop.WhyNot();
+    host.twoWay = false;
+    // A walk that went round would never end: it is stopped far below.
+    host.onYield = [](TestHost& h, int) {
+        if (h.log.text.find("/loop/loop/") != std::string::npos)
+            h.stopRequested = true;
+    };
+    RunCommand(host);
+    EXPECT_FALSE(host.stopRequested);
+    EXPECT_EQ(host.log.text.find(Header(a + "loop/", b + "loop/")), std::string::npos);
+    EXPECT_NE(host.log.text.find(Entry("loop")), std::string::npos);
+    EXPECT_EQ(ListNames(b), "f");
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0);
 }
 
 // The trashes that desktops keep at the top folder of a file system (a USB
