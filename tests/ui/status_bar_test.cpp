@@ -156,12 +156,25 @@ private slots:
         QVERIFY(window.StatusPanel2->toolTip().isEmpty());
 
         // The next run: y.txt and sub/z are now equal; Clear during it does
-        // not touch its counts.
+        // not touch its state or its counts.
+        QString stateAfterClear, countsAfterClear;
+        window.yields = 0; // counted afresh for this run
         window.onYield = [&](int yield) {
-            if (yield == 3)
-                PostClick(window.BtnClear);
+            if (yield != 3)
+                return;
+            PostClick(window.BtnClear);
+            // Handled at the same yield, right after the click.
+            QMetaObject::invokeMethod(
+                &window,
+                [&] {
+                    stateAfterClear = window.StatusPanel1->text();
+                    countsAfterClear = window.StatusPanel2->text();
+                },
+                Qt::QueuedConnection);
         };
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(stateAfterClear, QStringLiteral("运行中"));
+        QVERIFY(countsAfterClear.startsWith(QStringLiteral("比较")));
         QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
         QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较3 复制0 失败1"));
     }
