@@ -933,9 +933,13 @@ private slots:
         window.onYield = [&](int yield) {
             if (yield == 3) { // after a.txt
                 WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+                    // Events go on being handled while the dialog is open;
+                    // the walk does not go on.
                     const int before = window.yields;
-                    QTest::qWait(100);
-                    yieldsWhileSaving = window.yields - before;
+                    bool delivered = false;
+                    QTimer::singleShot(0, &dialog, [&delivered] { delivered = true; });
+                    const bool handled = QTest::qWaitFor([&delivered] { return delivered; });
+                    yieldsWhileSaving = handled ? window.yields - before : -1;
                     dialog.setDirectory(temp_.path());
                     TypeName(dialog, QStringLiteral("walk-log.rtf"));
                     ClickAccept(dialog);

@@ -822,12 +822,24 @@ private slots:
     // yield after that, and the walk ends after the entry in hand.
     void inputWaitingIsHandledOnceTheIntervalHasPassed() {
         MakeThreeFiles(QStringLiteral("p1"), QStringLiteral("p2"));
+        // The window's interval between two handlings of pending input.
+        constexpr qint64 kInputIntervalMs = 10;
         struct PacedWindow : TFrmMain {
             std::function<void(int)> beforeYield;
             int yields = 0;
+            // Since the window last handled pending input: started just after
+            // it did, so never ahead of the window's own clock.
+            QElapsedTimer sinceHandled;
+            int markersHandled = 0;
             void Yield() override {
                 beforeYield(++yields);
+                // A marker that only a handling of pending input delivers.
+                QMetaObject::invokeMethod(
+                    this, [this] { ++markersHandled; }, Qt::QueuedConnection);
+                const int before = markersHandled;
                 TFrmMain::Yield();
+                if (markersHandled != before)
+                    sinceHandled.start();
             }
         } window;
         window.show();
@@ -836,10 +848,10 @@ private slots:
             if (yield != 3) // after a.txt
                 return;
             PostClick(window.BtnStop);
-            QElapsedTimer waited;
-            waited.start();
-            while (!waited.hasExpired(20)) {
-                // until well past the interval since the last handling
+            // Until the interval has passed since the window last handled
+            // input, without handling any here.
+            while (!window.sinceHandled.isValid() ||
+                   !window.sinceHandled.hasExpired(kInputIntervalMs)) {
             }
         };
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
