@@ -148,12 +148,25 @@ void WriteRawFile(const std::string& path, int size) {
     ::close(fd);
 }
 
+// Why a saved log is not read back by a word processor here: LibreOffice is
+// not installed, or the read-backs run apart (the "fast" run of these
+// tests). Empty when it is.
+QString NoWordProcessor() {
+    if (qEnvironmentVariableIsSet("MIRVEX_TEST_NO_WORD_PROCESSOR"))
+        return QStringLiteral("the word processor's read-back runs apart, in the test "
+                              "\"commands_test word processor\"");
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        return QStringLiteral("LibreOffice (soffice) is not installed");
+    return {};
+}
+
 // The text a word processor reads from a saved log: LibreOffice converts it
-// to UTF-8 text. Nothing when LibreOffice is not installed.
+// to UTF-8 text. Nothing when it does not read saved logs here
+// (NoWordProcessor).
 std::optional<QString> WordProcessorText(const QString& savedLog) {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (!NoWordProcessor().isEmpty())
         return std::nullopt;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     QTemporaryDir work;
     // Whatever name the log was saved under, it is read as rich text.
     const QString rtf = work.filePath(QStringLiteral("log.rtf"));
@@ -631,7 +644,7 @@ private slots:
 
         const auto freshText = WordProcessorText(folder + QStringLiteral("fresh.rtf"));
         if (!freshText)
-            QSKIP("LibreOffice (soffice) is not installed");
+            QSKIP(qPrintable(NoWordProcessor()));
         QCOMPARE(*freshText, QStringLiteral("就绪\n"));
         // No text: at most the paragraph mark of the one empty paragraph.
         QCOMPARE(WordProcessorText(folder + QStringLiteral("cleared.rtf"))->trimmed(), QString());
@@ -709,7 +722,7 @@ private slots:
         SaveAs(window, Path(QStringLiteral("run/")), QStringLiteral("记录.rtf"));
         const auto text = WordProcessorText(Path(QStringLiteral("run/记录.rtf")));
         if (!text)
-            QSKIP("LibreOffice (soffice) is not installed");
+            QSKIP(qPrintable(NoWordProcessor()));
         QCOMPARE(*text, pane);
     }
 
