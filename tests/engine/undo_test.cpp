@@ -473,6 +473,17 @@ INSTANTIATE_TEST_SUITE_P(
                           Overwrite(trash + "x", "odd");
                       },
                       "回收站里的同名文件不是原文件，保持不变：", Holds("new")},
+        // The old file moved out of the trash, and a link to it put where it
+        // was kept: a link is never taken for the file, nor put back.
+        LeftAloneCase{"ALinkWhereTheKeptFileWas", Replaced,
+                      [](const std::string& p, const std::string& trash) {
+                          ::rename((trash + "x").c_str(), (p + ".old").c_str());
+                          ::symlink((p + ".old").c_str(), (trash + "x").c_str());
+                      },
+                      "回收站里已没有原文件，保持不变：",
+                      [](const std::string& p) {
+                          return fs::is_regular_file(fs::symlink_status(p)) && ReadFile(p) == "new";
+                      }},
         // The synced folder moved away and a look-alike put in its place,
         // holding a file of the size and date the run wrote.
         LeftAloneCase{"AFolderSwappedForALookAlike", Replaced,
