@@ -69,7 +69,8 @@ private:
     bool MayCreateOnSide2(bool autoCreate) const;
     bool CreateTopFolder2(const std::string& folder2);
     FolderHandle CreateFolder(const FolderHandle& parent, const std::string& name,
-                              const std::string& shown);
+                              const std::string& shown,
+                              unsigned permissions = platform::kNewFolderPermissions);
     bool IsTrashFolder(const std::string& name);
     bool MayDescend(const std::optional<FolderId>& id, const std::string& real) const;
     void ReleaseFarLevels();
@@ -307,8 +308,12 @@ void Walker::Descend(const std::string& name, std::size_t index, bool autoCreate
     // A namesake already there is used as it is: only one that cannot be
     // opened is made (or found to be something else, and said so).
     sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
+    // It takes the permission bits of its namesake on side 1, as a copy
+    // would.
     if (!sub.handle2.Valid() && MayCreateOnSide2(autoCreate))
-        sub.handle2 = CreateFolder(Current().handle2, name, sub.folder2);
+        sub.handle2 = CreateFolder(
+            Current().handle2, name, sub.folder2,
+            platform::PermissionBitsOf(sub.handle1).value_or(platform::kNewFolderPermissions));
     sub.id2 = platform::IdentityOf(sub.handle2);
     LookAheadInto(sub, index);
 
@@ -387,11 +392,12 @@ bool Walker::CreateTopFolder2(const std::string& folder2) {
 }
 
 // Creates the folder `name` in `parent`, the namesake of a folder of side
-// 1, where it shows as `shown`, unless it is there already, and opens it.
+// 1, where it shows as `shown`, with `permissions` less the umask, unless it
+// is there already, and opens it.
 // The run's journal notes the folder before it is made, and then which
 // folder it is.
 FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string& name,
-                                  const std::string& shown) {
+                                  const std::string& shown, unsigned permissions) {
     RunJournal* journal = parent.Valid() ? host_.Journal() : nullptr;
     std::optional<std::size_t> index;
     if (journal != nullptr) {
@@ -403,7 +409,7 @@ FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string&
             return FolderHandle();
         }
     }
-    const platform::FolderCreation creation = platform::CreateSubfolder(parent, name);
+    const platform::FolderCreation creation = platform::CreateSubfolder(parent, name, permissions);
     FolderHandle made = creation.error ? FolderHandle() : platform::OpenSubfolder(parent, name);
     if (index) {
         const auto id = platform::IdentityOf(made);

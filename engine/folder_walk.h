@@ -13,12 +13,13 @@ class RunHost;
 // folder part is taken): writes a header block, then for every entry
 // of folder 1 an entry line; compares each file with its namesake in folder
 // 2 and walks each sub-folder (when sub-folders are included), creating its
-// namesake in folder 2 first (when that is on). After every entry it yields
-// to the host and ends if Stop was requested.
+// namesake in folder 2 first (when that is on), with the sub-folder's
+// permission bits less the umask. After every entry it yields to the host
+// and ends if Stop was requested.
 //
-// Folder 2 itself, when it is missing, is made first like any sub-folder,
-// but only where its parent stands: when it cannot be made, that is said
-// once and nothing is walked.
+// Folder 2 itself, when it is missing, is made first like any sub-folder
+// (with the usual permission bits), but only where its parent stands: when it cannot be made, that
+// is said once and nothing is walked.
 //
 // `pass` tells which of the run's sides folder 1 is (run_pass.h): in a
 // backup that goes one way nothing is ever written or created on path 1's

@@ -133,14 +133,26 @@ std::int64_t LocalUtcOffsetNow();
 // links and "." stay as they are.
 std::string AbsolutePath(const std::string& path);
 
+// The permission bits of a held folder, as the system numbers them: read,
+// write and search for its owner, its group and others, and the set-user,
+// set-group and sticky bits. Nothing when the system cannot say.
+std::optional<unsigned> PermissionBitsOf(const FolderHandle& folder);
+
+// The permission bits of a folder made in the likeness of none.
+inline constexpr unsigned kNewFolderPermissions = 0777;
+
 // Creates the sub-folder `name` of `parent`, for the files a walk will copy
-// there. A folder already standing there will do; anything else of that
-// name (a file, a symbolic link) is a failure.
+// there, with `permissions` (as PermissionBitsOf gives them) less the
+// process's umask, as a copy of a folder takes its source's. Its owner may
+// always read, write and search it: the run must be able to fill it, and an
+// undo to empty it. A folder already standing there will do, as it is;
+// anything else of that name (a file, a symbolic link) is a failure.
 struct FolderCreation {
     bool created = false;             // a new folder was made
     std::optional<std::string> error; // the system's words when it failed
 };
-FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& name);
+FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& name,
+                               unsigned permissions = kNewFolderPermissions);
 
 enum class CopyFailure {
     None,

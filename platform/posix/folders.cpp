@@ -294,11 +294,23 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
             static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
 }
 
-FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& name) {
+std::optional<unsigned> PermissionBitsOf(const FolderHandle& folder) {
+    struct stat st {};
+    if (!folder.Valid() || ::fstat(NativeHandleAccess::Fd(folder), &st) != 0)
+        return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& name,
+                               unsigned permissions) {
     if (!parent.Valid())
         return {false, parent.Error().empty() ? ErrnoText(ENOENT) : parent.Error()};
     const int dirFd = NativeHandleAccess::Fd(parent);
-    if (::mkdirat(dirFd, name.c_str(), 0777) == 0)
+    // The system applies the umask, and keeps of the special bits what it
+    // keeps for a folder (on Linux the sticky bit; the set-group bit comes
+    // from the parent).
+    const auto mode = static_cast<mode_t>((permissions & 07777) | S_IRWXU);
+    if (::mkdirat(dirFd, name.c_str(), mode) == 0)
         return {true, std::nullopt};
     const int error = errno;
     struct stat st {};

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 // the middle of its walk, for as long as the test likes.
 class StuckRun {
 public:
-    explicit StuckRun(const std::string& root) {
+    // With `hangUpIgnored`, the run starts as `nohup` starts it.
+    explicit StuckRun(const std::string& root, bool hangUpIgnored = false) {
         int out[2];
         if (::pipe(out) != 0)
             return;
@@ -32,6 +33,8 @@ public:
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
             ::close(out[1]);
+            if (hangUpIgnored)
+                ::signal(SIGHUP, SIG_IGN);
             const std::string a = root + "A/", b = root + "B/";
             ::execl(MIRVEX_CLI_PATH, MIRVEX_CLI_PATH, "--no-sync", a.c_str(), b.c_str(),
                     static_cast<char*>(nullptr));
@@ -61,6 +64,22 @@ public:
             pollfd none{-1, 0, 0};
             ::poll(&none, 1, 1); // the run's turn to handle it
         }
+    }
+    // Reads the log to its end, which lets the run go on to its end; gives
+    // how many entries it names.
+    int ReadToTheEnd() {
+        std::string log;
+        char chunk[65536];
+        for (ssize_t n; (n = ::read(pipe_, chunk, sizeof chunk)) != 0;) {
+            if (n > 0)
+                log.append(chunk, static_cast<std::size_t>(n));
+            else if (errno != EINTR)
+                break;
+        }
+        int entries = 0;
+        for (std::size_t at = 0; (at = log.find("找到文件名:file-", at)) != std::string::npos; ++at)
+            ++entries;
+        return entries;
     }
     // The exit status, or -1 when the run did not end by exiting.
     int Status() const {
@@ -99,6 +118,12 @@ TEST(CliSignals, EndWithTheStatusAScriptExpects) {
             run.Signal(c.signal);
         EXPECT_EQ(run.Status(), c.status) << "signal " << c.signal;
     }
+
+    // Started under nohup, the run goes on ignoring hang-up, to its end.
+    StuckRun run(root, true);
+    run.Signal(SIGHUP);
+    EXPECT_EQ(run.ReadToTheEnd(), 3000);
+    EXPECT_EQ(run.Status(), 0);
     fs::remove_all(root);
 }
 

@@ -2,6 +2,7 @@
 #include "expected_log.h"
 #include "private_user_folders.h"
 #include "temp_tree.h"
+#include "tmpfs_mount.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,25 @@ TEST_F(CliRun, SaveLogWritesTheWholeLogAsRichText) {
     // The start line, then the first line of the header, as paragraphs.
     EXPECT_NE(document.find("\\'d7\\'f7......\\par\n\\u27880"), std::string::npos);
     EXPECT_NE(document.find("\\par\n}\n"), std::string::npos); // ends with the closing line
+}
+
+// A saved log that does not fit its disk: the run goes to its end with its
+// whole log on standard output, the error says the log was not saved, and
+// the status is 1; nothing is left on that disk.
+TEST_F(CliRun, ASavedLogThatOverfillsItsDiskEndsWithStatus1) {
+    const test::TmpfsMount small(tree.MakeFolder("small"), "4k");
+    if (!small.Mounted())
+        GTEST_SKIP() << small.WhyNot();
+    for (int i = 0; i < 100; ++i)
+        Write("A/file-" + std::to_string(i), "x");
+    tree.MakeFolder("B");
+    const Result r = Run({"--one-way", "--no-sync", "--save-log=" + root + "small/log.txt",
+                          root + "A/", root + "B/"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Failed to Save Stream"), std::string::npos) << r.err;
+    EXPECT_GT(r.out.size(), 4096u);
+    EXPECT_TRUE(r.out.ends_with(kEnd));
+    EXPECT_EQ(ListNames(root + "small"), "");
 }
 
 TEST_F(CliRun, SaveLogToTxtWritesTheLogAsPlainTextWhateverTheCase) {

@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CivilCase{"JustBeforeDayZero", -2209161601, {1899, 12, 29, 23, 59, 59, 5}},
                       CivilCase{"LeapDayOf1600", -11670912002, {1600, 2, 29, 23, 59, 58, 2}},
                       CivilCase{"LeapDayOf2000", 951808089, {2000, 2, 29, 7, 8, 9, 2}},
+                      CivilCase{"ASunday", 1399161600, {2014, 5, 4, 0, 0, 0, 0}},
                       CivilCase{"LastSecondOf2107", 4354819198, {2107, 12, 31, 23, 59, 58, 6}},
                       CivilCase{"Start2400", 13569465602, {2400, 1, 1, 0, 0, 2, 6}},
                       CivilCase{"Year9999", 253402218124, {9999, 12, 31, 1, 2, 4, 5}},
@@ -136,7 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         DateTextCase{"LongMonthAndShortDay", With("ddd, MMMM dd", "/"), At(2014, 5, 3, 0, 0, 0),
                      "Sat, May 03"},
         DateTextCase{"EarlyYearsArePadded", With("yyyy/MM/dd", "-"), At(1601, 1, 9, 0, 0, 0),
-                     "1601-01-09"}),
+                     "1601-01-09"},
+        // Sunday is the first of the day names.
+        DateTextCase{"ASundaysNames", With("ddd dddd", "/"), At(2014, 5, 4, 0, 0, 0), "Sun Sunday"},
+        // Before the year 1 (as the calendar counts back: 0, -1, ...) the
+        // two-digit year still counts forward within its century.
+        DateTextCase{
+            "ANegativeYear", With("yyyy/yy/M/d", "-"), {-1, 3, 1, 0, 0, 0, 1}, "-0001-99-3-1"}),
     [](const ::testing::TestParamInfo<DateTextCase>& row) { return row.param.name; });
 
 } // namespace

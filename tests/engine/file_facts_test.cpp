@@ -1,4 +1,5 @@
 #include "file_facts.h"
+#include "first_read_hold.h"
 #include "ordinary_user.h"
 #include "temp_tree.h"
 
@@ -7,9 +8,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <ostream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace mirvex {
@@ -285,6 +288,79 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SomebodyElsesFileInASharedFolderKept", SomebodyElsesFileInASharedFolder,
                     CopyFailure::NotTrashed, true}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+
+// The destination changed by someone else while the copy reads its source
+// (held at its first read): a file put in its place, or its removal. The
+// copy does not take the name over, whether it keeps what it replaces or
+// deletes it, and leaves what stands there now as it is.
+struct ChangedMeanwhileCase {
+    const char* name;
+    ReplacedFiles replaced;
+    bool removed; // otherwise another file is put in its place
+};
+
+void PrintTo(const ChangedMeanwhileCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DestinationChangedMeanwhile : public ::testing::TestWithParam<ChangedMeanwhileCase> {};
+
+TEST_P(DestinationChangedMeanwhile, IsNotTakenOver) {
+    const ChangedMeanwhileCase& c = GetParam();
+    TempTree tree;
+    const auto source = tree.Write("src", std::string(1 << 20, 'n'));
+    const auto destination = tree.Write("dst", "old", 1000000000);
+    test::FirstReadHold hold(source);
+    if (!hold.Armed())
+        GTEST_SKIP() << hold.WhyNot();
+    CopyOutcome outcome;
+    std::thread copy([&] {
+        outcome = CopyFileContent(destination, source, c.replaced);
+        hold.Done();
+    });
+    const bool held = hold.WhileHeld([&] {
+        if (c.removed) {
+            ::unlink(destination.c_str());
+        } else {
+            const std::string theirs = tree.Write("theirs", "their file");
+            ::rename(theirs.c_str(), destination.c_str());
+        }
+    });
+    copy.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(outcome.failure, CopyFailure::ReplaceFailed) << outcome.detail;
+    if (c.removed) {
+        EXPECT_FALSE(Exists(destination));
+        EXPECT_EQ(ListNames(tree.Root()), "src");
+    } else {
+        EXPECT_EQ(ReadFile(destination), "their file");
+        EXPECT_EQ(ListNames(tree.Root()), "dst src");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DestinationChangedMeanwhile,
+    ::testing::Values(ChangedMeanwhileCase{"ReplacedWhileDeleting", ReplacedFiles::Delete, false},
+                      ChangedMeanwhileCase{"ReplacedWhileKeeping", ReplacedFiles::Trash, false},
+                      ChangedMeanwhileCase{"RemovedWhileDeleting", ReplacedFiles::Delete, true}),
+    [](const ::testing::TestParamInfo<ChangedMeanwhileCase>& row) { return row.param.name; });
+
+// A file that appears where none was, as the copy is about to put its own
+// there, was never compared: it is not replaced.
+TEST(CopyFileContent, AFileThatAppearsWhereNoneWasIsNotReplaced) {
+    TempTree tree;
+    const NamedFile to(tree.Path("dst")), from(tree.Write("src", "new"));
+    const CopyOutcome outcome =
+        CopyFileContent(to.Ref(), from.Ref(), ReplacedFiles::Trash,
+                        [&](const platform::PlannedCopy& planned, std::string&) {
+                            EXPECT_FALSE(planned.replacing);
+                            tree.Write("dst", "their file");
+                            return true;
+                        });
+    EXPECT_EQ(outcome.failure, CopyFailure::ReplaceFailed) << outcome.detail;
+    EXPECT_EQ(ReadFile(tree.Path("dst")), "their file");
+    EXPECT_EQ(ListNames(tree.Root()), "dst src");
+}
 
 // A write that fails part-way, as on a full disk: the file size limit makes
 // the kernel refuse the bytes beyond it.

@@ -354,23 +354,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PairCase>& row) { return row.param.name; });
 
 // A file that exists but cannot be read is never replaced: its content was
-// never looked at. That counts as a failure.
+// never looked at. That counts as a failure. So it is for a file in a
+// folder that may be listed but not searched: it cannot even be looked at,
+// and is never taken for missing.
 TEST_F(FilePairTest, AnUnreadableLoserIsNeverReplaced) {
     const auto a = tree.Write("1/f", "content");
     const auto b = tree.Write("2/f", "x");
-    for (const std::string& folder : {tree.Root(), tree.Path("1"), tree.Path("2")})
-        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    // Others may write it, not read it; as its owner, nobody may read it.
-    ASSERT_EQ(::chmod(b.c_str(), ::geteuid() == 0 ? 0622 : 0222), 0);
-    const std::string report = test::AsOrdinaryUser([&] {
-        const std::string r = Compare(a, b);
-        return r + "failed steps: " + std::to_string(host.stepsFailed);
-    });
-    EXPECT_EQ(report, test::NameAndSizeLines(a, b, 7, -1) +
-                          "两个文件大小不同！文件1的大小大于文件2的大小。\n"
-                          "文件同步失败！目标文件无法读取\n\nfailed steps: 1");
-    EXPECT_EQ(::chmod(b.c_str(), 0644), 0);
-    EXPECT_EQ(ReadFile(b), "x");
+    const std::string folder2 = tree.Path("2");
+    // The ordinary user is one of the others, or, when the tests do not run
+    // as the superuser, the owner, who is then given nothing.
+    const mode_t noOne = ::geteuid() == 0 ? 0 : 0777;
+    struct Case {
+        const char* what;
+        std::string path;
+        mode_t mode;
+    };
+    for (const Case& c : {Case{"a file nobody may read", b, 0622u & ~noOne},
+                          Case{"a folder nobody may search", folder2, 0666u & ~noOne}}) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& folder : {tree.Root(), tree.Path("1"), folder2})
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(b.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+        const std::string report = test::AsOrdinaryUser([&] {
+            const std::string r = Compare(a, b);
+            return r + "failed steps: " + std::to_string(host.stepsFailed);
+        });
+        EXPECT_EQ(report, test::NameAndSizeLines(a, b, 7, -1) +
+                              "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                              "文件同步失败！目标文件无法读取\n\nfailed steps: 1");
+        EXPECT_EQ(::chmod(folder2.c_str(), 0755), 0);
+        EXPECT_EQ(::chmod(b.c_str(), 0644), 0);
+        EXPECT_EQ(ReadFile(b), "x");
+    }
 }
 
 // Sizes beyond what 32 bits hold are written and compared whole.

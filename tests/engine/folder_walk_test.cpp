@@ -1,3 +1,4 @@
+#include "bind_mount.h"
 #include "expected_log.h"
 #include "file_system.h"
 #include "folder_walk.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -213,6 +215,45 @@ INSTANTIATE_TEST_SUITE_P(
                        nullptr, 1},
         MissingTopCase{"NotMadeInADryRun", "B", true, false, true, "\n", nullptr, 0}),
     [](const ::testing::TestParamInfo<MissingTopCase>& row) { return row.param.name; });
+
+// A sub-folder made on side 2 takes its namesake's permission bits less the
+// umask, as a copy of it would; its owner may always fill it (and an undo
+// empty it). Folder 2 made new has the usual mode.
+struct NewFolderModeCase {
+    const char* name;
+    mode_t source;
+    mode_t umask;
+    unsigned made;
+};
+
+void PrintTo(const NewFolderModeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class NewFolderMode : public FolderWalk, public ::testing::WithParamInterface<NewFolderModeCase> {};
+
+TEST_P(NewFolderMode, FollowsTheSourceFolderLessTheUmask) {
+    const NewFolderModeCase& c = GetParam();
+    host.twoWay = false;
+    host.path2 = b + "new/";
+    tree.Write("A/sub/f", "f");
+    ASSERT_EQ(::chmod((a + "sub").c_str(), c.source), 0);
+    const mode_t before = ::umask(c.umask);
+    RunCommand(host);
+    ::umask(before);
+    EXPECT_EQ(test::PermissionBits(host.path2 + "sub"), c.made);
+    EXPECT_EQ(test::PermissionBits(host.path2), 0777u & ~c.umask);
+    EXPECT_EQ(ReadFile(host.path2 + "sub/f"), "f");
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0) << host.log.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewFolderMode,
+    ::testing::Values(NewFolderModeCase{"GroupMayReadOthersNothing", 0750, 022, 0750},
+                      NewFolderModeCase{"APrivateUmaskTakesMore", 0750, 077, 0700},
+                      NewFolderModeCase{"TheStickyBitIsKept", 01777, 022, 01755},
+                      NewFolderModeCase{"TheOwnerMayAlwaysFillIt", 0555, 022, 0755}),
+    [](const ::testing::TestParamInfo<NewFolderModeCase>& row) { return row.param.name; });
 
 // A file that stands where folder 2 should be made: the pass walks nothing.
 TEST_F(FolderWalk, AFileWhereFolder2ShouldBeMadeEndsThePass) {
@@ -668,6 +709,56 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
         ::close(fd);
         fd = sub;
     }
+}
+
+// A folder of side 2 swapped for another while its handle is closed, the
+// walk more than kHeldLevels (16) levels below it: when the walk comes back
+// to it by name, the folder there now is not the one it made, and nothing is
+// written into it. Each level holds the file "z", compared on the way back.
+TEST_F(FolderWalk, ASide2FolderSwappedFarAboveTheWalkIsNotWrittenTo) {
+    host.twoWay = false;
+    const int depth = 20;
+    std::string below; // "d/" for each level below the top
+    for (int i = 0; i <= depth; ++i, below += "d/")
+        tree.Write("A/" + below + "z", std::to_string(i));
+    const std::string deepest = b + below.substr(2) + "z";
+    const std::string swapped = b + "d/d";
+    bool swappedOut = false;
+    host.onYield = [&](TestHost&, int) {
+        if (swappedOut || !Exists(deepest))
+            return;
+        swappedOut = true;
+        ASSERT_EQ(::rename(swapped.c_str(), (b + "d/moved").c_str()), 0);
+        ASSERT_EQ(::mkdir(swapped.c_str(), 0755), 0);
+    };
+    RunCommand(host);
+    ASSERT_TRUE(swappedOut);
+    EXPECT_EQ(ListNames(swapped), "");
+    EXPECT_EQ(ReadFile(b + "d/z"), "1");   // the level above it is still the walk's
+    EXPECT_FALSE(Exists(b + "d/moved/z")); // compared after the swap, never copied
+    // The levels below the swapped one, up to the first still held open.
+    EXPECT_EQ(host.copiesFailed, 3) << host.log.text;
+}
+
+// A folder mounted inside itself (a bind mount) is a way back up the tree:
+// it is listed, and not walked again, on either side.
+TEST_F(FolderWalk, AFolderMountedInsideItselfIsNotWalkedAgain) {
+    tree.Write("A/f", "f");
+    test::BindMount loop(a, tree.MakeFolder("A/loop"));
+    if (!loop.Mounted())
+        GTEST_SKIP() << loop.WhyNot();
+    host.twoWay = false;
+    // A walk that went round would never end: it is stopped far below.
+    host.onYield = [](TestHost& h, int) {
+        if (h.log.text.find("/loop/loop/") != std::string::npos)
+            h.stopRequested = true;
+    };
+    RunCommand(host);
+    EXPECT_FALSE(host.stopRequested);
+    EXPECT_EQ(host.log.text.find(Header(a + "loop/", b + "loop/")), std::string::npos);
+    EXPECT_NE(host.log.text.find(Entry("loop")), std::string::npos);
+    EXPECT_EQ(ListNames(b), "f");
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0);
 }
 
 // The trashes that desktops keep at the top folder of a file system (a USB

@@ -233,6 +233,42 @@ TEST_F(RunJournals, AJournalIsLockedWhileItsRunGoesOn) {
     EXPECT_TRUE(platform::JournalFile::Open(Names().at(0), result, detail));
 }
 
+// Two runs that take the same number at the same moment: the second
+// finds the name taken and never writes into the first one's journal.
+TEST_F(RunJournals, AJournalIsNeverMadeTwiceWithOneName) {
+    using Result = platform::JournalFile::Result;
+    Result result;
+    std::string detail;
+    const auto first = platform::JournalFile::Create("run-0000000007.journal", result, detail);
+    ASSERT_TRUE(first) << detail;
+    ASSERT_TRUE(first->Append("first run\n", detail));
+    const auto second = platform::JournalFile::Create("run-0000000007.journal", result, detail);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(result, Result::NameTaken);
+    EXPECT_EQ(Text("run-0000000007.journal"), "first run\n");
+}
+
+// A journal pushed out by newer ones while an undo holds it (locked) stays.
+TEST_F(RunJournals, AnOldJournalStillLockedIsNotRemoved) {
+    for (int run = 1; run <= 20; ++run) {
+        RunJournal journal(run, kFolders);
+        journal.FolderMade(*NoteFolder(journal, "run" + std::to_string(run)), {1, 2});
+    }
+    using Result = platform::JournalFile::Result;
+    Result result;
+    std::string detail;
+    const auto held = platform::JournalFile::Open(JournalName(1), result, detail);
+    ASSERT_TRUE(held) << detail;
+    {
+        RunJournal journal(21, kFolders);
+        journal.FolderMade(*NoteFolder(journal, "run21"), {1, 2});
+    }
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), kJournalsKept + 1);
+    EXPECT_EQ(names.front(), JournalName(1));
+    EXPECT_EQ(names.back(), JournalName(21));
+}
+
 TEST_F(RunJournals, TheLatestTwentyAreKept) {
     for (int run = 1; run <= 23; ++run) {
         RunJournal journal(run, kFolders);

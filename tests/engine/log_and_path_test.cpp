@@ -65,6 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/数据/文件.txt", "/数据/", "文件.txt"},
                       PathCase{"/x/\xff\xfe/n", "/x/\xff\xfe/", "n"})); // bytes, not UTF-8
 
+// A folder's full path (no closing '/', the root "/") joined with a name,
+// as the trash's records, the journals and the walk write paths: one '/'
+// between them, also onto the root.
+TEST(JoinFullPath, PutsOneSlashBetweenFolderAndName) {
+    EXPECT_EQ(JoinFullPath("/", "etc"), "/etc");
+    EXPECT_EQ(JoinFullPath("/home/u", "a b"), "/home/u/a b");
+    EXPECT_EQ(JoinFullPath("/数据", "文件"), "/数据/文件");
+    EXPECT_TRUE(IsSameOrInside(JoinFullPath("/", "etc"), "/etc"));
+}
+
 // In a folder run, a path that ends in '/' means that folder, even when it
 // is missing; one that names an existing folder means that folder; one that
 // names anything else that is there means the folder it lies in; any other

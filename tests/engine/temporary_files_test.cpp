@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,6 +32,9 @@ using test::TempTree;
 using test::TestHost;
 
 const std::string kTemporary = ".f.mirvex-0123456789abcdef";
+// A hidden name of the user's that merely ends in sixteen hexadecimal digits,
+// as long as a temporary name.
+constexpr const char* kUsersHexName = ".my-notes-0123456789abcdef";
 
 struct NameCase {
     const char* name;
@@ -72,7 +76,7 @@ TEST(TemporaryNames, OnlyTheCopysOwnAreRecognised) {
         EXPECT_TRUE(platform::IsTemporaryName(name)) << name;
     for (const char* name :
          {"f.mirvex-0123456789abcdef", ".f.mirvex-0123456789ABCDEF", ".f.mirvex-0123456789abcde",
-          "..mirvex-0123456789abcdef", ".f.mirvex-0123456789abcdefx", ".f.mirvex-"})
+          "..mirvex-0123456789abcdef", ".f.mirvex-0123456789abcdefx", ".f.mirvex-", kUsersHexName})
         EXPECT_FALSE(platform::IsTemporaryName(name)) << name;
 }
 
@@ -103,6 +107,18 @@ TEST_F(TemporaryFilesInAWalk, AStaleOneIsRemovedAndNeverCopied) {
                                  kTemporary + "\n" + test::EntryLine("f")),
               std::string::npos)
         << host.log.text;
+}
+
+// A name that merely ends like a temporary one is the user's file: compared
+// and copied like any other, never cleared away.
+TEST_F(TemporaryFilesInAWalk, AUsersDotNameEndingInHexDigitsIsCopied) {
+    tree.Write(std::string("A/") + kUsersHexName, "mine");
+    RunCommand(host);
+    EXPECT_EQ(ReadFile(a + kUsersHexName), "mine");
+    EXPECT_EQ(ReadFile(b + kUsersHexName), "mine");
+    EXPECT_FALSE(Exists(platform::UserDataFolder() + "/Trash/files/" + kUsersHexName));
+    EXPECT_NE(host.log.text.find(test::EntryLine(kUsersHexName)), std::string::npos);
+    EXPECT_EQ(host.copiesDone, 1);
 }
 
 // One that another run is writing (it holds the lock) is left alone.
@@ -194,23 +210,85 @@ TEST(StoppedCopies, ATerminationSignalRemovesTheTemporaryFile) {
     const auto source = tree.Write("src", content);
     const auto destination = tree.Write("dst", "old");
     for (const int signal : {SIGTERM, SIGHUP}) {
+        int copied[2];
+        ASSERT_EQ(::pipe(copied), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(copied[0]);
             platform::EndCleanlyOnSignals(false);
-            for (;;) // until the signal comes
+            for (;;) { // until the signal comes
                 CopyFileContent(destination, source);
+                (void)!::write(copied[1], "c", 1); // one more copy done
+            }
         }
-        ::usleep(100 * 1000);
+        ::close(copied[1]);
+        // The signal comes once the copies are under way.
+        char done = 0;
+        ASSERT_EQ(::read(copied[0], &done, 1), 1);
         ::kill(child, signal);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(copied[0]);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         EXPECT_EQ(ListNames(tree.Root()), "dst src");
         const std::string now = ReadFile(destination);
         EXPECT_TRUE(now == "old" || now == content) << now.size();
     }
+}
+
+// What a copy's temporary file is like at its last step, just before it
+// takes the destination's place: written whole, named in the destination's
+// folder, and still locked by its writer. `atLastStep` runs then, in a
+// child process, with the folder and the temporary file's name; the child
+// ends with the copy's failure number (0 when it took place).
+int CopyReachingItsLastStep(
+    const std::string& folder,
+    const std::function<void(const platform::FolderHandle&, const std::string&)>& atLastStep) {
+    return InChild([&] {
+        const NamedFile to(folder + "dst"), from(folder + "src");
+        const CopyOutcome outcome = CopyFileContent(
+            to.Ref(), from.Ref(), ReplacedFiles::Delete,
+            [&](const platform::PlannedCopy&, std::string&) {
+                for (const platform::ListedEntry& entry : platform::ListFolder(to.folder).entries) {
+                    if (platform::IsTemporaryName(entry.name))
+                        atLastStep(to.folder, entry.name);
+                }
+                return true;
+            });
+        ::_exit(static_cast<int>(outcome.failure));
+    });
+}
+
+// While its writer lives, the temporary file is locked, unnamed as it was
+// made: a walk meeting it leaves it be.
+TEST(StoppedCopies, ATemporaryFileIsLockedUntilItsCopyEnds) {
+    TempTree tree;
+    tree.Write("src", "new");
+    const int status = CopyReachingItsLastStep(
+        tree.Root(), [](const platform::FolderHandle& folder, const std::string& name) {
+            const bool inUse =
+                platform::ClearStaleTemporary(folder, name) == platform::TemporaryFileState::InUse;
+            ::_exit(inUse ? 100 : 101);
+        });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 100); // found, and found in use
+}
+
+// A termination signal at the very last step, once the temporary file has
+// its name: the signal's handler knows that name and removes the file.
+TEST(StoppedCopies, ATerminationSignalRemovesTheNamedTemporaryFile) {
+    TempTree tree;
+    tree.Write("src", "new");
+    const int status =
+        CopyReachingItsLastStep(tree.Root(), [](const platform::FolderHandle&, const std::string&) {
+            platform::EndCleanlyOnSignals(false);
+            ::raise(SIGTERM);
+        });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(ListNames(tree.Root()), "src");
 }
 
 } // namespace

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <sys/stat.h>
@@ -200,6 +202,41 @@ TEST_F(HomeTrash, NamesAlreadyInTheTrashAreNotReused) {
     EXPECT_FALSE(Exists(first));
     EXPECT_FALSE(Exists(second));
 }
+
+// A name left half-used in the trash (a file without its record, or a
+// record without its file, as a file manager or a crash may leave them) is
+// not taken either, and what stands there is left as it is.
+struct OrphanCase {
+    const char* name;
+    const char* orphan; // below the trash folder
+};
+
+void PrintTo(const OrphanCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class OrphanInTheTrash : public HomeTrash, public ::testing::WithParamInterface<OrphanCase> {};
+
+TEST_P(OrphanInTheTrash, KeepsItsNameAndThePlaceIsTheNext) {
+    const std::string orphan = user.Trash() + "/" + GetParam().orphan;
+    std::filesystem::create_directories(Files());
+    std::filesystem::create_directories(Info());
+    std::ofstream(orphan) << "orphan";
+    tree.Write("f", "new");
+    std::string at;
+    ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Root()), "f", at).Done());
+    EXPECT_EQ(at, RealPath(user.Trash()) + "/files/f.2");
+    EXPECT_EQ(ReadFile(at), "new");
+    EXPECT_EQ(ReadRecord(Info() + "f.2.trashinfo").path, RealPath(tree.Root()) + "/f");
+    EXPECT_EQ(ReadFile(orphan), "orphan");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OrphanInTheTrash,
+                         ::testing::Values(OrphanCase{"FileWithoutItsRecord", "files/f"},
+                                           OrphanCase{"RecordWithoutItsFile", "info/f.trashinfo"}),
+                         [](const ::testing::TestParamInfo<OrphanCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(HomeTrash, ANameThatIsNotUtf8KeepsItsBytes) {
     const std::string name = "caf\xe9 \xff.txt";

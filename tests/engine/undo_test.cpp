@@ -473,6 +473,17 @@ INSTANTIATE_TEST_SUITE_P(
                           Overwrite(trash + "x", "odd");
                       },
                       "回收站里的同名文件不是原文件，保持不变：", Holds("new")},
+        // The old file moved out of the trash, and a link to it put where it
+        // was kept: a link is never taken for the file, nor put back.
+        LeftAloneCase{"ALinkWhereTheKeptFileWas", Replaced,
+                      [](const std::string& p, const std::string& trash) {
+                          ::rename((trash + "x").c_str(), (p + ".old").c_str());
+                          ::symlink((p + ".old").c_str(), (trash + "x").c_str());
+                      },
+                      "回收站里已没有原文件，保持不变：",
+                      [](const std::string& p) {
+                          return fs::is_regular_file(fs::symlink_status(p)) && ReadFile(p) == "new";
+                      }},
         // The synced folder moved away and a look-alike put in its place,
         // holding a file of the size and date the run wrote.
         LeftAloneCase{"AFolderSwappedForALookAlike", Replaced,
@@ -518,6 +529,27 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "同步后已不在原处，保持不变：", Holds("new")}),
     CaseName);
+
+// A journal that names a folder by ".." (written by hand, or spoilt) could
+// lead the undo out of a folder moved since: such a path is not followed.
+TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
+    Created(tree);
+    Run();
+    tree.MakeFolder("B/sub");
+    const std::string climbing = b + "sub/../f";
+    RewriteJournal([&](std::string text) {
+        const std::string noted = journal::EncodedField(b + "f") + " ";
+        const std::size_t at = text.find(noted);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos
+                   ? text
+                   : text.replace(at, noted.size(), journal::EncodedField(climbing) + " ");
+    });
+    EXPECT_EQ(UndoSteps(), "同步后已不在原处，保持不变：" + climbing + "\n");
+    EXPECT_EQ(ReadFile(b + "f"), "new");
+    EXPECT_EQ(TrashedFiles(), 0u);
+    EXPECT_EQ(host.stepsFailed, 0);
+}
 
 // A run killed at any point, here after a few entries of its second pass,
 // is undone as far as it got.

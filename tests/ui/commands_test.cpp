@@ -9,6 +9,7 @@
 #include "rtf_document.h"
 #include "ui_test_support.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -26,6 +27,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,11 +73,40 @@ void TypeName(QFileDialog& dialog, const QString& name) {
     }
 }
 
-// Picks a file type with the arrow keys on the dialog's type box.
-void PickFileType(QFileDialog& dialog, int index) {
+// How a person picks a file type on the dialog's type box: with the arrow
+// keys, with the mouse in its drop-down list, or with the mouse wheel.
+enum class PickBy { Keys, MouseInList, Wheel };
+
+void PickFileType(QFileDialog& dialog, int index, PickBy by = PickBy::Keys) {
     auto* typeBox = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    while (typeBox->currentIndex() != index)
-        QTest::keyClick(typeBox, index > typeBox->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    switch (by) {
+    case PickBy::Keys:
+        while (typeBox->currentIndex() != index)
+            QTest::keyClick(typeBox, index > typeBox->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        break;
+    case PickBy::MouseInList: {
+        QTest::mouseClick(typeBox, Qt::LeftButton); // opens the list
+        QAbstractItemView* list = typeBox->view();
+        if (!QTest::qWaitFor([list] { return list->isVisible(); }))
+            qWarning("the list of file types did not open");
+        const QPoint item = list->visualRect(typeBox->model()->index(index, 0)).center();
+        // Moved onto the entry first, as a hand does: a click straight after
+        // the one that opened the list would be taken for its end.
+        QTest::mouseMove(list->viewport(), item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+        break;
+    }
+    case PickBy::Wheel:
+        while (typeBox->currentIndex() != index) {
+            const bool down = index > typeBox->currentIndex();
+            const QPointF at = QRectF(typeBox->rect()).center();
+            QWheelEvent turn(at, typeBox->mapToGlobal(at), {}, {0, down ? -120 : 120}, Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(typeBox, &turn);
+        }
+        break;
+    }
+    QCOMPARE(typeBox->currentIndex(), index);
 }
 
 // Clicks the dialog's Open or Save button. (Enter in the name box may go to
@@ -117,12 +148,25 @@ void WriteRawFile(const std::string& path, int size) {
     ::close(fd);
 }
 
+// Why a saved log is not read back by a word processor here: LibreOffice is
+// not installed, or the read-backs run apart (the "fast" run of these
+// tests). Empty when it is.
+QString NoWordProcessor() {
+    if (qEnvironmentVariableIsSet("MIRVEX_TEST_NO_WORD_PROCESSOR"))
+        return QStringLiteral("the word processor's read-back runs apart, in the test "
+                              "\"commands_test word processor\"");
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        return QStringLiteral("LibreOffice (soffice) is not installed");
+    return {};
+}
+
 // The text a word processor reads from a saved log: LibreOffice converts it
-// to UTF-8 text. Nothing when LibreOffice is not installed.
+// to UTF-8 text. Nothing when it does not read saved logs here
+// (NoWordProcessor).
 std::optional<QString> WordProcessorText(const QString& savedLog) {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (!NoWordProcessor().isEmpty())
         return std::nullopt;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     QTemporaryDir work;
     // Whatever name the log was saved under, it is read as rich text.
     const QString rtf = work.filePath(QStringLiteral("log.rtf"));
@@ -476,26 +520,40 @@ private slots:
         QTest::addColumn<QList<int>>("typesPickedAfter");
         QTest::addColumn<QString>("saved");
         QTest::addColumn<bool>("plainText");
+        QTest::addColumn<PickBy>("pickedBy");
         const QList<int> none;
-        QTest::newRow("no extension")
-            << QStringLiteral("log") << none << none << QStringLiteral("log.txt") << true;
-        QTest::newRow("no extension, RTF")
-            << QStringLiteral("log") << QList<int>{1} << none << QStringLiteral("log.rtf") << false;
-        QTest::newRow("no extension, then RTF") << QStringLiteral("记录") << none << QList<int>{1}
-                                                << QStringLiteral("记录.rtf") << false;
+        QTest::newRow("no extension") << QStringLiteral("log") << none << none
+                                      << QStringLiteral("log.txt") << true << PickBy::Keys;
+        QTest::newRow("no extension, RTF") << QStringLiteral("log") << QList<int>{1} << none
+                                           << QStringLiteral("log.rtf") << false << PickBy::Keys;
+        QTest::newRow("no extension, then RTF")
+            << QStringLiteral("记录") << none << QList<int>{1} << QStringLiteral("记录.rtf")
+            << false << PickBy::Keys;
         QTest::newRow("no extension, RTF and back")
             << QStringLiteral("log") << QList<int>{1} << QList<int>{0} << QStringLiteral("log.txt")
-            << true;
+            << true << PickBy::Keys;
         QTest::newRow("rtf") << QStringLiteral("log.rtf") << none << none
-                             << QStringLiteral("log.rtf") << false;
-        QTest::newRow("rtf, RTF then text") << QStringLiteral("log.rtf") << QList<int>{1}
-                                            << QList<int>{0} << QStringLiteral("log.rtf") << false;
+                             << QStringLiteral("log.rtf") << false << PickBy::Keys;
+        QTest::newRow("rtf, RTF then text")
+            << QStringLiteral("log.rtf") << QList<int>{1} << QList<int>{0}
+            << QStringLiteral("log.rtf") << false << PickBy::Keys;
         QTest::newRow("txt, then RTF") << QStringLiteral("日志.txt") << none << QList<int>{1}
-                                       << QStringLiteral("日志.txt") << true;
+                                       << QStringLiteral("日志.txt") << true << PickBy::Keys;
         QTest::newRow("upper-case TXT, RTF") << QStringLiteral("LOG.TXT") << QList<int>{1} << none
-                                             << QStringLiteral("LOG.TXT") << true;
+                                             << QStringLiteral("LOG.TXT") << true << PickBy::Keys;
         QTest::newRow("other extension, text")
-            << QStringLiteral("log.doc") << none << none << QStringLiteral("log.doc") << false;
+            << QStringLiteral("log.doc") << none << none << QStringLiteral("log.doc") << false
+            << PickBy::Keys;
+        // Picked with the mouse, in the list or with the wheel.
+        QTest::newRow("rtf, RTF then text, in the list")
+            << QStringLiteral("log.rtf") << QList<int>{1} << QList<int>{0}
+            << QStringLiteral("log.rtf") << false << PickBy::MouseInList;
+        QTest::newRow("no extension, then RTF, in the list")
+            << QStringLiteral("记录") << none << QList<int>{1} << QStringLiteral("记录.rtf")
+            << false << PickBy::MouseInList;
+        QTest::newRow("txt, then RTF, with the wheel")
+            << QStringLiteral("日志.txt") << none << QList<int>{1} << QStringLiteral("日志.txt")
+            << true << PickBy::Wheel;
     }
 
     void saveNames() {
@@ -504,16 +562,17 @@ private slots:
         QFETCH(QList<int>, typesPickedAfter);
         QFETCH(QString, saved);
         QFETCH(bool, plainText);
+        QFETCH(PickBy, pickedBy);
         const QString folder = FreshFolder(QStringLiteral("names"));
         TFrmMain window;
         window.show();
         WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
             for (int type : typesPickedBefore)
-                PickFileType(dialog, type);
+                PickFileType(dialog, type, pickedBy);
             dialog.setDirectory(QDir::cleanPath(folder));
             TypeName(dialog, typed);
             for (int type : typesPickedAfter)
-                PickFileType(dialog, type);
+                PickFileType(dialog, type, pickedBy);
             ClickAccept(dialog);
         });
         QTest::mouseClick(window.BtnSave, Qt::LeftButton);
@@ -585,7 +644,7 @@ private slots:
 
         const auto freshText = WordProcessorText(folder + QStringLiteral("fresh.rtf"));
         if (!freshText)
-            QSKIP("LibreOffice (soffice) is not installed");
+            QSKIP(qPrintable(NoWordProcessor()));
         QCOMPARE(*freshText, QStringLiteral("就绪\n"));
         // No text: at most the paragraph mark of the one empty paragraph.
         QCOMPARE(WordProcessorText(folder + QStringLiteral("cleared.rtf"))->trimmed(), QString());
@@ -663,7 +722,7 @@ private slots:
         SaveAs(window, Path(QStringLiteral("run/")), QStringLiteral("记录.rtf"));
         const auto text = WordProcessorText(Path(QStringLiteral("run/记录.rtf")));
         if (!text)
-            QSKIP("LibreOffice (soffice) is not installed");
+            QSKIP(qPrintable(NoWordProcessor()));
         QCOMPARE(*text, pane);
     }
 
@@ -887,9 +946,13 @@ private slots:
         window.onYield = [&](int yield) {
             if (yield == 3) { // after a.txt
                 WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+                    // Events go on being handled while the dialog is open;
+                    // the walk does not go on.
                     const int before = window.yields;
-                    QTest::qWait(100);
-                    yieldsWhileSaving = window.yields - before;
+                    bool delivered = false;
+                    QTimer::singleShot(0, &dialog, [&delivered] { delivered = true; });
+                    const bool handled = QTest::qWaitFor([&delivered] { return delivered; });
+                    yieldsWhileSaving = handled ? window.yields - before : -1;
                     dialog.setDirectory(temp_.path());
                     TypeName(dialog, QStringLiteral("walk-log.rtf"));
                     ClickAccept(dialog);

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QWindow>
 
@@ -821,12 +822,24 @@ private slots:
     // yield after that, and the walk ends after the entry in hand.
     void inputWaitingIsHandledOnceTheIntervalHasPassed() {
         MakeThreeFiles(QStringLiteral("p1"), QStringLiteral("p2"));
+        // The window's interval between two handlings of pending input.
+        constexpr qint64 kInputIntervalMs = 10;
         struct PacedWindow : TFrmMain {
             std::function<void(int)> beforeYield;
             int yields = 0;
+            // Since the window last handled pending input: started just after
+            // it did, so never ahead of the window's own clock.
+            QElapsedTimer sinceHandled;
+            int markersHandled = 0;
             void Yield() override {
                 beforeYield(++yields);
+                // A marker that only a handling of pending input delivers.
+                QMetaObject::invokeMethod(
+                    this, [this] { ++markersHandled; }, Qt::QueuedConnection);
+                const int before = markersHandled;
                 TFrmMain::Yield();
+                if (markersHandled != before)
+                    sinceHandled.start();
             }
         } window;
         window.show();
@@ -835,10 +848,10 @@ private slots:
             if (yield != 3) // after a.txt
                 return;
             PostClick(window.BtnStop);
-            QElapsedTimer waited;
-            waited.start();
-            while (!waited.hasExpired(20)) {
-                // until well past the interval since the last handling
+            // Until the interval has passed since the window last handled
+            // input, without handling any here.
+            while (!window.sinceHandled.isValid() ||
+                   !window.sinceHandled.hasExpired(kInputIntervalMs)) {
             }
         };
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
@@ -1162,6 +1175,103 @@ private slots:
                      SizeReport(n4 + QStringLiteral("x.txt"), n3 + QStringLiteral("x.txt"), 2, 2,
                                 false) +
                      ClosingLine());
+    }
+
+    // Exit while a run is queued behind a stopped walk, or Run clicked after
+    // Exit while the stopped walk unwinds: no new run starts, and the
+    // program ends once the walk has returned.
+    void closeWithAQueuedRun_data() {
+        QTest::addColumn<bool>("runFirst");
+        QTest::newRow("Run, then Exit") << true;
+        QTest::newRow("Exit, then Run") << false;
+    }
+
+    void closeWithAQueuedRun() {
+        QFETCH(bool, runFirst);
+        MakeThreeFiles(QStringLiteral("q1"), QStringLiteral("q2"));
+        Reset(QStringLiteral("q3"));
+        Reset(QStringLiteral("q4"));
+        WriteFile(Path(QStringLiteral("q3/x.txt")), 2);
+        QDir().mkpath(Path(QStringLiteral("q4")));
+        ProbeWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SetPaths(window, QStringLiteral("q1"), QStringLiteral("q2"));
+        window.onYield = [&](int yield) {
+            if (yield != 3) // after a.txt
+                return;
+            PostClick(window.BtnStop);
+            QMetaObject::invokeMethod(
+                &window, [&] { SetPaths(window, QStringLiteral("q3"), QStringLiteral("q4")); },
+                Qt::QueuedConnection);
+            if (runFirst)
+                PostClick(window.BtnRun);
+            QMetaObject::invokeMethod(window.MnuExit, &QAction::trigger, Qt::QueuedConnection);
+            if (!runFirst)
+                PostClick(window.BtnRun);
+        };
+        QTimer::singleShot(0, window.BtnRun,
+                           [&] { QTest::mouseClick(window.BtnRun, Qt::LeftButton); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.runsStarted, 1);
+        QCOMPARE(TreeListing(Path(QStringLiteral("q2"))), QStringList{QStringLiteral("a.txt:1")});
+        QCOMPARE(TreeListing(Path(QStringLiteral("q4"))), QStringList{});
+    }
+
+    // A reader who has scrolled up to read stays where they are while a run
+    // appends; one at the bottom keeps seeing the newest lines.
+    void scrolledUpStaysPutWhileARunAppends_data() {
+        QTest::addColumn<bool>("scrolledUp");
+        QTest::newRow("scrolled up") << true;
+        QTest::newRow("at the bottom") << false;
+    }
+
+    void scrolledUpStaysPutWhileARunAppends() {
+        QFETCH(bool, scrolledUp);
+        Reset(QStringLiteral("r1"));
+        Reset(QStringLiteral("r2"));
+        for (int i = 0; i < 60; ++i)
+            WriteFile(Path(QStringLiteral("r1/f%1").arg(i, 2, 10, QChar(u'0'))), 1);
+        QDir().mkpath(Path(QStringLiteral("r2")));
+        ProbeWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SetPaths(window, QStringLiteral("r1"), QStringLiteral("r2"));
+        window.ChkBoxAuto2->setChecked(false);
+        QScrollBar* bar = window.Memo->verticalScrollBar();
+        // Where in the log the first line shown begins.
+        const auto topShown = [&window] {
+            return window.Memo->cursorForPosition(QPoint(0, 0)).position();
+        };
+        int shownThen = -1;
+        int maximumThen = -1;
+        window.onYield = [&](int yield) {
+            if (yield == 32) { // half-way through
+                window.Memo->Flush();
+                maximumThen = bar->maximum();
+                bar->setValue(scrolledUp ? maximumThen / 2 : maximumThen);
+            }
+            // The lines in view are laid out, and the line at the top known,
+            // once the pane has handled the scroll.
+            if (yield == 33)
+                shownThen = topShown();
+        };
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        window.Memo->Flush();
+        QVERIFY(maximumThen > 0);
+        QVERIFY(bar->maximum() > maximumThen); // the run went on appending
+        if (scrolledUp) {
+            QCOMPARE(topShown(), shownThen);
+        } else {
+            QCOMPARE(bar->value(), bar->maximum());
+            QVERIFY(topShown() > shownThen);
+        }
+        QVERIFY(PaneText(window).endsWith(ClosingLine()));
     }
 
     // The placement rule: a block goes at the very end of the pane, whatever

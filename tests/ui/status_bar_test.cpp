@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 using namespace uitest;
 
@@ -140,6 +139,8 @@ private slots:
             if (yield == 1)
                 stateDuringRun = window.StatusPanel1->text();
         };
+        QElapsedTimer sinceShown;
+        connect(&window.Status(), &RunStatus::CountsShown, this, [&] { sinceShown.start(); });
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         QCOMPARE(stateDuringRun, QStringLiteral("运行中"));
         QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
@@ -148,20 +149,35 @@ private slots:
                  QStringLiteral("已比较 3 对文件，已复制 2 个文件，1 个步骤未能完成"));
         QVERIFY(PaneText(window).contains(QStringLiteral("文件同步失败！")));
 
-        // The totals stay when nothing happens, and go with Clear.
-        QTest::qWait(150);
+        // The totals stay when nothing happens, past the time a showing of
+        // live counts could have been due, and go with Clear.
+        QVERIFY(
+            QTest::qWaitFor([&] { return sinceShown.hasExpired(RunStatus::kMinimumIntervalMs); }));
         QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较3 复制2 失败1"));
         QTest::mouseClick(window.BtnClear, Qt::LeftButton);
         QCOMPARE(window.StatusPanel2->text(), QStringLiteral("空闲"));
         QVERIFY(window.StatusPanel2->toolTip().isEmpty());
 
         // The next run: y.txt and sub/z are now equal; Clear during it does
-        // not touch its counts.
+        // not touch its state or its counts.
+        QString stateAfterClear, countsAfterClear;
+        window.yields = 0; // counted afresh for this run
         window.onYield = [&](int yield) {
-            if (yield == 3)
-                PostClick(window.BtnClear);
+            if (yield != 3)
+                return;
+            PostClick(window.BtnClear);
+            // Handled at the same yield, right after the click.
+            QMetaObject::invokeMethod(
+                &window,
+                [&] {
+                    stateAfterClear = window.StatusPanel1->text();
+                    countsAfterClear = window.StatusPanel2->text();
+                },
+                Qt::QueuedConnection);
         };
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+        QCOMPARE(stateAfterClear, QStringLiteral("运行中"));
+        QVERIFY(countsAfterClear.startsWith(QStringLiteral("比较")));
         QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
         QCOMPARE(window.StatusPanel2->text(), QStringLiteral("比较3 复制0 失败1"));
     }
@@ -266,7 +282,7 @@ private slots:
     void liveCountsAtMostTenTimesASecond() {
         const QString side1 = Folder(QStringLiteral("live1"));
         const QString side2 = Folder(QStringLiteral("live2"));
-        const int files = 60;
+        const int files = 15;
         for (int i = 0; i < files; ++i)
             WriteFile(side1 + QStringLiteral("f%1").arg(i), 1);
         ProbeWindow window;
@@ -281,16 +297,23 @@ private slots:
         connect(&window.Status(), &RunStatus::CountsShown, this, [&](const QString& text) {
             shown.append({clock.nsecsElapsed(), text});
         });
+        // At every yield the walk waits until the count so far shows: as
+        // slowly as the showings allow, so that each one waits its turn.
         QStringList seenAtYields;
+        int neverShown = 0;
         window.onYield = [&](int) {
-            QThread::msleep(20);
+            const QString now =
+                QStringLiteral("比较%1 复制0 失败0").arg(window.Status().Counts().compared);
+            if (!QTest::qWaitFor([&] { return window.StatusPanel2->text() == now; }))
+                ++neverShown;
             seenAtYields << window.StatusPanel2->text();
         };
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
 
+        QCOMPARE(neverShown, 0);
         QVERIFY(shown.size() >= 2);
         QCOMPARE(shown.first().text, QStringLiteral("比较0 复制0 失败0"));
-        QCOMPARE(shown.last().text, QStringLiteral("比较60 复制0 失败0"));
+        QCOMPARE(shown.last().text, QStringLiteral("比较15 复制0 失败0"));
         QCOMPARE(window.StatusPanel2->text(), shown.last().text);
         // The walk took over a second: the counts showed live, several times.
         QVERIFY2(shown.size() >= 6, qPrintable(QString::number(shown.size())));

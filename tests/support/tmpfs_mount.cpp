@@ -8,12 +8,13 @@
 
 namespace mirvex::test {
 
-TmpfsMount::TmpfsMount(const std::string& folder) : folder_(folder) {
+TmpfsMount::TmpfsMount(const std::string& folder, const std::string& size) : folder_(folder) {
     if (::geteuid() != 0) {
         whyNot_ = "mounting a second file system (tmpfs) needs the superuser";
         return;
     }
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8m,mode=0755") != 0) {
+    const std::string options = "size=" + size + ",mode=0755";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
         whyNot_ = std::string("tmpfs could not be mounted here: ") + std::strerror(errno);
         return;
     }
