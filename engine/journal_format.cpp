@@ -54,39 +54,32 @@ template <typename Number> std::optional<Number> NumberIn(std::string_view field
 }
 
 std::string FolderField(const FolderId& folder) {
-    return std::to_string(folder.device) + ":" + std::to_string(folder.inode);
+    return platform::FileKeyText(folder);
 }
 
 std::string FileField(const FileIdentity& file) {
-    return std::to_string(file.device) + ":" + std::to_string(file.inode) + ":" +
-           std::to_string(file.size) + ":" + std::to_string(file.lastWriteSeconds) + ":" +
-           std::to_string(file.lastWriteNanoseconds) + ":" + std::to_string(file.owner);
+    return platform::FileKeyText(file.key) + ":" + std::to_string(file.size) + ":" +
+           std::to_string(file.lastWriteSeconds) + ":" + std::to_string(file.lastWriteNanoseconds) +
+           ":" + std::to_string(file.owner);
 }
 
 std::optional<FolderId> FolderIn(std::string_view field) {
-    const auto parts = Split(field, ':');
-    if (parts.size() != 2)
-        return std::nullopt;
-    const auto device = NumberIn<std::uint64_t>(parts[0]);
-    const auto inode = NumberIn<std::uint64_t>(parts[1]);
-    if (!device || !inode)
-        return std::nullopt;
-    return FolderId{*device, *inode};
+    return platform::FileKeyFrom(Split(field, ':'));
 }
 
 std::optional<FileIdentity> FileIn(std::string_view field) {
     const auto parts = Split(field, ':');
-    if (parts.size() != 6)
+    const std::size_t keyFields = platform::FileKeyFields();
+    if (parts.size() != keyFields + 4)
         return std::nullopt;
-    const auto device = NumberIn<std::uint64_t>(parts[0]);
-    const auto inode = NumberIn<std::uint64_t>(parts[1]);
-    const auto size = NumberIn<std::int64_t>(parts[2]);
-    const auto seconds = NumberIn<std::int64_t>(parts[3]);
-    const auto nanoseconds = NumberIn<std::int32_t>(parts[4]);
-    const auto owner = NumberIn<std::uint32_t>(parts[5]);
-    if (!device || !inode || !size || !seconds || !nanoseconds || !owner)
+    const auto key = platform::FileKeyFrom({parts.begin(), parts.begin() + keyFields});
+    const auto size = NumberIn<std::int64_t>(parts[keyFields]);
+    const auto seconds = NumberIn<std::int64_t>(parts[keyFields + 1]);
+    const auto nanoseconds = NumberIn<std::int32_t>(parts[keyFields + 2]);
+    const auto owner = NumberIn<std::uint32_t>(parts[keyFields + 3]);
+    if (!key || !size || !seconds || !nanoseconds || !owner)
         return std::nullopt;
-    return FileIdentity{*device, *inode, *size, *seconds, *nanoseconds, *owner};
+    return FileIdentity{*key, *size, *seconds, *nanoseconds, *owner};
 }
 
 // The fields of each kind of change after its keyword.

@@ -8,12 +8,14 @@
 // writing: a link planted in either tree, or swapped in during a run, leads
 // nowhere outside it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,12 +63,22 @@ FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name);
 // be used, listed and closed on its own, on different threads.
 FolderHandle AnotherHandle(const FolderHandle& folder);
 
-// Identity of a folder, to recognise the same folder reached twice.
-struct FolderId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FolderId&, const FolderId&) = default;
+// Which file (or folder) it is, as the system tells one from another on a
+// machine: the volume it lives on and its number there. Opaque to the
+// engine but for its text, and wide enough for every system's numbers.
+struct FileKey {
+    std::array<std::uint64_t, 3> words{};
+    friend bool operator==(const FileKey&, const FileKey&) = default;
 };
+// The key's text, as journals keep it: its numbers, separated by ':'. On
+// one system every key's text has the same number of fields.
+std::string FileKeyText(const FileKey& key);
+std::size_t FileKeyFields();
+// The key whose text fields these are; nothing when they are not one.
+std::optional<FileKey> FileKeyFrom(const std::vector<std::string_view>& fields);
+
+// Identity of a folder, to recognise the same folder reached twice.
+using FolderId = FileKey;
 std::optional<FolderId> IdentityOf(const FolderHandle& folder);
 
 // Whether a held folder is the top folder of its file system (a mount
@@ -172,13 +184,12 @@ enum class CopyFailure {
 // (see trash.h), or it is deleted.
 enum class ReplacedFiles { Trash, Delete };
 
-// What tells one particular file: where it lives (device and file number),
-// and its size, last-write time and owner. A rename or a second name on the
-// same file system keeps all of these, so a file found with the same
-// identity later is the very file, unchanged in size and date.
+// What tells one particular file: which it is (its key), and its size,
+// last-write time and owner. A rename or a second name on the same file
+// system keeps all of these, so a file found with the same identity later
+// is the very file, unchanged in size and date.
 struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    FileKey key;
     std::int64_t size = 0;
     std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
     std::int32_t lastWriteNanoseconds = 0;
@@ -263,14 +274,21 @@ bool IsTemporaryName(const std::string& name);
 enum class TemporaryFileState { Removed, InUse, NotRemoved };
 TemporaryFileState ClearStaleTemporary(const FolderHandle& folder, const std::string& name);
 
-// Makes the termination signals (hang-up, terminate, and interrupt unless the
-// front end handles it itself) remove the temporary file of a copy in
-// progress, then end the program with status 128 plus the signal's number.
-void EndCleanlyOnSignals(bool includingInterrupt);
+// Called for an interrupt (Ctrl+C) instead of ending the program. It may
+// be called at any moment, as a signal handler is, and must do no more.
+using InterruptHandler = void (*)();
 
-// Removes the temporary file of a copy in progress, if any, and ends the
-// program at once with `status`. Safe to call from a signal handler.
-[[noreturn]] void EndNowRemovingTemporary(int status);
+// Makes the system's requests that the program stop (on POSIX the hang-up,
+// terminate and interrupt signals) remove the temporary file of a copy in
+// progress and end the program at once, with the status a shell expects of
+// such an end. A request the program was started to ignore (under nohup,
+// say) stays ignored. When `onInterrupt` is given, an interrupt calls it
+// instead of ending the program.
+void EndCleanlyOnStopRequests(InterruptHandler onInterrupt = nullptr);
+
+// Ends the program at once as an interrupt does, removing the temporary
+// file of a copy in progress. Safe to call from an InterruptHandler.
+[[noreturn]] void EndForInterrupt();
 
 // How writing a whole file went.
 struct WriteOutcome {
@@ -306,7 +324,8 @@ public:
     const WriteOutcome& Outcome() const { return outcome_; }
 
 private:
-    void Fail(WriteOutcome::Failure failure, int error);
+    // Ends the file with the first failure and the system's words for it.
+    void Fail(WriteOutcome::Failure failure, const std::string& words);
 
     struct Writing; // the system's own: the folder and the temporary file
     std::unique_ptr<Writing> writing_;

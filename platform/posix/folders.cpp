@@ -158,7 +158,7 @@ std::optional<FolderId> IdentityOf(const FolderHandle& folder) {
     struct stat st {};
     if (!folder.Valid() || ::fstat(NativeHandleAccess::Fd(folder), &st) != 0)
         return std::nullopt;
-    return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return KeyOf(st);
 }
 
 bool IsTopOfFileSystem(const FolderHandle& folder) {

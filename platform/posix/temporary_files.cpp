@@ -91,6 +91,14 @@ extern "C" void OnTerminationSignal(int signal) {
     EndNowRemovingTemporary(128 + signal);
 }
 
+// The front end's own handling of an interrupt, when it has one.
+volatile InterruptHandler gOnInterrupt = nullptr;
+
+extern "C" void OnInterruptSignal(int) {
+    if (const InterruptHandler handler = gOnInterrupt)
+        handler();
+}
+
 // Whether unnamed files can be given a name later (through /proc).
 bool CanNameUnnamedFiles() {
 #ifdef O_TMPFILE
@@ -226,19 +234,22 @@ TemporaryFileState ClearStaleTemporary(const FolderHandle& folder, const std::st
     return TemporaryFileState::Removed;
 }
 
-void EndCleanlyOnSignals(bool includingInterrupt) {
-    std::vector<int> signals = {SIGTERM, SIGHUP};
-    if (includingInterrupt)
-        signals.push_back(SIGINT);
-    for (const int signal : signals) {
+void EndCleanlyOnStopRequests(InterruptHandler onInterrupt) {
+    gOnInterrupt = onInterrupt;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         struct sigaction previous {};
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue; // started to ignore it (nohup, a background job): go on ignoring it
         struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
+        action.sa_handler =
+            signal == SIGINT && onInterrupt != nullptr ? OnInterruptSignal : OnTerminationSignal;
         sigfillset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void EndForInterrupt() {
+    EndNowRemovingTemporary(128 + SIGINT);
 }
 
 void EndNowRemovingTemporary(int status) {
