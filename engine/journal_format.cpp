@@ -111,7 +111,7 @@ std::optional<Change> ChangeIn(const std::vector<std::string_view>& fields) {
         const auto old = FileIn(fields[4]);
         if (!kept || !old)
             return std::nullopt;
-        change.keptAt = std::move(*kept);
+        change.kept.text = std::move(*kept);
         change.old = *old;
     }
     const auto written = FileIn(fields[expected - 1]);
@@ -219,7 +219,7 @@ std::string ChangeLine(const Change& change) {
     const std::string place = EncodedField(change.path) + " " + FolderField(change.folder);
     switch (change.kind) {
     case ChangeKind::ReplacedFile:
-        line = std::string(kReplace) + " " + place + " " + EncodedField(change.keptAt) + " " +
+        line = std::string(kReplace) + " " + place + " " + EncodedField(change.kept.text) + " " +
                FileField(change.old) + " " + FileField(change.written);
         break;
     case ChangeKind::CreatedFile:

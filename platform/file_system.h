@@ -197,14 +197,24 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A file a copy kept rather than replaced outright (see trash.h): the
+// platform's own token for it, given when the file is kept and taken back
+// to restore it. Its text is what journals keep and what reports show; it
+// is empty when nothing was kept.
+struct KeptFile {
+    std::string text;
+    bool Empty() const { return text.empty(); }
+    friend bool operator==(const KeptFile&, const KeptFile&) = default;
+};
+
 // A copy's change as it is about to be made: the complete new content,
 // still under a temporary name, and, when it replaces a file, that file and
-// where in the trash it will go (empty when it is to be deleted).
+// how it will be kept (nothing when it is to be deleted).
 struct PlannedCopy {
     bool replacing = false;
     FileIdentity written;
     FileIdentity replaced; // when replacing
-    std::string keptAt;    // when replacing
+    KeptFile kept;         // when replacing
 };
 
 // Told of a copy's change before anything is changed. The change is made
@@ -221,11 +231,11 @@ struct CopyOutcome {
     bool TookPlace() const { return failure == CopyFailure::None; }
 
     // What a copy that took place changed: nothing (a file onto itself), a
-    // new file, or a file replaced; where the replaced file went (its path
-    // in the trash, empty when it was deleted); and what was written, as the
-    // file system keeps it.
+    // new file, or a file replaced; how the replaced file was kept (nothing
+    // when it was deleted); and what was written, as the file system keeps
+    // it.
     enum class Change { None, Created, Replaced } change = Change::None;
-    std::string keptAt;
+    KeptFile kept;
     FileIdentity written;
 };
 

@@ -143,7 +143,7 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
         place.emplace(folder, name);
         if (!place->Reserved())
             return CopyOutcome{CopyFailure::NotTrashed, place->Reservation().detail};
-        planned.keptAt = place->TrashedPath();
+        planned.kept = place->Token();
     }
     std::string why;
     if (noteFirst && !noteFirst(planned, why))
@@ -169,7 +169,7 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
     CopyOutcome outcome;
     outcome.change =
         planned.replacing ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
-    outcome.keptAt = planned.keptAt;
+    outcome.kept = planned.kept;
     outcome.written = planned.written;
     return outcome;
 }

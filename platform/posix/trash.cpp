@@ -1,3 +1,23 @@
+// The user's trash, laid out as the freedesktop.org desktops share it, so
+// that every file manager shows what is in it and can put it back: a
+// files/ folder holding the trashed files and an info/ folder holding one
+// NAME.trashinfo record for each.
+//
+// A file goes to the home trash ($XDG_DATA_HOME/Trash) when it lies on the
+// same file system (and mount) as that trash; otherwise to the trash at the
+// top folder of its own mount: $topdir/.Trash/$uid when the administrator
+// has made a shared .Trash (a real folder with the sticky bit), else
+// $topdir/.Trash-$uid, made with mode 0700 when missing. A file never
+// crosses to another file system, so putting it in the trash is a rename
+// or a link, never a copy.
+//
+// A trash is used only when it is the user's own: its folders belong to
+// the user the program runs as, and are closed to others (a folder of the
+// user's open to others is closed first; on a file system that holds no
+// modes, an open mode is accepted, as the desktops accept it).
+//
+// A kept file's token is its path in the trash's files/ folder.
+
 #include "trash.h"
 
 #include "entry_kind.h"
@@ -532,18 +552,17 @@ void RemoveRecordOf(int filesFd, const std::string& trashName) {
 
 } // namespace
 
-TrashedFile InspectTrashed(const std::string& trashedPath) {
-    TrashedAt at = OpenTrashed(trashedPath);
+TrashedFile InspectKept(const KeptFile& kept) {
+    TrashedAt at = OpenTrashed(kept.text);
     TrashedFile found{at.trust, std::nullopt};
     if (at.files.Valid())
         found.file = RegularFileAt(at.files, at.name);
     return found;
 }
 
-TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentity& expected,
-                               const FolderHandle& folder, const std::string& name,
-                               bool replacing) {
-    TrashedAt at = OpenTrashed(trashedPath);
+TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
+                         const FolderHandle& folder, const std::string& name, bool replacing) {
+    TrashedAt at = OpenTrashed(kept.text);
     if (!at.trust.Done())
         return at.trust;
     const int filesFd = NativeHandleAccess::Fd(at.files);
@@ -559,9 +578,9 @@ TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentit
     return {};
 }
 
-TrashOutcome DropSecondName(const std::string& trashedPath, const FileIdentity& expected,
-                            const FolderHandle& folder, const std::string& name) {
-    TrashedAt at = OpenTrashed(trashedPath);
+TrashOutcome DropKeptSecondName(const KeptFile& kept, const FileIdentity& expected,
+                                const FolderHandle& folder, const std::string& name) {
+    TrashedAt at = OpenTrashed(kept.text);
     if (!at.trust.Done())
         return at.trust;
     const int filesFd = NativeHandleAccess::Fd(at.files);

@@ -204,7 +204,7 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
     journal.FolderMade(0, {1, 2});
     platform::PlannedCopy planned;
     planned.replacing = true;
-    planned.keptAt = "/t/files/g";
+    planned.kept = {"/t/files/g"};
     planned.replaced = {{{1, 3}}, 4, 5, 6, 7};
     planned.written = {{{1, 8}}, 9, 10, 11, 12};
     std::string detail;
