@@ -3,6 +3,7 @@
 
 #include "entry_kind.h"
 #include "fd.h"
+#include "file_calls.h"
 #include "file_system.h"
 #include "native_handle.h"
 #include "temporary_files.h"
@@ -125,10 +126,6 @@ int OpenSource(int dirFd, const std::string& name) {
         return ::openat(dirFd, name.c_str(),
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Moves the complete copy over its destination, or to its free name, once

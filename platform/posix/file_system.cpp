@@ -3,6 +3,7 @@
 
 #include "file_system.h"
 #include "fd.h"
+#include "file_calls.h"
 #include "native_handle.h"
 #include "path_parts.h"
 #include "temporary_files.h"
@@ -16,26 +17,6 @@
 #include <unistd.h>
 
 namespace mirvex::platform {
-
-namespace {
-
-// Writes the whole buffer, going on after short counts and interruptions.
-bool WriteAll(int fd, const char* data, std::size_t length, int& error) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 // A key's text is its device and inode numbers: "device:inode".
 std::string FileKeyText(const FileKey& key) {

@@ -1,4 +1,5 @@
 #include "journal_store.h"
+#include "file_calls.h"
 
 #include "fd.h"
 #include "own_files.h"
@@ -186,7 +187,7 @@ void JournalFile::Remove() {
     struct stat named {};
     if (::fstat(held_->fd, &held) == 0 &&
         ::fstatat(held_->folder, held_->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        SameFile(held, named))
         (void)::unlinkat(held_->folder, held_->name.c_str(), 0);
 }
 

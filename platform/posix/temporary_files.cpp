@@ -4,6 +4,7 @@
 #include "temporary_files.h"
 
 #include "entry_kind.h"
+#include "file_calls.h"
 #include "file_system.h"
 #include "native_handle.h"
 #include "trash.h"
@@ -176,10 +177,8 @@ bool TemporaryFile::ReplaceTarget(const std::string& target, bool targetExists, 
         result = ::renameat(dirFd_, name_.c_str(), dirFd_, target.c_str());
     } else {
         // A file that appeared there since it was found missing was never
-        // compared: it is not replaced.
-        result = ::renameat2(dirFd_, name_.c_str(), dirFd_, target.c_str(), RENAME_NOREPLACE);
-        if (result != 0 && errno == EINVAL) // not offered by this file system
-            result = ::renameat(dirFd_, name_.c_str(), dirFd_, target.c_str());
+        // compared: it is not replaced, on any file system.
+        result = RenameWithoutReplacing(dirFd_, name_.c_str(), dirFd_, target.c_str());
     }
     if (result != 0) {
         error = errno;

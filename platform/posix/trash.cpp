@@ -23,6 +23,7 @@
 #include "entry_kind.h"
 #include "fd.h"
 #include "fd_path.h"
+#include "file_calls.h"
 #include "held_folder.h"
 #include "mounts.h"
 #include "native_handle.h"
@@ -136,7 +137,7 @@ Fd MountTop(int folderFd, const MountKey& file) {
         if (!parent.Valid() || ::fstat(current.Get(), &here) != 0 ||
             ::fstat(parent.Get(), &up) != 0)
             break;
-        if (here.st_dev == up.st_dev && here.st_ino == up.st_ino)
+        if (SameFile(here, up))
             break; // the root
         const auto mount = MountAt(parent.Get(), "", AT_EMPTY_PATH);
         if (!mount || !(*mount == file))
@@ -200,41 +201,10 @@ RecordTime LocalTimeNow() {
                       local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-int RenameNoReplace(int fromFd, const char* from, int toFd, const char* to) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-#endif
-    // Not offered by this file system: check, then rename (a small window).
+// Whether `name` in `dirFd` is the file `kept`.
+bool IsTheFile(int dirFd, const std::string& name, const struct stat& kept) {
     struct stat st {};
-    if (::fstatat(toFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(fromFd, from, toFd, to);
-}
-
-bool SameFile(int dirFd, const std::string& name, const struct stat& kept) {
-    struct stat st {};
-    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           st.st_dev == kept.st_dev && st.st_ino == kept.st_ino;
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, kept);
 }
 
 // Writes the record of a file in `trash` under a name that neither files/
@@ -256,8 +226,8 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
             detail = ErrnoText(errno);
             return std::nullopt;
         }
-        const bool written = WriteAll(out.Get(), record);
-        const int writeError = errno;
+        int writeError = 0;
+        const bool written = WriteAll(out.Get(), record.data(), record.size(), writeError);
         if (!written || ::close(out.Release()) != 0) {
             detail = ErrnoText(written ? errno : writeError);
             (void)::unlinkat(trash.info.Get(), recordName.c_str(), 0);
@@ -432,7 +402,8 @@ TrashOutcome TrashPlace::MoveIn(const FileIdentity* expected) {
     State& s = *state_;
     if (s.stage != State::Stage::Reserved)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
-    if (RenameNoReplace(s.folder.Get(), s.name.c_str(), s.files.Get(), s.trashName.c_str()) != 0)
+    if (RenameWithoutReplacing(s.folder.Get(), s.name.c_str(), s.files.Get(),
+                               s.trashName.c_str()) != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     (void)::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW);
     s.stage = State::Stage::Moved;
@@ -455,16 +426,16 @@ void TrashPlace::GiveBack() {
     case State::Stage::Linked:
         // Only while the file still stands under its own name is the link a
         // second name; otherwise it is all that is left of the file.
-        if (!SameFile(s.folder.Get(), s.name, s.kept))
+        if (!IsTheFile(s.folder.Get(), s.name, s.kept))
             break;
         if (::unlinkat(s.files.Get(), s.trashName.c_str(), 0) == 0)
             s.RemoveRecord();
         break;
     case State::Stage::Moved:
-        if (!SameFile(s.files.Get(), s.trashName, s.kept))
+        if (!IsTheFile(s.files.Get(), s.trashName, s.kept))
             break;
-        if (RenameNoReplace(s.files.Get(), s.trashName.c_str(), s.folder.Get(), s.name.c_str()) ==
-            0)
+        if (RenameWithoutReplacing(s.files.Get(), s.trashName.c_str(), s.folder.Get(),
+                                   s.name.c_str()) == 0)
             s.RemoveRecord();
         break;
     }
@@ -569,8 +540,9 @@ TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
     if (RegularFileAt(at.files, at.name) != expected)
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
     const int to = NativeHandleAccess::Fd(folder);
-    const int renamed = replacing ? ::renameat(filesFd, at.name.c_str(), to, name.c_str())
-                                  : RenameNoReplace(filesFd, at.name.c_str(), to, name.c_str());
+    const int renamed = replacing
+                            ? ::renameat(filesFd, at.name.c_str(), to, name.c_str())
+                            : RenameWithoutReplacing(filesFd, at.name.c_str(), to, name.c_str());
     if (renamed != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     // The file is back; its record is no longer true.
