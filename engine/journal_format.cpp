@@ -1,5 +1,7 @@
 #include "journal_format.h"
 
+#include "hex_text.h"
+
 #include <charconv>
 
 namespace mirvex::journal {
@@ -161,7 +163,6 @@ void ReadLine(const std::vector<std::string_view>& fields, Contents& contents) {
 std::string EncodedField(std::string_view bytes) {
     if (bytes.empty())
         return std::string(kEmptyField);
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string field;
     field.reserve(bytes.size());
     for (const char c : bytes) {
@@ -170,8 +171,7 @@ std::string EncodedField(std::string_view bytes) {
             field.push_back(c);
         } else {
             field.push_back('%');
-            field.push_back(kHex[byte >> 4]);
-            field.push_back(kHex[byte & 0x0F]);
+            AppendHex(field, byte, 2);
         }
     }
     return field;

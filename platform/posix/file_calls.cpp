@@ -23,6 +23,15 @@ bool WriteAll(int fd, const char* data, std::size_t length, int& error) {
     return true;
 }
 
+std::string ShortenedName(const std::string& name, std::size_t length) {
+    if (name.size() <= length)
+        return name;
+    std::size_t end = length;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end; // name[end] continues a character: cut before that character
+    return name.substr(0, end);
+}
+
 int RenameWithoutReplacing(int fromFd, const char* from, int toFd, const char* to) {
 #ifdef RENAME_NOREPLACE
     if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)

@@ -4,6 +4,7 @@
 // written once.
 
 #include <cstddef>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -17,6 +18,10 @@ bool WriteAll(int fd, const char* data, std::size_t length, int& error);
 // at `to`: then it fails with EEXIST. Where the file system cannot promise
 // that in one step, it looks first and renames then (a small window).
 int RenameWithoutReplacing(int fromFd, const char* from, int toFd, const char* to);
+
+// At most `length` bytes of a file name, never cut inside a UTF-8
+// character.
+std::string ShortenedName(const std::string& name, std::size_t length);
 
 // Whether two statuses are of one file.
 inline bool SameFile(const struct stat& a, const struct stat& b) {

@@ -34,16 +34,6 @@ bool IsLowerHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-// At most `length` bytes of `name`, never cut inside a UTF-8 character.
-std::string Shortened(const std::string& name, std::size_t length) {
-    if (name.size() <= length)
-        return name;
-    std::size_t end = length;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-        --end; // name[end] continues a character: cut before that character
-    return name.substr(0, end);
-}
-
 std::uint64_t RandomNumber() {
     std::uint64_t value = 0;
     if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value))
@@ -59,7 +49,7 @@ std::string TemporaryNameFor(const std::string& name) {
     char suffix[kSuffixLength + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx",
                   static_cast<unsigned long long>(RandomNumber()));
-    return "." + Shortened(name, kLongestName - 1 - kMarkerLength - kSuffixLength) + kMarker +
+    return "." + ShortenedName(name, kLongestName - 1 - kMarkerLength - kSuffixLength) + kMarker +
            suffix;
 }
 

@@ -185,12 +185,7 @@ std::optional<TrashFolders> TopTrash(int topFd, const std::string& topPath, cons
 // cuts it, never inside a UTF-8 character.
 std::string TrashNameBase(const std::string& name) {
     constexpr std::size_t kLongest = 255 - 10 - 12; // ".trashinfo" and a ".N" suffix
-    if (name.size() <= kLongest)
-        return name;
-    std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.substr(0, cut);
+    return ShortenedName(name, kLongest);
 }
 
 RecordTime LocalTimeNow() {
