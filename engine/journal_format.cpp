@@ -81,7 +81,7 @@ std::optional<FileIdentity> FileIn(std::string_view field) {
     const auto owner = NumberIn<std::uint32_t>(parts[keyFields + 3]);
     if (!key || !size || !seconds || !nanoseconds || !owner)
         return std::nullopt;
-    return FileIdentity{*key, *size, *seconds, *nanoseconds, *owner};
+    return FileIdentity{{*size, *seconds, *nanoseconds}, *key, *owner};
 }
 
 // The fields of each kind of change after its keyword.

@@ -120,17 +120,24 @@ Listing ListFolder(const FolderHandle& folder);
 // The same for a folder the user named (a path ending in '/').
 Listing ListFolder(const std::string& folder);
 
-// What a look-up of a file name finds.
-struct FileLookup {
+// A file's size and last-write time, which tell whether its content may
+// have changed.
+struct SizeAndTime {
+    std::int64_t size = 0;
+    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
+    std::int32_t lastWriteNanoseconds = 0;
+    friend bool operator==(const SizeAndTime&, const SizeAndTime&) = default;
+};
+
+// What a look-up of a file name finds: what stands there, and when it is a
+// readable file, its size and last-write time.
+struct FileLookup : SizeAndTime {
     enum class State {
         Missing,    // nothing of that name (or no folder to look in)
         NotRegular, // a folder, a symbolic link, a FIFO, a socket, a device
         Unreadable, // a regular file that we may not read
         Readable,
     } state = State::Missing;
-    std::int64_t size = 0;             // when Readable
-    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
-    std::int32_t lastWriteNanoseconds = 0;
     friend bool operator==(const FileLookup&, const FileLookup&) = default;
 };
 // Looks `name` up in `folder` without following a link and without opening
@@ -188,11 +195,8 @@ enum class ReplacedFiles { Trash, Delete };
 // last-write time and owner. A rename or a second name on the same file
 // system keeps all of these, so a file found with the same identity later
 // is the very file, unchanged in size and date.
-struct FileIdentity {
+struct FileIdentity : SizeAndTime {
     FileKey key;
-    std::int64_t size = 0;
-    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
-    std::int32_t lastWriteNanoseconds = 0;
     std::uint32_t owner = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

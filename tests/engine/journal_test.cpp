@@ -55,8 +55,8 @@ TEST(Fields, MalformedFieldsAreRefused) {
 
 std::vector<Change> SampleChanges() {
     const FolderId b{2049, 7};
-    const FileIdentity written{{{2049, 12}}, 5, 1700000000, 123456789, 1000};
-    const FileIdentity old{{{2049, 13}}, 9, -5, 0, 0};
+    const FileIdentity written{{5, 1700000000, 123456789}, {{2049, 12}}, 1000};
+    const FileIdentity old{{9, -5, 0}, {{2049, 13}}, 0};
     return {
         {ChangeKind::CreatedFolder, "/s/b/new folder", b, {}, {}, {}},
         {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {2049, 8}, {}, {}, written},
@@ -205,8 +205,8 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
     platform::PlannedCopy planned;
     planned.replacing = true;
     planned.kept = {"/t/files/g"};
-    planned.replaced = {{{1, 3}}, 4, 5, 6, 7};
-    planned.written = {{{1, 8}}, 9, 10, 11, 12};
+    planned.replaced = {{4, 5, 6}, {{1, 3}}, 7};
+    planned.written = {{9, 10, 11}, {{1, 8}}, 12};
     std::string detail;
     EXPECT_EQ(journal.NoteCopy(platform::OpenNamedFolder(tree.Root()), "g", planned, detail), 1u);
     const auto contents = journal::ParseJournal(Text(journal.Name()));
