@@ -242,7 +242,8 @@ Fd Duplicate(const Fd& fd) {
 // replaces many files in few places, and finding a trash costs a dozen
 // look-ups. It serves files of the same mount while the user's data folder
 // stays the same; one that no longer takes a record (removed meanwhile) is
-// dropped and the trash looked for afresh. The engine runs on one thread.
+// dropped and the trash looked for afresh. Only a walk's own thread keeps
+// files (its look-ahead never does).
 struct LastTrash {
     std::string dataFolder;
     MountKey mount;
@@ -252,6 +253,19 @@ struct LastTrash {
 std::optional<LastTrash>& LastTrashUsed() {
     static std::optional<LastTrash> last;
     return last;
+}
+
+// The path a trash's record names: relative to the top folder for the
+// trash of a top folder, absolute for the home trash.
+std::string RecordedPath(const std::string& originalPath, const TrashFolders& trash) {
+    if (!trash.topFolder)
+        return originalPath;
+    const std::string& top = *trash.topFolder;
+    if (top == "/")
+        return originalPath.substr(1);
+    if (originalPath.compare(0, top.size() + 1, top + "/") == 0)
+        return originalPath.substr(top.size() + 1);
+    return originalPath;
 }
 
 } // namespace
@@ -270,6 +284,65 @@ struct TrashPlace::State {
 
     std::string RecordName() const { return trashName + kRecordSuffix; }
     void RemoveRecord() const { (void)::unlinkat(info.Get(), RecordName().c_str(), 0); }
+
+    // What the record says: where the file was, and when it was trashed.
+    struct Record {
+        std::string originalPath;
+        std::string base; // the name it is kept under, before a number is added
+        RecordTime time;
+    };
+
+    // Writes the record in `trash` and holds its folders: the place is
+    // reserved. False (and why) when that trash takes no record.
+    bool TakePlaceIn(const TrashFolders& trash, const Record& record, std::string& detail) {
+        const auto written = WriteRecord(
+            trash, record.base,
+            TrashInfoText(RecordedPath(record.originalPath, trash), record.time), detail);
+        if (!written)
+            return false;
+        files = Duplicate(trash.files);
+        info = Duplicate(trash.info);
+        trashName = *written;
+        trashedPath = trash.root + "/files/" + *written;
+        stage = Stage::Reserved;
+        return true;
+    }
+
+    // Reserves a place for a file on the mount `file` in the trash it
+    // belongs in: the one used last when it still fits, else the home
+    // trash, and only for a file on another file system a trash at the top
+    // folder of its own (made when missing).
+    void Reserve(const MountKey& file, const Record& record) {
+        std::string detail = ErrnoText(EXDEV);
+        const std::string dataFolder = UserDataFolder();
+        std::optional<LastTrash>& last = LastTrashUsed();
+        if (last && last->dataFolder == dataFolder && last->mount == file) {
+            if (TakePlaceIn(last->folders, record, detail))
+                return;
+            last.reset();
+        }
+        auto takeAndKeep = [&](std::optional<TrashFolders>& trash) {
+            if (!trash || !TakePlaceIn(*trash, record, detail))
+                return false;
+            last = LastTrash{dataFolder, file, std::move(*trash)};
+            return true;
+        };
+        bool homeFileSystem = false;
+        if (auto home = HomeTrash(file, homeFileSystem, detail); takeAndKeep(home))
+            return;
+        if (!homeFileSystem) {
+            const Fd top = MountTop(folder.Get(), file);
+            const auto topPath = top.Valid() ? RealPathOfFd(top.Get()) : std::nullopt;
+            for (const bool shared : {true, false}) {
+                if (!topPath)
+                    break;
+                if (auto trash = TopTrash(top.Get(), *topPath, file, shared, detail);
+                    takeAndKeep(trash))
+                    return;
+            }
+        }
+        reservation = TrashOutcome{TrashFailure::NoTrash, detail};
+    }
 };
 
 TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
@@ -283,70 +356,13 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
         s.reservation = TrashOutcome{TrashFailure::NotMoved, ErrnoText(file ? EINVAL : errno)};
         return;
     }
-
     const auto folderPath = RealPathOfFd(s.folder.Get());
     if (!folderPath) {
         s.reservation = TrashOutcome{TrashFailure::NoTrash, ErrnoText(ENOENT)};
         return;
     }
-    const std::string originalPath = JoinFullPath(*folderPath, name);
-    const std::string base = TrashNameBase(name);
-    const RecordTime now = LocalTimeNow();
-    std::string detail = ErrnoText(EXDEV);
-
-    auto take = [&](const TrashFolders& trash) {
-        std::string recorded = originalPath;
-        if (trash.topFolder) {
-            const std::string& top = *trash.topFolder;
-            if (top == "/")
-                recorded = originalPath.substr(1);
-            else if (originalPath.compare(0, top.size() + 1, top + "/") == 0)
-                recorded = originalPath.substr(top.size() + 1);
-        }
-        const auto trashName = WriteRecord(trash, base, TrashInfoText(recorded, now), detail);
-        if (!trashName)
-            return false;
-        s.files = Duplicate(trash.files);
-        s.info = Duplicate(trash.info);
-        s.trashName = *trashName;
-        s.trashedPath = trash.root + "/files/" + *trashName;
-        s.stage = State::Stage::Reserved;
-        return true;
-    };
-
-    const std::string dataFolder = UserDataFolder();
-    std::optional<LastTrash>& last = LastTrashUsed();
-    if (last && last->dataFolder == dataFolder && last->mount == *file) {
-        if (take(last->folders))
-            return;
-        last.reset();
-    }
-    auto takeAndKeep = [&](std::optional<TrashFolders>& trash) {
-        if (!trash || !take(*trash))
-            return false;
-        last = LastTrash{dataFolder, *file, std::move(*trash)};
-        return true;
-    };
-
-    // The home trash first; the top folder's trashes are looked for (and
-    // made) only for a file on another file system.
-    bool homeFileSystem = false;
-    if (auto home = HomeTrash(*file, homeFileSystem, detail); takeAndKeep(home))
-        return;
-    if (homeFileSystem) {
-        s.reservation = TrashOutcome{TrashFailure::NoTrash, detail};
-        return;
-    }
-    const Fd top = MountTop(s.folder.Get(), *file);
-    const auto topPath = top.Valid() ? RealPathOfFd(top.Get()) : std::nullopt;
-    if (topPath) {
-        for (const bool shared : {true, false}) {
-            if (auto trash = TopTrash(top.Get(), *topPath, *file, shared, detail);
-                takeAndKeep(trash))
-                return;
-        }
-    }
-    s.reservation = TrashOutcome{TrashFailure::NoTrash, detail};
+    s.Reserve(*file,
+              State::Record{JoinFullPath(*folderPath, name), TrashNameBase(name), LocalTimeNow()});
 }
 
 TrashPlace::~TrashPlace() {
