@@ -1,6 +1,7 @@
 #include "look_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -14,12 +15,18 @@ using platform::ListedEntry;
 // Entries of a folder looked up in one task.
 constexpr std::size_t kBlockEntries = 128;
 // Tasks that threads may have done ahead of the walk and it has not used.
-constexpr std::size_t kMostAhead = 48;
+constexpr std::size_t kMostAhead = 96;
 // How many levels below the pair it started at the look-ahead goes; the
 // walk starts it again deeper down from handles of its own.
 constexpr std::size_t kMostDepth = 16;
 
 constexpr std::size_t kListing = SIZE_MAX;
+
+// Threads at the start. While the system answers from its cache, two keep
+// up with the walk on a small machine and more only contend; a task that
+// takes longer than this waited for the disk, and each one adds a thread.
+constexpr unsigned kFirstThreads = 2;
+constexpr auto kSlowTask = std::chrono::milliseconds(4);
 
 bool NeedsLookUp(ListedEntry::Kind kind) {
     return kind == ListedEntry::Kind::File || kind == ListedEntry::Kind::Other;
@@ -90,8 +97,9 @@ bool LookAhead::TaskOrder::operator()(const Task* a, const Task* b) const {
     return a < b; // never two tasks in one place; kept strict all the same
 }
 
-LookAhead::LookAhead(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i)
+LookAhead::LookAhead(unsigned threads) : mostThreads_(threads) {
+    std::lock_guard lock(mutex_); // the threads may add more as they start
+    for (unsigned i = 0; i < std::min(threads, kFirstThreads); ++i)
         threads_.emplace_back([this] { Work(); });
 }
 
@@ -120,9 +128,15 @@ void LookAhead::Work() {
         ++ahead_;
         ++task.folder->running;
         lock.unlock();
+        const auto started = std::chrono::steady_clock::now();
         Perform(task);
+        const bool slow = std::chrono::steady_clock::now() - started > kSlowTask;
         lock.lock();
         Finished(task);
+        // The disk, not the processor, sets the pace: more questions in
+        // flight at once let it answer them in its own best order.
+        if (slow && !closing_ && threads_.size() < mostThreads_)
+            threads_.emplace_back([this] { Work(); });
     }
 }
 

@@ -35,7 +35,9 @@ public:
     // order. Opaque to the walk, and valid until the walk leaves it.
     struct Folder;
 
-    // Without threads, every request is answered on the caller's thread.
+    // With at most `threads` threads, more of them while the disk is slow
+    // to answer; without threads, every request is answered on the
+    // caller's thread.
     explicit LookAhead(unsigned threads);
     ~LookAhead();
     LookAhead(const LookAhead&) = delete;
@@ -106,7 +108,8 @@ private:
     std::size_t ahead_ = 0;               // tasks taken by threads and not yet used
     bool closing_ = false;
     std::unique_ptr<Folder> top_;
-    std::vector<std::thread> threads_;
+    const unsigned mostThreads_;
+    std::vector<std::thread> threads_; // grows under the lock, until closing
 };
 
 } // namespace mirvex

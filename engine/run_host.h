@@ -23,9 +23,9 @@ public:
     virtual void ClearLog() = 0;
 };
 
-// Enough threads to keep a disk's queue full when its cache is cold, few
-// enough to cost little when it is warm.
-inline constexpr unsigned kLookAheadThreads = 4;
+// The most threads a walk's look-ahead runs: enough to keep a disk's queue
+// full when its cache is cold. While the cache answers, it runs fewer.
+inline constexpr unsigned kLookAheadThreads = 8;
 
 // Everything the engine needs from the program that runs it: the window, the
 // command-line front end or a test. Each setting is read at the moment the
