@@ -59,6 +59,8 @@ public:
 
     // The caret and the selection, as byte offsets into Utf8Text().
     Offset CaretOffset() const { return caret_; }
+    // Selects from `anchor` to `caret`, both at character boundaries.
+    void Select(Offset anchor, Offset caret);
     bool HasSelection() const { return caret_ != anchor_; }
     QString SelectedText() const;
     void SelectAll();

@@ -57,6 +57,13 @@ void LogPane::DeleteSelection() {
         InsertText(QString());
 }
 
+void LogPane::Select(Offset anchor, Offset caret) {
+    anchor_ = std::clamp<Offset>(anchor, 0, text_.Size());
+    MoveCaret(std::clamp<Offset>(caret, 0, text_.Size()), true);
+    desiredX_ = -1;
+    EnsureCaretVisible();
+}
+
 void LogPane::SelectAll() {
     anchor_ = 0;
     caret_ = text_.Size();
