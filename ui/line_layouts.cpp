@@ -90,6 +90,10 @@ const LineLayouts::Line& LineLayouts::Get(const TextStore& text, TextStore::Line
 }
 
 void LineLayouts::ForgetFrom(TextStore::LineNumber line) {
+    // Called for every block a run appends: most often there is nothing
+    // laid out that far down.
+    if (lines_.empty() || lines_.rbegin()->first < line)
+        return;
     lines_.erase(lines_.lower_bound(line), lines_.end());
 }
 

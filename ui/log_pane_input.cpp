@@ -82,7 +82,12 @@ QMenu* LogPane::CreateContextMenu() {
 void LogPane::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = CreateContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // Asked for from the keyboard, the menu opens at the caret.
+    const QRect caret = CaretRect();
+    if (event->reason() == QContextMenuEvent::Keyboard && !caret.isNull())
+        menu->popup(viewport()->mapToGlobal(caret.bottomLeft()));
+    else
+        menu->popup(event->globalPos());
 }
 
 void LogPane::mousePressEvent(QMouseEvent* event) {

@@ -181,13 +181,14 @@ void TextStore::AppendToChunk(Chunk& chunk, std::string_view piece) {
 }
 
 void TextStore::StartChunk() {
-    // The full chunk keeps no spare room; the new one has room for a chunk.
+    // The full chunk keeps no spare room; the new one has room for a chunk
+    // and the end of a line, so that it seldom grows.
     ShrinkIfSpare(chunks_.back().bytes);
     ShrinkIfSpare(chunks_.back().breaks);
     Chunk next;
     next.firstByte = size_;
     next.firstLine = breaks_;
-    next.bytes.reserve(chunkBytes_ + chunkBytes_ / 16);
+    next.bytes.reserve(chunkBytes_ + std::min<std::size_t>(chunkBytes_, 1024));
     chunks_.push_back(std::move(next));
 }
 
