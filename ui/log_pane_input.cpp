@@ -13,6 +13,7 @@
 #include <QTextCharFormat>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -23,6 +24,9 @@ QString ShortcutSuffix(QKeySequence::StandardKey key) {
         return {};
     return u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
 }
+
+// The largest selection, in bytes, that an input method is told about.
+constexpr qint64 kLargestSelectionForInputMethod = 64 * 1024;
 
 // A text of Qt's own editing menu, translated as Qt translates it.
 QString EditorText(const char* text) {
@@ -310,7 +314,10 @@ QVariant LogPane::inputMethodQuery(Qt::InputMethodQuery query) const {
         return text.Text();
     }
     case Qt::ImCurrentSelection:
-        return SelectedText();
+        // Input methods ask at every move of the caret: a selection of the
+        // whole log is not worth converting each time.
+        return std::abs(caret_ - anchor_) <= kLargestSelectionForInputMethod ? SelectedText()
+                                                                             : QString();
     case Qt::ImAbsolutePosition:
         return static_cast<qlonglong>(caret_);
     default:
