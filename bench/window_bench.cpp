@@ -61,18 +61,18 @@ int Run(TimedWindow& window, const QString& path1, const QString& path2, const Q
     timer.start();
     QTest::mouseClick(window.BtnRun, Qt::LeftButton);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    const QString text = window.Memo->Text();
+    const std::string text = window.Memo->Utf8Text();
     QFile out(logFile);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
-    out.write(text.toUtf8());
+    out.write(text.data(), static_cast<qint64>(text.size()));
     std::printf("run_seconds %.3f\n", seconds);
     std::printf("yields %ld\n", window.yields);
     std::printf("yield_mean_us %.1f\n",
                 window.yields ? window.totalYieldNs / 1e3 / double(window.yields) : 0.0);
     std::printf("yield_longest_ms %.2f\n", window.longestYieldNs / 1e6);
-    std::printf("pane_lines %lld\n", static_cast<long long>(text.count(u'\n')));
-    std::printf("pane_paragraphs %d\n", window.Memo->document()->blockCount());
+    std::printf("pane_lines %lld\n", static_cast<long long>(window.Memo->LineCount() - 1));
+    std::printf("pane_held_mib %.1f\n", window.Memo->HeldBytes() / 1048576.0);
     std::printf("rss_kib %ld\n", ResidentKiB());
     return 0;
 }
@@ -110,8 +110,8 @@ int Append(TimedWindow& window, long lines) {
     std::printf("rss_mib %.1f\n", after / 1024.0);
     std::printf("full_pane_block_and_yield_us %.1f\n", tailSeconds * 1e6 / 10000.0);
     std::printf("full_pane_yield_longest_ms %.2f\n", window.longestYieldNs / 1e6);
-    std::printf("pane_lines %lld\n", static_cast<long long>(window.Memo->Text().count(u'\n')));
-    std::printf("pane_paragraphs %d\n", window.Memo->document()->blockCount());
+    std::printf("pane_lines %lld\n", static_cast<long long>(window.Memo->LineCount() - 1));
+    std::printf("pane_held_mib %.1f\n", window.Memo->HeldBytes() / 1048576.0);
     return 0;
 }
 

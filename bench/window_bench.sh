@@ -87,7 +87,7 @@ for files in "${sizes[@]}"; do
     printf '%-40s %8s s  peak %6d KiB\n' "window (whole process)" "$win_s" \
         "$(printf '%s\n' "${window_rss[@]}" | median)"
     printf '%-40s %8s s\n' "window (Run click to return)" "$run_s"
-    grep -E '^(yields|yield_mean_us|pane_lines|pane_paragraphs) ' "$work/window.out" | sed 's/^/  window /'
+    grep -E '^(yields|yield_mean_us|pane_lines|pane_held_mib) ' "$work/window.out" | sed 's/^/  window /'
     awk -v w="$worst" 'BEGIN { printf "  window longest yield of all runs: %.2f ms  goal < 50%s\n", w,
         (w < 50 ? "" : "  over goal") }'
     # The goal is the run's: the window's whole process also starts Qt and,

@@ -518,8 +518,8 @@ void TFrmMain::BtnSaveClick() {
 
 void TFrmMain::SaveLogTo(const QString& path) {
     // The whole pane, text waiting to show included, as it is now.
-    const mirvex::platform::WriteOutcome outcome = mirvex::SaveLogText(
-        PathBytes(path), Memo->Text().toStdString(), FontHalfPoints(Memo->font()));
+    const mirvex::platform::WriteOutcome outcome =
+        mirvex::SaveLogText(PathBytes(path), Memo->Utf8Text(), FontHalfPoints(Memo->font()));
     if (!outcome.Written())
         MirvexApplication::ShowStandardError(
             mirvex::SaveFailureMessage(outcome, path.toStdString()));

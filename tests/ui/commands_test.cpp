@@ -24,8 +24,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -995,10 +993,11 @@ private slots:
         const QString side2 = FreshFolder(QStringLiteral("clear2"));
         TFrmMain window;
         window.show();
-        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(window.Memo, QStringLiteral("typed"));
         QTest::mouseClick(window.BtnClear, Qt::LeftButton);
-        QCOMPARE(window.Memo->document()->characterCount(), 1); // the empty block alone
+        QCOMPARE(window.Memo->Utf8Text(), std::string());
+        QCOMPARE(window.Memo->LineCount(), 1); // the empty line alone
         window.EditDir1->setText(side1);
         window.EditDir2->setText(side2);
         window.ChkBoxAuto2->setChecked(false);

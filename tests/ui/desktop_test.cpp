@@ -214,14 +214,13 @@ private slots:
         QVERIFY(lookIn != nullptr);
         QCOMPARE(lookIn->text(), QStringLiteral("查找范围："));
 
-        std::unique_ptr<QMenu> menu(window.Memo->createStandardContextMenu());
+        std::unique_ptr<QMenu> menu(window.Memo->CreateContextMenu());
         QStringList texts;
         for (const QAction* action : menu->actions()) {
             if (!action->isSeparator())
                 texts << action->text().section(u'\t', 0, 0);
         }
-        QCOMPARE(texts, (QStringList{QStringLiteral("撤消(&U)"), QStringLiteral("重做(&R)"),
-                                     QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"),
+        QCOMPARE(texts, (QStringList{QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"),
                                      QStringLiteral("粘贴(&P)"), QStringLiteral("删除"),
                                      QStringLiteral("全选")}));
     }

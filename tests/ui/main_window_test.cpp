@@ -271,13 +271,12 @@ private slots:
                 QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
         }
 
-        // The pane: "就绪" and an empty line, editable, wrapping, vertical bar only.
+        // The pane: "就绪" and an empty line, vertical bar only; Tab moves on.
         QCOMPARE(PaneText(window), QStringLiteral("就绪\n"));
         QVERIFY(window.Memo->AtLineStart());
-        QVERIFY(!window.Memo->isReadOnly());
-        QCOMPARE(window.Memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(window.Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QVERIFY(window.Memo->tabChangesFocus());
 
         QCOMPARE(window.PageControl1->count(), 1);
         QCOMPARE(window.PageControl1->currentWidget(), window.TabFiles);
@@ -292,6 +291,14 @@ private slots:
                                     window.BtnSave, window.BtnClear})
             QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
         QVERIFY(!QApplication::windowIcon().isNull());
+
+        // The pane is editable, and wraps a line too long for its width.
+        QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
+        const QString longLine = QStringLiteral("wrapped ").repeated(60);
+        QTest::keyClicks(window.Memo, longLine);
+        QCOMPARE(PaneText(window), QStringLiteral("就绪\n") + longLine);
+        QVERIFY(window.Memo->LineRect(1).height() >=
+                3 * QFontMetrics(window.Memo->font()).lineSpacing());
     }
 
     // The window resized: the path boxes and the pane share the extra
@@ -913,7 +920,7 @@ private slots:
         window.show();
         window.EditDir1->setText(Path(path1));
         window.EditDir2->setText(Path(path2));
-        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(window.Memo, QStringLiteral("notes"));
         const QString paneBefore = PaneText(window);
         QSignalSpy countsShown(&window.Status(), &RunStatus::CountsShown);
@@ -1298,7 +1305,7 @@ private slots:
         TFrmMain window;
         window.show();
         window.Memo->setPlainText(before);
-        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
         for (QChar c : typed) {
             if (c == u'\n')
                 QTest::keyClick(window.Memo, Qt::Key_Return);
@@ -1306,7 +1313,7 @@ private slots:
                 QTest::keyClicks(window.Memo, QString(c));
         }
         // The caret goes back to the top: the engine still appends at the end.
-        window.Memo->moveCursor(QTextCursor::Start);
+        QTest::keyClick(window.Memo, Qt::Key_Home, Qt::ControlModifier);
         mirvex::AppendBlock(window.Log(), "块1");
         mirvex::AppendBlock(window.Log(), "块2\n第二行\n");
         QCOMPARE(PaneText(window), after);
@@ -1319,7 +1326,7 @@ private slots:
         window.show();
         window.Memo->ClearLog();
         mirvex::AppendBlock(window.Log(), "块1");
-        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(window.Memo, QStringLiteral("ab"));
         mirvex::AppendBlock(window.Log(), "块2");
         QCOMPARE(PaneText(window), QStringLiteral("块1\nab\n块2"));
@@ -1344,7 +1351,7 @@ private slots:
         expected += QStringLiteral("块\n\n");
         QCOMPARE(PaneText(window), expected);
 
-        window.Memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(window.Memo, QStringLiteral("ab"));
         QVERIFY(!window.Memo->AtLineStart());
         mirvex::AppendBlock(window.Log(), "尾");

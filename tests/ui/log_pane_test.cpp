@@ -1,0 +1,409 @@
+// The results pane on its own: following the end while a run appends,
+// staying put when scrolled up, reaching the end of wrapped lines, editing
+// by keys, mouse and input method, the clipboard and the selection.
+
+#include "log_pane.h"
+#include "run_log.h"
+#include "ui_test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// A pane of 300 x 200 in a window of its own, beside a line edit that can
+// take the focus from it, in the window's font.
+struct PaneWindow {
+    QWidget window;
+    LogPane* pane = new LogPane(&window);
+    QLineEdit* other = new QLineEdit(&window);
+
+    PaneWindow() {
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(12);
+        pane->setFont(font);
+        pane->setGeometry(0, 0, 300, 200);
+        other->setGeometry(0, 210, 300, 20);
+        window.resize(300, 240);
+        window.show();
+    }
+
+    QWidget* Viewport() const { return pane->viewport(); }
+    int ViewportHeight() const { return pane->viewport()->height(); }
+    // The whole of a line, or its end at least, is on screen.
+    bool EndShown(LogPane::LineNumber line) const {
+        const QRect rect = pane->LineRect(line);
+        return !rect.isEmpty() && rect.bottom() < ViewportHeight();
+    }
+};
+
+void Wheel(QWidget* viewport, int notches) {
+    const QPointF at(50, 50);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+void Mouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// What an input method asks a widget.
+QVariant Query(QWidget* widget, Qt::InputMethodQuery query) {
+    return widget->inputMethodQuery(query);
+}
+
+QString Repeated(const QString& text, int times) {
+    return text.repeated(times);
+}
+
+} // namespace
+
+class LogPaneTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A reader at the end keeps seeing the newest lines; one who scrolled
+    // up stays where they are until they go back to the end.
+    void followsTheEndUnlessScrolledUp() {
+        PaneWindow view;
+        for (int i = 0; i < 300; ++i)
+            mirvex::AppendBlock(*view.pane, "第" + std::to_string(i) + "行");
+        // Shown a moment later, without being asked.
+        QTRY_VERIFY(view.pane->ShowsEnd() && view.EndShown(view.pane->LineCount() - 1));
+        QScrollBar* bar = view.pane->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->value(), bar->maximum());
+
+        Wheel(view.Viewport(), 1);
+        const LogPane::LineNumber first = view.pane->FirstVisibleLine();
+        QVERIFY(!view.pane->ShowsEnd());
+        QCOMPARE(bar->value(), static_cast<int>(first));
+        for (int i = 0; i < 100; ++i)
+            mirvex::AppendBlock(*view.pane, "更多" + std::to_string(i));
+        view.pane->Flush();
+        QCOMPARE(view.pane->FirstVisibleLine(), first);
+        QVERIFY(!view.pane->ShowsEnd());
+
+        bar->setValue(bar->maximum());
+        QVERIFY(view.pane->ShowsEnd());
+        mirvex::AppendBlock(*view.pane, "最后");
+        view.pane->Flush();
+        QVERIFY(view.pane->ShowsEnd());
+        QVERIFY(view.EndShown(view.pane->LineCount() - 1));
+        QCOMPARE(view.pane->Text().section(u'\n', -2, -2), QStringLiteral("最后"));
+    }
+
+    // Lines that wrap, and a last line taller than the view: the scroll
+    // bar, the wheel, PageDown and Ctrl+End all reach the end of the text.
+    void wrappedLinesReachTheEnd() {
+        PaneWindow view;
+        const QString wrapped = Repeated(QStringLiteral("wrapped words "), 8);
+        for (int i = 0; i < 50; ++i)
+            mirvex::AppendBlock(*view.pane, wrapped.toStdString());
+        view.pane->AppendText(Repeated(QStringLiteral("tall last line "), 80).toStdString());
+        view.pane->Flush();
+        const LogPane::LineNumber last = view.pane->LineCount() - 1;
+        QVERIFY(view.pane->LineRect(last).height() > view.ViewportHeight());
+        QVERIFY(view.pane->ShowsEnd());
+        QVERIFY(view.EndShown(last));
+
+        QScrollBar* bar = view.pane->verticalScrollBar();
+        bar->setValue(0);
+        QCOMPARE(view.pane->FirstVisibleLine(), LogPane::LineNumber{0});
+        QVERIFY(!view.EndShown(last));
+        bar->setValue(bar->maximum());
+        QVERIFY(view.EndShown(last));
+
+        bar->setValue(0);
+        for (int notches = 0; notches < 500 && !view.pane->ShowsEnd(); ++notches)
+            Wheel(view.Viewport(), -1);
+        QVERIFY(view.EndShown(last));
+        Wheel(view.Viewport(), 1);
+        QVERIFY(!view.EndShown(last));
+
+        // PageDown from the top to the end, and PageUp back.
+        QTest::keyClick(view.pane, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(view.pane->FirstVisibleLine(), LogPane::LineNumber{0});
+        for (int pages = 0; pages < 200 && !view.pane->ShowsEnd(); ++pages)
+            QTest::keyClick(view.pane, Qt::Key_PageDown);
+        QVERIFY(view.EndShown(last));
+        QCOMPARE(view.pane->LineCount() - 1, last);
+        // Once the end shows, PageDown takes the caret to the last row.
+        QTest::keyClick(view.pane, Qt::Key_PageDown);
+        const QRect lastRow = view.pane->CaretRect();
+        QVERIFY(view.pane->ShowsEnd());
+        QVERIFY(lastRow.bottom() <= view.pane->LineRect(last).bottom());
+        QVERIFY(lastRow.bottom() > view.pane->LineRect(last).bottom() - lastRow.height());
+        for (int pages = 0; pages < 200 && view.pane->CaretOffset() != 0; ++pages)
+            QTest::keyClick(view.pane, Qt::Key_PageUp);
+        QCOMPARE(view.pane->FirstVisibleLine(), LogPane::LineNumber{0});
+
+        QTest::keyClick(view.pane, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(static_cast<std::size_t>(view.pane->CaretOffset()), view.pane->Utf8Text().size());
+        const QRect caret = view.pane->CaretRect();
+        QVERIFY(caret.top() >= 0 && caret.bottom() < view.ViewportHeight());
+    }
+
+    // The engine appends at the very end, whatever the caret and the
+    // selection; both stay on the text they were on.
+    void typingThenAppending() {
+        PaneWindow view;
+        view.pane->setPlainText(QStringLiteral("一\n二\n三\n"));
+        view.pane->Select(4, 4); // before 二
+        QTest::keyClicks(view.pane, QStringLiteral("ab"));
+        QTest::keyClick(view.pane, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(view.pane->SelectedText(), QStringLiteral("b"));
+        QVERIFY(view.pane->AtLineStart());
+        mirvex::AppendBlock(*view.pane, "块");
+        QCOMPARE(view.pane->Text(), QStringLiteral("一\nab二\n三\n块\n"));
+        QCOMPARE(view.pane->SelectedText(), QStringLiteral("b"));
+        QTest::keyClicks(view.pane, QStringLiteral("X"));
+        QCOMPARE(view.pane->Text(), QStringLiteral("一\naX二\n三\n块\n"));
+
+        // Typed at the end, the next block starts on a line of its own.
+        QTest::keyClick(view.pane, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view.pane, QStringLiteral("cd"));
+        QVERIFY(!view.pane->AtLineStart());
+        mirvex::AppendBlock(*view.pane, "尾");
+        QCOMPARE(view.pane->Text(), QStringLiteral("一\naX二\n三\n块\ncd\n尾"));
+    }
+
+    // Editing keys: the text and the caret after them.
+    void editingKeys_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret"); // byte offset
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caretAfter");
+        const int shift = Qt::ShiftModifier;
+        const int control = Qt::ControlModifier;
+        QTest::newRow("Backspace joins lines")
+            << "ab\ncd" << 3 << QList<int>{Qt::Key_Backspace} << ""
+            << "abcd" << 2;
+        QTest::newRow("Delete joins lines") << "ab\ncd" << 2 << QList<int>{Qt::Key_Delete} << ""
+                                            << "abcd" << 2;
+        QTest::newRow("Enter splits a line") << "abcd" << 2 << QList<int>{Qt::Key_Return} << ""
+                                             << "ab\ncd" << 3;
+        QTest::newRow("Backspace takes a Chinese character")
+            << "中文" << 6 << QList<int>{Qt::Key_Backspace} << ""
+            << "中" << 3;
+        QTest::newRow("Delete takes a Chinese character")
+            << "中文" << 0 << QList<int>{Qt::Key_Delete} << ""
+            << "文" << 0;
+        QTest::newRow("Shift+Right selects, Delete deletes")
+            << "abcdef" << 1
+            << QList<int>{shift | Qt::Key_Right, shift | Qt::Key_Right, Qt::Key_Delete} << ""
+            << "adef" << 1;
+        QTest::newRow("typing replaces the selection")
+            << "abc\ndef" << 1 << QList<int>{shift | Qt::Key_Down} << "X"
+            << "aXef" << 2;
+        QTest::newRow("Home, then typing") << "abc\ndef" << 6 << QList<int>{Qt::Key_Home} << "X"
+                                           << "abc\nXdef" << 5;
+        QTest::newRow("End, then typing") << "abc\ndef" << 4 << QList<int>{Qt::Key_End} << "X"
+                                          << "abc\ndefX" << 8;
+        QTest::newRow("Ctrl+End, then typing")
+            << "abc\ndef" << 0 << QList<int>{control | Qt::Key_End} << "Z"
+            << "abc\ndefZ" << 8;
+        QTest::newRow("Ctrl+Home, then typing")
+            << "abc\ndef" << 7 << QList<int>{control | Qt::Key_Home} << "Z"
+            << "Zabc\ndef" << 1;
+        QTest::newRow("Up and Up keep the column")
+            << "abcd\nab\nabcd" << 12 << QList<int>{Qt::Key_Up, Qt::Key_Up} << "X"
+            << "abcdX\nab\nabcd" << 5;
+        QTest::newRow("Down from a short line")
+            << "ab\nabcdef" << 2 << QList<int>{Qt::Key_Down} << "X"
+            << "ab\nabXcdef" << 6;
+        QTest::newRow("Left and Right across a line break")
+            << "ab\ncd" << 2 << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Left} << "X"
+            << "ab\nXcd" << 4;
+        QTest::newRow("Ctrl+A, then typing")
+            << "abc\ndef" << 2 << QList<int>{control | Qt::Key_A} << "new"
+            << "new" << 3;
+        QTest::newRow("Ctrl+X, then Ctrl+V at the end")
+            << "abcdef" << 0
+            << QList<int>{shift | Qt::Key_Right, shift | Qt::Key_Right, control | Qt::Key_X,
+                          Qt::Key_End, control | Qt::Key_V}
+            << ""
+            << "cdefab" << 6;
+        QTest::newRow("Ctrl+C, then Ctrl+V over a line break")
+            << "ab\ncd" << 0
+            << QList<int>{shift | Qt::Key_Down, control | Qt::Key_C, control | Qt::Key_End,
+                          control | Qt::Key_V}
+            << ""
+            << "ab\ncdab\n"
+            << 8;
+        QTest::newRow("Tab types a tab") << "abc" << 1 << QList<int>{Qt::Key_Tab} << ""
+                                         << "a\tbc" << 2;
+        QTest::newRow("Ctrl+Right to the next word")
+            << "one two three" << 0 << QList<int>{control | Qt::Key_Right, control | Qt::Key_Right}
+            << "X"
+            << "one two Xthree" << 9;
+        QTest::newRow("Ctrl+Backspace deletes a word back")
+            << "one two" << 7 << QList<int>{control | Qt::Key_Backspace} << ""
+            << "one " << 4;
+        QTest::newRow("Backspace at the start does nothing")
+            << "ab" << 0 << QList<int>{Qt::Key_Backspace} << ""
+            << "ab" << 0;
+    }
+
+    void editingKeys() {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QFETCH(int, caretAfter);
+        PaneWindow view;
+        view.pane->setPlainText(text);
+        view.pane->Select(caret, caret);
+        for (int key : keys) {
+            const QKeyCombination combination = QKeyCombination::fromCombined(key);
+            QTest::keyClick(view.pane, combination.key(), combination.keyboardModifiers());
+        }
+        QTest::keyClicks(view.pane, typed);
+        QCOMPARE(view.pane->Text(), after);
+        QCOMPARE(view.pane->CaretOffset(), LogPane::Offset{caretAfter});
+    }
+
+    // A selection over several lines, by keys and by mouse, copies as the
+    // text it covers, line breaks included.
+    void selectionAcrossLines() {
+        PaneWindow view;
+        view.pane->setPlainText(QStringLiteral("第一行\n第二行\n第三行"));
+        QTest::keyClick(view.pane, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(view.pane, Qt::Key_Right);
+        QTest::keyClick(view.pane, Qt::Key_Right);
+        QTest::keyClick(view.pane, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(view.pane, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(view.pane->SelectedText(), QStringLiteral("行\n第二行\n第三"));
+        QTest::keyClick(view.pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("行\n第二行\n第三"));
+
+        // Pressed before the first line's text, dragged past the second's end.
+        const QPoint start(1, view.pane->LineRect(0).center().y());
+        const QPoint end(view.Viewport()->width() - 2, view.pane->LineRect(1).center().y());
+        Mouse(view.Viewport(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+        Mouse(view.Viewport(), QEvent::MouseMove, (start + end) / 2, Qt::LeftButton);
+        Mouse(view.Viewport(), QEvent::MouseMove, end, Qt::LeftButton);
+        Mouse(view.Viewport(), QEvent::MouseButtonRelease, end, Qt::NoButton);
+        QCOMPARE(view.pane->SelectedText(), QStringLiteral("第一行\n第二行"));
+
+        // A double click selects the word under the mouse.
+        view.pane->setPlainText(QStringLiteral("one two three"));
+        const QRect line = view.pane->LineRect(0);
+        const int twoX =
+            4 + QFontMetrics(view.pane->font()).horizontalAdvance(QStringLiteral("one t"));
+        QTest::mouseDClick(view.Viewport(), Qt::LeftButton, {}, QPoint(twoX, line.center().y()));
+        QCOMPARE(view.pane->SelectedText(), QStringLiteral("two"));
+    }
+
+    // Text composed by an input method shows at the caret and is typed
+    // when committed.
+    void inputMethod() {
+        PaneWindow view;
+        view.pane->setPlainText(QStringLiteral("ab"));
+        view.pane->Select(1, 1);
+        const QRect before =
+            Query(view.pane, Qt::ImCursorRectangle).toRect().translated(-view.Viewport()->pos());
+        QList<QInputMethodEvent::Attribute> attributes{
+            {QInputMethodEvent::Cursor, 5, 1, QVariant()}};
+        QInputMethodEvent composing(QStringLiteral("zhong"), attributes);
+        QApplication::sendEvent(view.pane, &composing);
+        QCOMPARE(view.pane->Text(), QStringLiteral("ab"));
+        const QRect composed =
+            Query(view.pane, Qt::ImCursorRectangle).toRect().translated(-view.Viewport()->pos());
+        QVERIFY(composed.left() > before.left());
+        QCOMPARE(Query(view.pane, Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
+        QCOMPARE(Query(view.pane, Qt::ImCursorPosition).toInt(), 1);
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中文"));
+        QApplication::sendEvent(view.pane, &commit);
+        QCOMPARE(view.pane->Text(), QStringLiteral("a中文b"));
+        QCOMPARE(view.pane->CaretOffset(), LogPane::Offset{7});
+        QCOMPARE(Query(view.pane, Qt::ImCursorPosition).toInt(), 3);
+    }
+
+    // The selection shows while the pane has the focus, and only then.
+    void selectionShowsWithFocus() {
+        PaneWindow view;
+        view.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view.window));
+        view.pane->setPlainText(QStringLiteral("selected text\nmore"));
+        view.pane->SelectAll();
+        const QColor highlight = view.pane->palette().color(QPalette::Active, QPalette::Highlight);
+        const auto highlighted = [&] {
+            const QImage image = view.Viewport()->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y) == highlight;
+            }
+            return count;
+        };
+        view.pane->setFocus();
+        QTRY_VERIFY(view.pane->hasFocus());
+        QVERIFY(highlighted() > 100);
+        view.other->setFocus();
+        QTRY_VERIFY(!view.pane->hasFocus());
+        QCOMPARE(highlighted(), 0);
+    }
+
+    // A larger font lays the lines out again, taller.
+    void followsFontChanges() {
+        PaneWindow view;
+        view.pane->setPlainText(QStringLiteral("字\n字"));
+        const int small = view.pane->LineRect(0).height();
+        QFont larger = view.pane->font();
+        larger.setPixelSize(24);
+        view.pane->setFont(larger);
+        QVERIFY(view.pane->LineRect(0).height() > small);
+    }
+
+    // The context menu acts on the selection.
+    void contextMenu() {
+        PaneWindow view;
+        view.pane->setPlainText(QStringLiteral("keep cut"));
+        const auto action = [](QMenu& menu, const char* name) {
+            return menu.findChild<QAction*>(QString::fromLatin1(name));
+        };
+        std::unique_ptr<QMenu> menu(view.pane->CreateContextMenu());
+        for (const char* name : {"edit-cut", "edit-copy", "edit-delete"})
+            QVERIFY2(!action(*menu, name)->isEnabled(), name);
+        QVERIFY(action(*menu, "select-all")->isEnabled());
+
+        view.pane->Select(4, 8);
+        menu.reset(view.pane->CreateContextMenu());
+        action(*menu, "edit-copy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(" cut"));
+        action(*menu, "edit-delete")->trigger();
+        QCOMPARE(view.pane->Text(), QStringLiteral("keep"));
+        menu.reset(view.pane->CreateContextMenu());
+        QVERIFY(action(*menu, "edit-paste")->isEnabled());
+        action(*menu, "edit-paste")->trigger();
+        QCOMPARE(view.pane->Text(), QStringLiteral("keep cut"));
+        action(*menu, "select-all")->trigger();
+        QCOMPARE(view.pane->SelectedText(), QStringLiteral("keep cut"));
+    }
+};
+
+int main(int argc, char** argv) {
+    uitest::UseTemporaryHome();
+    QApplication application(argc, argv);
+    LogPaneTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "log_pane_test.moc"
