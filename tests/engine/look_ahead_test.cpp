@@ -66,7 +66,6 @@ std::string Snapshot(const std::string& root) {
 struct Outcome {
     std::string log;
     std::string after;
-    friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 std::string WithoutRoot(std::string text, const std::string& root) {

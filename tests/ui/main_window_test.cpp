@@ -1251,11 +1251,11 @@ private slots:
         SetPaths(window, QStringLiteral("r1"), QStringLiteral("r2"));
         window.ChkBoxAuto2->setChecked(false);
         QScrollBar* bar = window.Memo->verticalScrollBar();
-        // Where in the log the first line shown begins.
+        // The first line shown.
         const auto topShown = [&window] {
-            return window.Memo->cursorForPosition(QPoint(0, 0)).position();
+            return static_cast<long long>(window.Memo->FirstVisibleLine());
         };
-        int shownThen = -1;
+        long long shownThen = -1;
         int maximumThen = -1;
         window.onYield = [&](int yield) {
             if (yield == 32) { // half-way through
