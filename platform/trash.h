@@ -111,8 +111,9 @@ TrashedFile InspectTrashed(const std::string& trashedPath);
 
 // Renames the trashed file at `trashedPath` to `name` in `folder`, and
 // removes its record, if it is the file `expected` in a trash of the
-// user's own. With `replacing`, whatever stands under `name` is replaced;
-// otherwise the name must be free.
+// user's own, with its record: a file in a trash's files/ folder without
+// one was not put there by a TrashPlace. With `replacing`, whatever stands
+// under `name` is replaced; otherwise the name must be free.
 TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentity& expected,
                                const FolderHandle& folder, const std::string& name, bool replacing);
 

@@ -2,6 +2,7 @@
 // symbolic link, and never leaving the destination half-written.
 
 #include "entry_kind.h"
+#include "entry_name.h"
 #include "fd.h"
 #include "file_system.h"
 #include "native_handle.h"
@@ -181,8 +182,8 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
                           ReplacedFiles replaced, const NoteFirst& noteFirst) {
     if (!sourceFolder.Valid())
         return FolderFailed(CopyFailure::SourceNotOpened, sourceFolder);
-    if (sourceName.empty())
-        return Failed(CopyFailure::SourceNotOpened, ENOENT);
+    if (!IsEntryName(sourceName))
+        return Failed(CopyFailure::SourceNotOpened, sourceName.empty() ? ENOENT : EINVAL);
     Fd in(OpenSource(NativeHandleAccess::Fd(sourceFolder), sourceName));
     if (!in.Valid())
         return Failed(CopyFailure::SourceNotOpened, errno);
@@ -194,8 +195,9 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
 
     if (!destinationFolder.Valid())
         return FolderFailed(CopyFailure::DestinationNotCreated, destinationFolder);
-    if (destinationName.empty())
-        return Failed(CopyFailure::DestinationNotCreated, ENOENT);
+    if (!IsEntryName(destinationName))
+        return Failed(CopyFailure::DestinationNotCreated,
+                      destinationName.empty() ? ENOENT : EINVAL);
     const int dirFd = NativeHandleAccess::Fd(destinationFolder);
     const char* target = destinationName.c_str();
     struct stat dst {};

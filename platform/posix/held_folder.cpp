@@ -1,6 +1,7 @@
 #include "held_folder.h"
 
 #include "entry_kind.h"
+#include "entry_name.h"
 #include "fd.h"
 #include "fd_path.h"
 #include "native_handle.h"
@@ -176,7 +177,7 @@ std::optional<std::string> HeldFolderPath(const FolderHandle& folder) {
 
 std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::string& name) {
     struct stat st {};
-    if (name.empty() ||
+    if (!IsEntryName(name) ||
         ::fstatat(NativeHandleAccess::Fd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     EntryFacts facts;

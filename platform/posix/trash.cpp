@@ -1,6 +1,7 @@
 #include "trash.h"
 
 #include "entry_kind.h"
+#include "entry_name.h"
 #include "fd.h"
 #include "fd_path.h"
 #include "held_folder.h"
@@ -521,6 +522,20 @@ std::optional<FileIdentity> RegularFileAt(const FolderHandle& folder, const std:
     return facts->identity;
 }
 
+// Whether the trash whose files/ folder is `filesFd` holds the record of
+// `trashName`. A file the program puts in a trash has its record from
+// before it goes in until it leaves; a files/ folder without one is not
+// where the program put it.
+bool HasRecord(int filesFd, const std::string& trashName) {
+    Fd trash(::openat(filesFd, "..", kFolderFlags));
+    Fd info(trash.Valid() ? ::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW) : -1);
+    struct stat st {};
+    return info.Valid() &&
+           ::fstatat(info.Get(), (trashName + kRecordSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
+           S_ISREG(st.st_mode);
+}
+
 void RemoveRecordOf(int filesFd, const std::string& trashName) {
     Fd trash(::openat(filesFd, "..", kFolderFlags));
     if (!trash.Valid())
@@ -543,12 +558,16 @@ TrashedFile InspectTrashed(const std::string& trashedPath) {
 TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentity& expected,
                                const FolderHandle& folder, const std::string& name,
                                bool replacing) {
+    if (!IsEntryName(name))
+        return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
     TrashedAt at = OpenTrashed(trashedPath);
     if (!at.trust.Done())
         return at.trust;
     const int filesFd = NativeHandleAccess::Fd(at.files);
     if (RegularFileAt(at.files, at.name) != expected)
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
+    if (!HasRecord(filesFd, at.name))
+        return TrashOutcome{TrashFailure::NotMoved, ErrnoText(ENOENT)};
     const int to = NativeHandleAccess::Fd(folder);
     const int renamed = replacing ? ::renameat(filesFd, at.name.c_str(), to, name.c_str())
                                   : RenameNoReplace(filesFd, at.name.c_str(), to, name.c_str());
