@@ -916,7 +916,7 @@ private slots:
         window.Memo->moveCursor(QTextCursor::End);
         QTest::keyClicks(window.Memo, QStringLiteral("notes"));
         const QString paneBefore = PaneText(window);
-        QSignalSpy countsShown(&window.Status(), &RunStatus::CountsShown);
+        QSignalSpy countsShown(&StatusOf(window), &RunStatus::CountsShown);
 
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
 
