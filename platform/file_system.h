@@ -314,8 +314,4 @@ private:
     WriteOutcome outcome_;
 };
 
-// Writes `content` as the whole of the file at `path`, as ReplacingFile
-// does: on failure the file is as it was and nothing is left behind.
-WriteOutcome WriteWholeFile(const std::string& path, const std::string& content);
-
 } // namespace mirvex::platform

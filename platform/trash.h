@@ -94,11 +94,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Moves the file `name` of `folder` into the trash, with its record. Gives
-// where it went in `trashedPath`.
-TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
-                         std::string& trashedPath);
-
 // What a trash holds at `trashedPath` (as TrashedPath gave it): whether
 // that trash is the user's own (NotOwned or OpenToOthers otherwise), and
 // the file there, if a regular file stands there. No symbolic link on the

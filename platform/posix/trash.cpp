@@ -456,19 +456,6 @@ void TrashPlace::Confirm() {
     state_->stage = State::Stage::Done;
 }
 
-TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
-                         std::string& trashedPath) {
-    TrashPlace place(folder, name);
-    if (!place.Reserved())
-        return place.Reservation();
-    TrashOutcome moved = place.MoveIn();
-    if (!moved.Done())
-        return moved;
-    place.Confirm();
-    trashedPath = place.TrashedPath();
-    return {};
-}
-
 namespace {
 
 // A trashed file's folder in files/ of a trash, opened without following a
