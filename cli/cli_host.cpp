@@ -14,9 +14,9 @@ volatile std::sig_atomic_t gInterrupted = 0;
 
 // The first Ctrl+C is Stop; a second ends the program at once, without
 // leaving the temporary file of a copy in progress.
-extern "C" void OnInterrupt(int signal) {
+void OnInterrupt() {
     if (gInterrupted != 0)
-        platform::EndNowRemovingTemporary(128 + signal);
+        platform::EndForInterrupt();
     gInterrupted = 1;
 }
 
@@ -66,8 +66,7 @@ void CliHost::CopyFinished(bool tookPlace) {
 }
 
 void CliHost::CatchInterrupts() {
-    platform::EndCleanlyOnSignals(false);
-    std::signal(SIGINT, OnInterrupt);
+    platform::EndCleanlyOnStopRequests(OnInterrupt);
 }
 
 bool CliHost::Interrupted() {

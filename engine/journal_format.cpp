@@ -1,5 +1,7 @@
 #include "journal_format.h"
 
+#include "hex_text.h"
+
 #include <charconv>
 
 namespace mirvex::journal {
@@ -54,39 +56,32 @@ template <typename Number> std::optional<Number> NumberIn(std::string_view field
 }
 
 std::string FolderField(const FolderId& folder) {
-    return std::to_string(folder.device) + ":" + std::to_string(folder.inode);
+    return platform::FileKeyText(folder);
 }
 
 std::string FileField(const FileIdentity& file) {
-    return std::to_string(file.device) + ":" + std::to_string(file.inode) + ":" +
-           std::to_string(file.size) + ":" + std::to_string(file.lastWriteSeconds) + ":" +
-           std::to_string(file.lastWriteNanoseconds) + ":" + std::to_string(file.owner);
+    return platform::FileKeyText(file.key) + ":" + std::to_string(file.size) + ":" +
+           std::to_string(file.lastWriteSeconds) + ":" + std::to_string(file.lastWriteNanoseconds) +
+           ":" + std::to_string(file.owner);
 }
 
 std::optional<FolderId> FolderIn(std::string_view field) {
-    const auto parts = Split(field, ':');
-    if (parts.size() != 2)
-        return std::nullopt;
-    const auto device = NumberIn<std::uint64_t>(parts[0]);
-    const auto inode = NumberIn<std::uint64_t>(parts[1]);
-    if (!device || !inode)
-        return std::nullopt;
-    return FolderId{*device, *inode};
+    return platform::FileKeyFrom(Split(field, ':'));
 }
 
 std::optional<FileIdentity> FileIn(std::string_view field) {
     const auto parts = Split(field, ':');
-    if (parts.size() != 6)
+    const std::size_t keyFields = platform::FileKeyFields();
+    if (parts.size() != keyFields + 4)
         return std::nullopt;
-    const auto device = NumberIn<std::uint64_t>(parts[0]);
-    const auto inode = NumberIn<std::uint64_t>(parts[1]);
-    const auto size = NumberIn<std::int64_t>(parts[2]);
-    const auto seconds = NumberIn<std::int64_t>(parts[3]);
-    const auto nanoseconds = NumberIn<std::int32_t>(parts[4]);
-    const auto owner = NumberIn<std::uint32_t>(parts[5]);
-    if (!device || !inode || !size || !seconds || !nanoseconds || !owner)
+    const auto key = platform::FileKeyFrom({parts.begin(), parts.begin() + keyFields});
+    const auto size = NumberIn<std::int64_t>(parts[keyFields]);
+    const auto seconds = NumberIn<std::int64_t>(parts[keyFields + 1]);
+    const auto nanoseconds = NumberIn<std::int32_t>(parts[keyFields + 2]);
+    const auto owner = NumberIn<std::uint32_t>(parts[keyFields + 3]);
+    if (!key || !size || !seconds || !nanoseconds || !owner)
         return std::nullopt;
-    return FileIdentity{*device, *inode, *size, *seconds, *nanoseconds, *owner};
+    return FileIdentity{{*size, *seconds, *nanoseconds}, *key, *owner};
 }
 
 // The fields of each kind of change after its keyword.
@@ -118,7 +113,7 @@ std::optional<Change> ChangeIn(const std::vector<std::string_view>& fields) {
         const auto old = FileIn(fields[4]);
         if (!kept || !old)
             return std::nullopt;
-        change.keptAt = std::move(*kept);
+        change.kept.text = std::move(*kept);
         change.old = *old;
     }
     const auto written = FileIn(fields[expected - 1]);
@@ -168,7 +163,6 @@ void ReadLine(const std::vector<std::string_view>& fields, Contents& contents) {
 std::string EncodedField(std::string_view bytes) {
     if (bytes.empty())
         return std::string(kEmptyField);
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string field;
     field.reserve(bytes.size());
     for (const char c : bytes) {
@@ -177,8 +171,7 @@ std::string EncodedField(std::string_view bytes) {
             field.push_back(c);
         } else {
             field.push_back('%');
-            field.push_back(kHex[byte >> 4]);
-            field.push_back(kHex[byte & 0x0F]);
+            AppendHex(field, byte, 2);
         }
     }
     return field;
@@ -226,7 +219,7 @@ std::string ChangeLine(const Change& change) {
     const std::string place = EncodedField(change.path) + " " + FolderField(change.folder);
     switch (change.kind) {
     case ChangeKind::ReplacedFile:
-        line = std::string(kReplace) + " " + place + " " + EncodedField(change.keptAt) + " " +
+        line = std::string(kReplace) + " " + place + " " + EncodedField(change.kept.text) + " " +
                FileField(change.old) + " " + FileField(change.written);
         break;
     case ChangeKind::CreatedFile:

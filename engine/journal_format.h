@@ -44,11 +44,11 @@ enum class ChangeKind { ReplacedFile, CreatedFile, CreatedFolder };
 
 struct Change {
     ChangeKind kind = ChangeKind::CreatedFile;
-    std::string path;     // absolute, without symbolic links
-    FolderId folder;      // the folder PATH lies in, as the run found it
-    std::string keptAt;   // a replaced file's trash path; empty when it was deleted
-    FileIdentity old;     // the file replaced
-    FileIdentity written; // for files: what the run wrote
+    std::string path;        // absolute, without symbolic links
+    FolderId folder;         // the folder PATH lies in, as the run found it
+    platform::KeptFile kept; // how a replaced file was kept; nothing when it was deleted
+    FileIdentity old;        // the file replaced
+    FileIdentity written;    // for files: what the run wrote
     friend bool operator==(const Change&, const Change&) = default;
 };
 

@@ -1,12 +1,12 @@
 #include "log_text.h"
 
+#include "hex_text.h"
+
 #include "utf8.h"
 
 namespace mirvex {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool IsUpperHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -32,18 +32,13 @@ bool BreaksLineOrDirection(char32_t code) {
 }
 
 void AppendByteEscape(std::string& out, unsigned value) {
-    const char escape[] = {'\\', 'x', kHexDigits[(value >> 4) & 0x0F], kHexDigits[value & 0x0F]};
-    out.append(escape, sizeof escape);
+    out.append("\\x");
+    AppendHex(out, value, 2);
 }
 
 void AppendCodeEscape(std::string& out, char32_t code) {
-    const char escape[] = {'\\',
-                           'u',
-                           kHexDigits[(code >> 12) & 0x0F],
-                           kHexDigits[(code >> 8) & 0x0F],
-                           kHexDigits[(code >> 4) & 0x0F],
-                           kHexDigits[code & 0x0F]};
-    out.append(escape, sizeof escape);
+    out.append("\\u");
+    AppendHex(out, code, 4);
 }
 
 // What the backslash at `at` starts: text that reads as an escape ("x" and

@@ -1,5 +1,7 @@
 #include "rtf_document.h"
 
+#include "hex_text.h"
+
 #include "utf8.h"
 
 #include <cstdint>
@@ -11,10 +13,8 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 void AppendHexByte(std::string& out, unsigned char b) {
-    static const char kDigits[] = "0123456789abcdef";
     out += "\\'";
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0x0F];
+    AppendHex(out, b, 2, HexCase::Lower);
 }
 
 // RTF's \u takes a signed 16-bit number.

@@ -142,7 +142,7 @@ std::optional<std::size_t> RunJournal::NoteCopy(const platform::FolderHandle& fo
     journal::Change change;
     change.kind =
         planned.replacing ? journal::ChangeKind::ReplacedFile : journal::ChangeKind::CreatedFile;
-    change.keptAt = planned.keptAt;
+    change.kept = planned.kept;
     change.old = planned.replaced;
     change.written = planned.written;
     return Note(std::move(change), folder, name, detail);

@@ -74,7 +74,7 @@ StepResult TrashNotTrusted(RunHost& host, const Change& change,
                           ? texts::kTrashOpenToOthers
                           : nullptr;
     return Failed(host, why != nullptr ? texts::kTrashNotTrusted : texts::kRestoreFailed,
-                  why != nullptr ? change.keptAt : change.path,
+                  why != nullptr ? change.kept.text : change.path,
                   why != nullptr ? std::string(why) : trust.detail);
 }
 
@@ -91,8 +91,8 @@ StepResult SwapBack(RunHost& host, const FolderHandle& folder, const std::string
         return LeftAlone(host, texts::kChangedSince, change.path);
     if (!kept.Done())
         return Failed(host, texts::kRestoreFailed, change.path, kept.detail);
-    const platform::TrashOutcome back = platform::TakeBackFromTrash(
-        change.keptAt, change.old, folder, name, how == platform::TrashPlace::Kept::AsLink);
+    const platform::TrashOutcome back = platform::RestoreKept(
+        change.kept, change.old, folder, name, how == platform::TrashPlace::Kept::AsLink);
     if (!back.Done()) {
         place.GiveBack();
         return Failed(host, texts::kRestoreFailed, change.path, back.detail);
@@ -110,7 +110,7 @@ StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const 
     const std::string& path = change.path;
     const bool nowOld = IsFile(now, change.old);
     const bool nowNew = IsFile(now, change.written);
-    if (change.keptAt.empty()) {
+    if (change.kept.Empty()) {
         return nowOld   ? Done(host, texts::kOldStillInPlace, path)
                : nowNew ? LeftAlone(host, texts::kOldNotKept, path)
                : now    ? LeftAlone(host, texts::kChangedSince, path)
@@ -119,7 +119,7 @@ StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const 
     if (now && !nowOld && !nowNew)
         return LeftAlone(host, texts::kChangedSince, path);
 
-    const platform::TrashedFile kept = platform::InspectTrashed(change.keptAt);
+    const platform::TrashedFile kept = platform::InspectKept(change.kept);
     const bool keptOld = kept.file == change.old;
     if (nowOld && !keptOld)
         return Done(host, texts::kOldStillInPlace, path);
@@ -134,7 +134,7 @@ StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const 
         // Killed between keeping the old file and replacing it: the trash
         // holds a second name of the file still in place.
         const platform::TrashOutcome dropped =
-            platform::DropSecondName(change.keptAt, change.old, folder, name);
+            platform::DropKeptSecondName(change.kept, change.old, folder, name);
         if (!dropped.Done())
             return Failed(host, texts::kRestoreFailed, path, dropped.detail);
         return Done(host, texts::kOldStillInPlace, path);
@@ -143,7 +143,7 @@ StepResult RestoreReplacedFile(RunHost& host, const FolderHandle& folder, const 
         // Killed after the old file went to the trash, before the new one
         // took its name; or what the run wrote has been removed since.
         const platform::TrashOutcome back =
-            platform::TakeBackFromTrash(change.keptAt, change.old, folder, name, false);
+            platform::RestoreKept(change.kept, change.old, folder, name, false);
         if (!back.Done())
             return Failed(host, texts::kRestoreFailed, path, back.detail);
         return Done(host, texts::kOldFileRestored, path);

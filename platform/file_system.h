@@ -9,12 +9,14 @@
 // nowhere outside it. A name is the name of one entry of a held folder: a
 // path with a separator in it names nothing there, and reaches nothing.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,12 +64,22 @@ FolderHandle OpenSubfolder(const FolderHandle& parent, const std::string& name);
 // be used, listed and closed on its own, on different threads.
 FolderHandle AnotherHandle(const FolderHandle& folder);
 
-// Identity of a folder, to recognise the same folder reached twice.
-struct FolderId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FolderId&, const FolderId&) = default;
+// Which file (or folder) it is, as the system tells one from another on a
+// machine: the volume it lives on and its number there. Opaque to the
+// engine but for its text, and wide enough for every system's numbers.
+struct FileKey {
+    std::array<std::uint64_t, 3> words{};
+    friend bool operator==(const FileKey&, const FileKey&) = default;
 };
+// The key's text, as journals keep it: its numbers, separated by ':'. On
+// one system every key's text has the same number of fields.
+std::string FileKeyText(const FileKey& key);
+std::size_t FileKeyFields();
+// The key whose text fields these are; nothing when they are not one.
+std::optional<FileKey> FileKeyFrom(const std::vector<std::string_view>& fields);
+
+// Identity of a folder, to recognise the same folder reached twice.
+using FolderId = FileKey;
 std::optional<FolderId> IdentityOf(const FolderHandle& folder);
 
 // Whether a held folder is the top folder of its file system (a mount
@@ -109,17 +121,24 @@ Listing ListFolder(const FolderHandle& folder);
 // The same for a folder the user named (a path ending in '/').
 Listing ListFolder(const std::string& folder);
 
-// What a look-up of a file name finds.
-struct FileLookup {
+// A file's size and last-write time, which tell whether its content may
+// have changed.
+struct SizeAndTime {
+    std::int64_t size = 0;
+    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
+    std::int32_t lastWriteNanoseconds = 0;
+    friend bool operator==(const SizeAndTime&, const SizeAndTime&) = default;
+};
+
+// What a look-up of a file name finds: what stands there, and when it is a
+// readable file, its size and last-write time.
+struct FileLookup : SizeAndTime {
     enum class State {
         Missing,    // nothing of that name (or no folder to look in)
         NotRegular, // a folder, a symbolic link, a FIFO, a socket, a device
         Unreadable, // a regular file that we may not read
         Readable,
     } state = State::Missing;
-    std::int64_t size = 0;             // when Readable
-    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
-    std::int32_t lastWriteNanoseconds = 0;
     friend bool operator==(const FileLookup&, const FileLookup&) = default;
 };
 // Looks `name` up in `folder` without following a link and without opening
@@ -173,28 +192,34 @@ enum class CopyFailure {
 // (see trash.h), or it is deleted.
 enum class ReplacedFiles { Trash, Delete };
 
-// What tells one particular file: where it lives (device and file number),
-// and its size, last-write time and owner. A rename or a second name on the
-// same file system keeps all of these, so a file found with the same
-// identity later is the very file, unchanged in size and date.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t lastWriteSeconds = 0; // since 1970-01-01 00:00:00 UTC
-    std::int32_t lastWriteNanoseconds = 0;
+// What tells one particular file: which it is (its key), and its size,
+// last-write time and owner. A rename or a second name on the same file
+// system keeps all of these, so a file found with the same identity later
+// is the very file, unchanged in size and date.
+struct FileIdentity : SizeAndTime {
+    FileKey key;
     std::uint32_t owner = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A file a copy kept rather than replaced outright (see trash.h): the
+// platform's own token for it, given when the file is kept and taken back
+// to restore it. Its text is what journals keep and what reports show; it
+// is empty when nothing was kept.
+struct KeptFile {
+    std::string text;
+    bool Empty() const { return text.empty(); }
+    friend bool operator==(const KeptFile&, const KeptFile&) = default;
+};
+
 // A copy's change as it is about to be made: the complete new content,
 // still under a temporary name, and, when it replaces a file, that file and
-// where in the trash it will go (empty when it is to be deleted).
+// how it will be kept (nothing when it is to be deleted).
 struct PlannedCopy {
     bool replacing = false;
     FileIdentity written;
     FileIdentity replaced; // when replacing
-    std::string keptAt;    // when replacing
+    KeptFile kept;         // when replacing
 };
 
 // Told of a copy's change before anything is changed. The change is made
@@ -211,11 +236,11 @@ struct CopyOutcome {
     bool TookPlace() const { return failure == CopyFailure::None; }
 
     // What a copy that took place changed: nothing (a file onto itself), a
-    // new file, or a file replaced; where the replaced file went (its path
-    // in the trash, empty when it was deleted); and what was written, as the
-    // file system keeps it.
+    // new file, or a file replaced; how the replaced file was kept (nothing
+    // when it was deleted); and what was written, as the file system keeps
+    // it.
     enum class Change { None, Created, Replaced } change = Change::None;
-    std::string keptAt;
+    KeptFile kept;
     FileIdentity written;
 };
 
@@ -264,14 +289,21 @@ bool IsTemporaryName(const std::string& name);
 enum class TemporaryFileState { Removed, InUse, NotRemoved };
 TemporaryFileState ClearStaleTemporary(const FolderHandle& folder, const std::string& name);
 
-// Makes the termination signals (hang-up, terminate, and interrupt unless the
-// front end handles it itself) remove the temporary file of a copy in
-// progress, then end the program with status 128 plus the signal's number.
-void EndCleanlyOnSignals(bool includingInterrupt);
+// Called for an interrupt (Ctrl+C) instead of ending the program. It may
+// be called at any moment, as a signal handler is, and must do no more.
+using InterruptHandler = void (*)();
 
-// Removes the temporary file of a copy in progress, if any, and ends the
-// program at once with `status`. Safe to call from a signal handler.
-[[noreturn]] void EndNowRemovingTemporary(int status);
+// Makes the system's requests that the program stop (on POSIX the hang-up,
+// terminate and interrupt signals) remove the temporary file of a copy in
+// progress and end the program at once, with the status a shell expects of
+// such an end. A request the program was started to ignore (under nohup,
+// say) stays ignored. When `onInterrupt` is given, an interrupt calls it
+// instead of ending the program.
+void EndCleanlyOnStopRequests(InterruptHandler onInterrupt = nullptr);
+
+// Ends the program at once as an interrupt does, removing the temporary
+// file of a copy in progress. Safe to call from an InterruptHandler.
+[[noreturn]] void EndForInterrupt();
 
 // How writing a whole file went.
 struct WriteOutcome {
@@ -307,7 +339,8 @@ public:
     const WriteOutcome& Outcome() const { return outcome_; }
 
 private:
-    void Fail(WriteOutcome::Failure failure, int error);
+    // Ends the file with the first failure and the system's words for it.
+    void Fail(WriteOutcome::Failure failure, const std::string& words);
 
     struct Writing; // the system's own: the folder and the temporary file
     std::unique_ptr<Writing> writing_;

@@ -31,7 +31,7 @@ struct EntryFacts {
     Kind kind = Kind::Other;
     FileIdentity identity;
 
-    FolderId Folder() const { return FolderId{identity.device, identity.inode}; }
+    FolderId Folder() const { return identity.key; }
 };
 
 // Nothing when there is no entry of that name (or it cannot be looked at).

@@ -62,12 +62,12 @@ public:
     // Removes this journal, which this object holds locked.
     void Remove();
 
+    // The system's own hold on the file, opaque here.
+    struct Held;
+
 private:
-    JournalFile(int folder, int fd, std::string name);
-    int folder_;
-    int fd_;
-    std::string name_;
-    long long length_ = -1; // where the last whole entry ends, once known
+    explicit JournalFile(std::unique_ptr<Held> held);
+    std::unique_ptr<Held> held_;
 };
 
 // The names of the journals (regular files of the folder), sorted by bytes.

@@ -1,22 +1,12 @@
 #pragma once
 
-// The user's trash, laid out as the freedesktop.org desktops share it, so
-// that every file manager shows what is in it and can put it back: a
-// files/ folder holding the trashed files and an info/ folder holding one
-// NAME.trashinfo record for each.
-//
-// A file goes to the home trash ($XDG_DATA_HOME/Trash) when it lies on the
-// same file system (and mount) as that trash; otherwise to the trash at the
-// top folder of its own mount: $topdir/.Trash/$uid when the administrator
-// has made a shared .Trash (a real folder with the sticky bit), else
-// $topdir/.Trash-$uid, made with mode 0700 when missing. A file never
-// crosses to another file system, so putting it in the trash is a rename
-// or a link, never a copy.
-//
-// A trash is used only when it is the user's own: its folders belong to
-// the user the program runs as, and are closed to others (a folder of the
-// user's open to others is closed first; on a file system that holds no
-// modes, an open mode is accepted, as the desktops accept it).
+// Where a copy keeps the files it replaces, so that nothing is deleted
+// outright: the system's trash, where the user's file manager shows the
+// kept files and can put them back. Keeping a file gives a token for it
+// (KeptFile), which the run's journal stores; restoring takes the token
+// back. A file never crosses to another file system or volume on the way,
+// so keeping it is a rename or a second name, never a copy. A trash is used
+// only when it is the user's own.
 
 #include "file_system.h"
 
@@ -88,34 +78,36 @@ public:
 
     // The trashed file's absolute path (in files/), once reserved.
     const std::string& TrashedPath() const;
+    // The same as the platform's token for the kept file.
+    KeptFile Token() const { return KeptFile{TrashedPath()}; }
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// What a trash holds at `trashedPath` (as TrashedPath gave it): whether
-// that trash is the user's own (NotOwned or OpenToOthers otherwise), and
-// the file there, if a regular file stands there. No symbolic link on the
-// way is followed.
+// What the trash holds of the kept file `kept` (as a copy's outcome gave
+// it): whether that trash is the user's own (NotOwned or OpenToOthers
+// otherwise), and the file there, if a regular file stands there. No
+// symbolic link on the way is followed.
 struct TrashedFile {
     TrashOutcome trust;
     std::optional<FileIdentity> file;
 };
-TrashedFile InspectTrashed(const std::string& trashedPath);
+TrashedFile InspectKept(const KeptFile& kept);
 
-// Renames the trashed file at `trashedPath` to `name` in `folder`, and
-// removes its record, if it is the file `expected` in a trash of the
-// user's own, with its record: a file in a trash's files/ folder without
-// one was not put there by a TrashPlace. With `replacing`, whatever stands
-// under `name` is replaced; otherwise the name must be free.
-TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentity& expected,
-                               const FolderHandle& folder, const std::string& name, bool replacing);
+// Restores the kept file `kept` as `name` in `folder`, and removes its
+// record, if it is the file `expected` in a trash of the user's own, with
+// its record: a file in a trash's files/ folder without one was not put
+// there by a TrashPlace. With `replacing`, whatever stands under `name` is
+// replaced; otherwise the name must be free.
+TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
+                         const FolderHandle& folder, const std::string& name, bool replacing);
 
-// Removes the name `trashedPath` and its record from a trash of the user's
+// Removes the kept file `kept` and its record from a trash of the user's
 // own, when it is a second name of the file `expected` that still stands
 // as `name` in `folder`: the file itself stays where it is.
-TrashOutcome DropSecondName(const std::string& trashedPath, const FileIdentity& expected,
-                            const FolderHandle& folder, const std::string& name);
+TrashOutcome DropKeptSecondName(const KeptFile& kept, const FileIdentity& expected,
+                                const FolderHandle& folder, const std::string& name);
 
 } // namespace mirvex::platform

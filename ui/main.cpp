@@ -4,7 +4,7 @@
 #include "file_system.h"
 
 int main(int argc, char** argv) {
-    // Ending the program by a signal never leaves a copy's temporary file.
-    mirvex::platform::EndCleanlyOnSignals(true);
+    // A request from the system to stop never leaves a copy's temporary file.
+    mirvex::platform::EndCleanlyOnStopRequests();
     return RunApplication(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "entry_kind.h"
 #include "entry_name.h"
 #include "fd.h"
+#include "file_calls.h"
 #include "file_system.h"
 #include "native_handle.h"
 #include "temporary_files.h"
@@ -128,10 +129,6 @@ int OpenSource(int dirFd, const std::string& name) {
     });
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Moves the complete copy over its destination, or to its free name, once
 // the change is noted: a file it replaces goes to the trash first, where
 // the file system allows as a second name, so that the rename leaves it
@@ -144,7 +141,7 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
         place.emplace(folder, name);
         if (!place->Reserved())
             return CopyOutcome{CopyFailure::NotTrashed, place->Reservation().detail};
-        planned.keptAt = place->TrashedPath();
+        planned.kept = place->Token();
     }
     std::string why;
     if (noteFirst && !noteFirst(planned, why))
@@ -170,67 +167,88 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
     CopyOutcome outcome;
     outcome.change =
         planned.replacing ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
-    outcome.keptAt = planned.keptAt;
+    outcome.kept = planned.kept;
     outcome.written = planned.written;
     return outcome;
 }
 
 } // namespace
 
-CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
-                          const FolderHandle& sourceFolder, const std::string& sourceName,
-                          ReplacedFiles replaced, const NoteFirst& noteFirst) {
-    if (!sourceFolder.Valid())
-        return FolderFailed(CopyFailure::SourceNotOpened, sourceFolder);
-    if (!IsEntryName(sourceName))
-        return Failed(CopyFailure::SourceNotOpened, sourceName.empty() ? ENOENT : EINVAL);
-    Fd in(OpenSource(NativeHandleAccess::Fd(sourceFolder), sourceName));
-    if (!in.Valid())
+namespace {
+
+// The source, open for reading, and its status.
+struct OpenedSource {
+    Fd fd;
+    struct stat st {};
+};
+
+// Opens the regular file `name` of `folder` for reading (never through a
+// link). Gives the copy's outcome when it ends here.
+std::optional<CopyOutcome> OpenSourceFile(const FolderHandle& folder, const std::string& name,
+                                          OpenedSource& source) {
+    if (!folder.Valid())
+        return FolderFailed(CopyFailure::SourceNotOpened, folder);
+    if (!IsEntryName(name))
+        return Failed(CopyFailure::SourceNotOpened, name.empty() ? ENOENT : EINVAL);
+    source.fd = Fd(OpenSource(NativeHandleAccess::Fd(folder), name));
+    if (!source.fd.Valid())
         return Failed(CopyFailure::SourceNotOpened, errno);
-    struct stat src {};
-    if (::fstat(in.Get(), &src) != 0)
+    if (::fstat(source.fd.Get(), &source.st) != 0)
         return Failed(CopyFailure::SourceNotOpened, errno);
-    if (!S_ISREG(src.st_mode))
+    if (!S_ISREG(source.st.st_mode))
         return Failed(CopyFailure::SourceNotOpened, 0);
+    return std::nullopt;
+}
 
-    if (!destinationFolder.Valid())
-        return FolderFailed(CopyFailure::DestinationNotCreated, destinationFolder);
-    if (!IsEntryName(destinationName))
-        return Failed(CopyFailure::DestinationNotCreated,
-                      destinationName.empty() ? ENOENT : EINVAL);
-    const int dirFd = NativeHandleAccess::Fd(destinationFolder);
-    const char* target = destinationName.c_str();
-    struct stat dst {};
+// What stands at the destination: nothing, or a regular file that may be
+// replaced, and its status.
+struct Destination {
     bool exists = false;
-    if (::fstatat(dirFd, target, &dst, AT_SYMLINK_NOFOLLOW) == 0) {
-        exists = true;
-        if (!S_ISREG(dst.st_mode))
-            return Failed(CopyFailure::DestinationNotAFile, 0); // a link is never written through
-        if (SameFile(dst, src))
-            return CopyOutcome{}; // the same file: it already is its own copy
-        if ((dst.st_mode & 0222) == 0)
-            return Failed(CopyFailure::DestinationReadOnly, 0);
-        if (::faccessat(dirFd, target, R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-            return Failed(CopyFailure::DestinationReadOnly, errno);
-    } else if (errno != ENOENT) {
-        return Failed(CopyFailure::DestinationNotCreated, errno);
-    }
+    struct stat st {};
+};
 
+// Looks at `target` in `dirFd`. Gives the copy's outcome when it ends here:
+// the destination is not to be written, or is the source itself, which is
+// then already its own copy.
+std::optional<CopyOutcome> LookAtDestination(int dirFd, const char* target,
+                                             const struct stat& source, Destination& destination) {
+    struct stat& dst = destination.st;
+    if (::fstatat(dirFd, target, &dst, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return Failed(CopyFailure::DestinationNotCreated, errno);
+        return std::nullopt;
+    }
+    destination.exists = true;
+    if (!S_ISREG(dst.st_mode))
+        return Failed(CopyFailure::DestinationNotAFile, 0); // a link is never written through
+    if (SameFile(dst, source))
+        return CopyOutcome{};
+    if ((dst.st_mode & 0222) == 0)
+        return Failed(CopyFailure::DestinationReadOnly, 0);
+    if (::faccessat(dirFd, target, R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        return Failed(CopyFailure::DestinationReadOnly, errno);
+    return std::nullopt;
+}
+
+// Writes the source's content and last-write time into `temporary`, a new
+// file beside the destination, and gives the finished file's status in
+// `written`. Gives the copy's outcome when it ends here.
+std::optional<CopyOutcome> WriteCopy(TemporaryFile& temporary, int dirFd, const std::string& name,
+                                     const OpenedSource& source, const Destination& destination,
+                                     struct stat& written) {
     // A new file takes the source's permission bits less the umask, which
     // the system applies at creation; an existing one keeps its own.
-    TemporaryFile temporary;
-    if (!temporary.Create(dirFd, destinationName, exists ? 0600 : (src.st_mode & 0777)))
+    if (!temporary.Create(dirFd, name, destination.exists ? 0600 : (source.st.st_mode & 0777)))
         return Failed(CopyFailure::DestinationNotCreated, errno);
     const int out = temporary.Get();
-    if (exists) {
+    if (destination.exists) {
         if (::geteuid() == 0)
-            (void)::fchown(out, dst.st_uid, dst.st_gid);
-        if (::fchmod(out, dst.st_mode & 0777) != 0)
+            (void)::fchown(out, destination.st.st_uid, destination.st.st_gid);
+        if (::fchmod(out, destination.st.st_mode & 0777) != 0)
             return Failed(CopyFailure::WriteFailed, errno);
     }
-
     int error = 0;
-    switch (StreamContent(in.Get(), out, src.st_size, error)) {
+    switch (StreamContent(source.fd.Get(), out, source.st.st_size, error)) {
     case StreamResult::Done:
         break;
     case StreamResult::ReadFailed:
@@ -238,31 +256,57 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
     case StreamResult::WriteFailed:
         return Failed(CopyFailure::WriteFailed, error);
     }
-    const struct timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
+    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st.st_mtim};
     if (::futimens(out, times) != 0)
         return Failed(CopyFailure::DateNotSet, errno);
     // Closing a second descriptor reports a write that failed late (a
     // network file system), while the first keeps the file locked.
     if (::close(::dup(out)) != 0)
         return Failed(CopyFailure::WriteFailed, errno);
-    struct stat written {};
     if (::fstat(out, &written) != 0)
         return Failed(CopyFailure::WriteFailed, errno);
+    return std::nullopt;
+}
 
+} // namespace
+
+CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::string& destinationName,
+                          const FolderHandle& sourceFolder, const std::string& sourceName,
+                          ReplacedFiles replaced, const NoteFirst& noteFirst) {
+    OpenedSource source;
+    if (auto ended = OpenSourceFile(sourceFolder, sourceName, source))
+        return *ended;
+    if (!destinationFolder.Valid())
+        return FolderFailed(CopyFailure::DestinationNotCreated, destinationFolder);
+    if (!IsEntryName(destinationName))
+        return Failed(CopyFailure::DestinationNotCreated,
+                      destinationName.empty() ? ENOENT : EINVAL);
+    const int dirFd = NativeHandleAccess::Fd(destinationFolder);
+    const char* target = destinationName.c_str();
+    Destination destination;
+    if (auto ended = LookAtDestination(dirFd, target, source.st, destination))
+        return *ended;
+
+    TemporaryFile temporary;
+    struct stat written {};
+    if (auto ended = WriteCopy(temporary, dirFd, destinationName, source, destination, written))
+        return *ended;
+    int error = 0;
     if (!temporary.Name(error))
         return Failed(CopyFailure::DestinationNotCreated, error);
     // The destination must still be the file that was compared: a link or
     // another file put there meanwhile is not replaced.
+    const bool exists = destination.exists;
     struct stat now {};
     const bool stillThere = ::fstatat(dirFd, target, &now, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && (!stillThere || !SameFile(now, dst)))
+    if (exists && (!stillThere || !SameFile(now, destination.st)))
         return Failed(CopyFailure::ReplaceFailed, stillThere ? EEXIST : ENOENT);
 
     PlannedCopy planned;
     planned.replacing = exists;
     planned.written = IdentityFrom(written);
     if (exists)
-        planned.replaced = IdentityFrom(dst);
+        planned.replaced = IdentityFrom(destination.st);
     return PutInPlace(temporary, destinationFolder, destinationName, planned,
                       exists ? replaced : ReplacedFiles::Delete, noteFirst);
 }

@@ -19,11 +19,21 @@ inline ListedEntry::Kind KindOf(const struct stat& st) {
     return ListedEntry::Kind::Other;
 }
 
+// A file's key: its device and its inode number.
+inline FileKey KeyOf(const struct stat& st) {
+    return FileKey{
+        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0}};
+}
+
+// A file's size and last-write time.
+inline SizeAndTime SizeAndTimeOf(const struct stat& st) {
+    return SizeAndTime{static_cast<std::int64_t>(st.st_size),
+                       static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                       static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+}
+
 inline FileIdentity IdentityFrom(const struct stat& st) {
-    return FileIdentity{
-        static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
-        static_cast<std::int64_t>(st.st_size),         static_cast<std::int64_t>(st.st_mtim.tv_sec),
-        static_cast<std::int32_t>(st.st_mtim.tv_nsec), static_cast<std::uint32_t>(st.st_uid)};
+    return FileIdentity{SizeAndTimeOf(st), KeyOf(st), static_cast<std::uint32_t>(st.st_uid)};
 }
 
 } // namespace mirvex::platform

@@ -3,10 +3,12 @@
 
 #include "file_system.h"
 #include "fd.h"
+#include "file_calls.h"
 #include "native_handle.h"
 #include "path_parts.h"
 #include "temporary_files.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 
@@ -16,25 +18,28 @@
 
 namespace mirvex::platform {
 
-namespace {
-
-// Writes the whole buffer, going on after short counts and interruptions.
-bool WriteAll(int fd, const char* data, std::size_t length, int& error) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
+// A key's text is its device and inode numbers: "device:inode".
+std::string FileKeyText(const FileKey& key) {
+    return std::to_string(key.words[0]) + ":" + std::to_string(key.words[1]);
 }
 
-} // namespace
+std::size_t FileKeyFields() {
+    return 2;
+}
+
+std::optional<FileKey> FileKeyFrom(const std::vector<std::string_view>& fields) {
+    if (fields.size() != FileKeyFields())
+        return std::nullopt;
+    FileKey key;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string_view field = fields[i];
+        const auto [end, error] =
+            std::from_chars(field.data(), field.data() + field.size(), key.words[i]);
+        if (error != std::errc() || end != field.data() + field.size())
+            return std::nullopt;
+    }
+    return key;
+}
 
 std::string NotFoundText() {
     return ErrnoText(ENOENT);
@@ -106,15 +111,15 @@ ReplacingFile::ReplacingFile(const std::string& path) {
     }
     writing_ = std::move(writing);
     if (exists && ::fchmod(writing_->temporary.Get(), existing.st_mode & 07777) != 0)
-        Fail(Failure::NotCreated, errno);
+        Fail(Failure::NotCreated, ErrnoText(errno));
 }
 
 ReplacingFile::~ReplacingFile() = default; // an unfinished temporary file goes with it
 
-void ReplacingFile::Fail(WriteOutcome::Failure failure, int error) {
+void ReplacingFile::Fail(WriteOutcome::Failure failure, const std::string& words) {
     writing_.reset();
     if (outcome_.Written())
-        outcome_ = {failure, ErrnoText(error)};
+        outcome_ = {failure, words};
 }
 
 void ReplacingFile::Write(const char* data, std::size_t length) {
@@ -122,7 +127,7 @@ void ReplacingFile::Write(const char* data, std::size_t length) {
         return;
     int error = 0;
     if (!WriteAll(writing_->temporary.Get(), data, length, error))
-        Fail(WriteOutcome::Failure::NotWritten, error);
+        Fail(WriteOutcome::Failure::NotWritten, ErrnoText(error));
 }
 
 WriteOutcome ReplacingFile::Commit() {
@@ -131,10 +136,10 @@ WriteOutcome ReplacingFile::Commit() {
     int error = 0;
     // Closing a second descriptor reports a write that failed late.
     if (::close(::dup(writing_->temporary.Get())) != 0)
-        Fail(WriteOutcome::Failure::NotWritten, errno);
+        Fail(WriteOutcome::Failure::NotWritten, ErrnoText(errno));
     else if (!writing_->temporary.Name(error) ||
              !writing_->temporary.ReplaceTarget(writing_->name, true, error))
-        Fail(WriteOutcome::Failure::NotWritten, error);
+        Fail(WriteOutcome::Failure::NotWritten, ErrnoText(error));
     writing_.reset();
     return outcome_;
 }

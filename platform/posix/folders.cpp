@@ -159,7 +159,7 @@ std::optional<FolderId> IdentityOf(const FolderHandle& folder) {
     struct stat st {};
     if (!folder.Valid() || ::fstat(NativeHandleAccess::Fd(folder), &st) != 0)
         return std::nullopt;
-    return FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return KeyOf(st);
 }
 
 bool IsTopOfFileSystem(const FolderHandle& folder) {
@@ -281,18 +281,16 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
             return {};
         // Something may stand there that we cannot see: never take it for
         // missing, so that nothing replaces it.
-        return {State::Unreadable};
+        return FileLookup{{}, State::Unreadable};
     }
     if (!S_ISREG(st.st_mode))
-        return {State::NotRegular};
+        return FileLookup{{}, State::NotRegular};
     // The superuser may read any regular file; anyone else asks the system,
     // which knows the access lists as well as the mode bits.
     if (!NativeHandleAccess::OpenedBySuperuser(folder) &&
         ::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-        return {State::Unreadable};
-    return {State::Readable, static_cast<std::int64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec),
-            static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+        return FileLookup{{}, State::Unreadable};
+    return FileLookup{SizeAndTimeOf(st), State::Readable};
 }
 
 std::optional<unsigned> PermissionBitsOf(const FolderHandle& folder) {

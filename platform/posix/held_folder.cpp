@@ -1,4 +1,5 @@
 #include "held_folder.h"
+#include "file_calls.h"
 
 #include "entry_kind.h"
 #include "entry_name.h"
@@ -96,7 +97,7 @@ std::optional<std::string> NameIn(int parent, const struct stat& child) {
             continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            st.st_dev == child.st_dev && st.st_ino == child.st_ino) {
+            SameFile(st, child)) {
             found = std::string(name);
             break;
         }
@@ -118,7 +119,7 @@ std::optional<std::string> PathByClimbing(int fd) {
         if (!parent.Valid() || ::fstat(current.Get(), &here) != 0 ||
             ::fstat(parent.Get(), &up) != 0)
             return std::nullopt;
-        if (here.st_dev == up.st_dev && here.st_ino == up.st_ino)
+        if (SameFile(here, up))
             break; // the root
         auto name = NameIn(parent.Get(), here);
         if (!name)

@@ -1,4 +1,5 @@
 #include "journal_store.h"
+#include "file_calls.h"
 
 #include "fd.h"
 #include "own_files.h"
@@ -69,13 +70,26 @@ std::optional<Ownership> JournalFolderOwnership() {
     return OwnershipOf(st);
 }
 
-JournalFile::JournalFile(int folder, int fd, std::string name)
-    : folder_(folder), fd_(fd), name_(std::move(name)) {}
+// The journal's folder and the journal itself, open; its name there.
+struct JournalFile::Held {
+    Held(int folderFd, int fileFd, std::string fileName)
+        : folder(folderFd), fd(fileFd), name(std::move(fileName)) {}
+    ~Held() {
+        ::close(fd);
+        ::close(folder);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
 
-JournalFile::~JournalFile() {
-    ::close(fd_);
-    ::close(folder_);
-}
+    int folder;
+    int fd;
+    std::string name;
+    long long length = -1; // where the last whole entry ends, once known
+};
+
+JournalFile::JournalFile(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+
+JournalFile::~JournalFile() = default;
 
 std::unique_ptr<JournalFile> JournalFile::Create(const std::string& name, Result& result,
                                                  std::string& detail) {
@@ -93,7 +107,8 @@ std::unique_ptr<JournalFile> JournalFile::Create(const std::string& name, Result
     // Nobody else has seen the file yet, so the lock is free.
     (void)TryLock(fd.Get());
     result = Result::Opened;
-    return std::unique_ptr<JournalFile>(new JournalFile(folder.Release(), fd.Release(), name));
+    return std::unique_ptr<JournalFile>(
+        new JournalFile(std::make_unique<Held>(folder.Release(), fd.Release(), name)));
 }
 
 std::unique_ptr<JournalFile> JournalFile::Open(const std::string& name, Result& result,
@@ -125,26 +140,27 @@ std::unique_ptr<JournalFile> JournalFile::Open(const std::string& name, Result& 
         return nullptr;
     }
     result = Result::Opened;
-    return std::unique_ptr<JournalFile>(new JournalFile(folder.Release(), fd.Release(), name));
+    return std::unique_ptr<JournalFile>(
+        new JournalFile(std::make_unique<Held>(folder.Release(), fd.Release(), name)));
 }
 
 bool JournalFile::Append(const std::string& entry, std::string& detail) {
     // The journal is locked: only this object writes to it, so its length
     // is looked up once.
     struct stat st {};
-    if (length_ < 0 && ::fstat(fd_, &st) == 0)
-        length_ = st.st_size;
+    if (held_->length < 0 && ::fstat(held_->fd, &st) == 0)
+        held_->length = st.st_size;
     const ssize_t written =
-        RetryOnInterrupt([&] { return ::write(fd_, entry.data(), entry.size()); });
+        RetryOnInterrupt([&] { return ::write(held_->fd, entry.data(), entry.size()); });
     if (written == static_cast<ssize_t>(entry.size())) {
-        if (length_ >= 0)
-            length_ += written;
+        if (held_->length >= 0)
+            held_->length += written;
         return true;
     }
     // Only a full disk cuts a write to a regular file short.
     detail = ErrnoText(written < 0 ? errno : ENOSPC);
-    if (written > 0 && length_ >= 0)
-        (void)::ftruncate(fd_, static_cast<off_t>(length_));
+    if (written > 0 && held_->length >= 0)
+        (void)::ftruncate(held_->fd, static_cast<off_t>(held_->length));
     return false;
 }
 
@@ -153,7 +169,7 @@ std::optional<std::string> JournalFile::ReadAll() const {
     char buffer[65536];
     off_t at = 0;
     for (;;) {
-        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+        const ssize_t n = ::pread(held_->fd, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -169,10 +185,10 @@ void JournalFile::Remove() {
     // Only while the name is still this file.
     struct stat held {};
     struct stat named {};
-    if (::fstat(fd_, &held) == 0 &&
-        ::fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-        (void)::unlinkat(folder_, name_.c_str(), 0);
+    if (::fstat(held_->fd, &held) == 0 &&
+        ::fstatat(held_->folder, held_->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(held, named))
+        (void)::unlinkat(held_->folder, held_->name.c_str(), 0);
 }
 
 std::vector<std::string> JournalNames() {

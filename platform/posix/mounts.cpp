@@ -1,4 +1,5 @@
 #include "mounts.h"
+#include "file_calls.h"
 
 #include "fd.h"
 
@@ -35,7 +36,7 @@ bool IsMountTop(int fd) {
     struct stat up {};
     if (!parent.Valid() || ::fstat(fd, &here) != 0 || ::fstat(parent.Get(), &up) != 0)
         return false;
-    if (here.st_dev == up.st_dev && here.st_ino == up.st_ino)
+    if (SameFile(here, up))
         return true; // the root
     const auto mount = MountAt(fd, "", AT_EMPTY_PATH);
     const auto above = MountAt(parent.Get(), "", AT_EMPTY_PATH);

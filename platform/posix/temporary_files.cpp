@@ -4,6 +4,7 @@
 #include "temporary_files.h"
 
 #include "entry_kind.h"
+#include "file_calls.h"
 #include "file_system.h"
 #include "native_handle.h"
 #include "trash.h"
@@ -33,16 +34,6 @@ bool IsLowerHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-// At most `length` bytes of `name`, never cut inside a UTF-8 character.
-std::string Shortened(const std::string& name, std::size_t length) {
-    if (name.size() <= length)
-        return name;
-    std::size_t end = length;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-        --end; // name[end] continues a character: cut before that character
-    return name.substr(0, end);
-}
-
 std::uint64_t RandomNumber() {
     std::uint64_t value = 0;
     if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value))
@@ -58,7 +49,7 @@ std::string TemporaryNameFor(const std::string& name) {
     char suffix[kSuffixLength + 1];
     std::snprintf(suffix, sizeof suffix, "%016llx",
                   static_cast<unsigned long long>(RandomNumber()));
-    return "." + Shortened(name, kLongestName - 1 - kMarkerLength - kSuffixLength) + kMarker +
+    return "." + ShortenedName(name, kLongestName - 1 - kMarkerLength - kSuffixLength) + kMarker +
            suffix;
 }
 
@@ -89,6 +80,14 @@ void ClearInFlight() {
 
 extern "C" void OnTerminationSignal(int signal) {
     EndNowRemovingTemporary(128 + signal);
+}
+
+// The front end's own handling of an interrupt, when it has one.
+volatile InterruptHandler gOnInterrupt = nullptr;
+
+extern "C" void OnInterruptSignal(int) {
+    if (const InterruptHandler handler = gOnInterrupt)
+        handler();
 }
 
 // Whether unnamed files can be given a name later (through /proc).
@@ -168,10 +167,8 @@ bool TemporaryFile::ReplaceTarget(const std::string& target, bool targetExists, 
         result = ::renameat(dirFd_, name_.c_str(), dirFd_, target.c_str());
     } else {
         // A file that appeared there since it was found missing was never
-        // compared: it is not replaced.
-        result = ::renameat2(dirFd_, name_.c_str(), dirFd_, target.c_str(), RENAME_NOREPLACE);
-        if (result != 0 && errno == EINVAL) // not offered by this file system
-            result = ::renameat(dirFd_, name_.c_str(), dirFd_, target.c_str());
+        // compared: it is not replaced, on any file system.
+        result = RenameWithoutReplacing(dirFd_, name_.c_str(), dirFd_, target.c_str());
     }
     if (result != 0) {
         error = errno;
@@ -226,19 +223,22 @@ TemporaryFileState ClearStaleTemporary(const FolderHandle& folder, const std::st
     return TemporaryFileState::Removed;
 }
 
-void EndCleanlyOnSignals(bool includingInterrupt) {
-    std::vector<int> signals = {SIGTERM, SIGHUP};
-    if (includingInterrupt)
-        signals.push_back(SIGINT);
-    for (const int signal : signals) {
+void EndCleanlyOnStopRequests(InterruptHandler onInterrupt) {
+    gOnInterrupt = onInterrupt;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         struct sigaction previous {};
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue; // started to ignore it (nohup, a background job): go on ignoring it
         struct sigaction action {};
-        action.sa_handler = OnTerminationSignal;
+        action.sa_handler =
+            signal == SIGINT && onInterrupt != nullptr ? OnInterruptSignal : OnTerminationSignal;
         sigfillset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void EndForInterrupt() {
+    EndNowRemovingTemporary(128 + SIGINT);
 }
 
 void EndNowRemovingTemporary(int status) {

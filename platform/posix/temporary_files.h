@@ -36,4 +36,8 @@ private:
     std::string name_; // empty while it has no name
 };
 
+// Removes the temporary file of a copy in progress, if any, and ends the
+// program at once with `status`. Safe to call from a signal handler.
+[[noreturn]] void EndNowRemovingTemporary(int status);
+
 } // namespace mirvex::platform

@@ -1,9 +1,30 @@
+// The user's trash, laid out as the freedesktop.org desktops share it, so
+// that every file manager shows what is in it and can put it back: a
+// files/ folder holding the trashed files and an info/ folder holding one
+// NAME.trashinfo record for each.
+//
+// A file goes to the home trash ($XDG_DATA_HOME/Trash) when it lies on the
+// same file system (and mount) as that trash; otherwise to the trash at the
+// top folder of its own mount: $topdir/.Trash/$uid when the administrator
+// has made a shared .Trash (a real folder with the sticky bit), else
+// $topdir/.Trash-$uid, made with mode 0700 when missing. A file never
+// crosses to another file system, so putting it in the trash is a rename
+// or a link, never a copy.
+//
+// A trash is used only when it is the user's own: its folders belong to
+// the user the program runs as, and are closed to others (a folder of the
+// user's open to others is closed first; on a file system that holds no
+// modes, an open mode is accepted, as the desktops accept it).
+//
+// A kept file's token is its path in the trash's files/ folder.
+
 #include "trash.h"
 
 #include "entry_kind.h"
 #include "entry_name.h"
 #include "fd.h"
 #include "fd_path.h"
+#include "file_calls.h"
 #include "held_folder.h"
 #include "mounts.h"
 #include "native_handle.h"
@@ -117,7 +138,7 @@ Fd MountTop(int folderFd, const MountKey& file) {
         if (!parent.Valid() || ::fstat(current.Get(), &here) != 0 ||
             ::fstat(parent.Get(), &up) != 0)
             break;
-        if (here.st_dev == up.st_dev && here.st_ino == up.st_ino)
+        if (SameFile(here, up))
             break; // the root
         const auto mount = MountAt(parent.Get(), "", AT_EMPTY_PATH);
         if (!mount || !(*mount == file))
@@ -165,12 +186,7 @@ std::optional<TrashFolders> TopTrash(int topFd, const std::string& topPath, cons
 // cuts it, never inside a UTF-8 character.
 std::string TrashNameBase(const std::string& name) {
     constexpr std::size_t kLongest = 255 - 10 - 12; // ".trashinfo" and a ".N" suffix
-    if (name.size() <= kLongest)
-        return name;
-    std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.substr(0, cut);
+    return ShortenedName(name, kLongest);
 }
 
 RecordTime LocalTimeNow() {
@@ -181,41 +197,10 @@ RecordTime LocalTimeNow() {
                       local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-int RenameNoReplace(int fromFd, const char* from, int toFd, const char* to) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-#endif
-    // Not offered by this file system: check, then rename (a small window).
+// Whether `name` in `dirFd` is the file `kept`.
+bool IsTheFile(int dirFd, const std::string& name, const struct stat& kept) {
     struct stat st {};
-    if (::fstatat(toFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(fromFd, from, toFd, to);
-}
-
-bool SameFile(int dirFd, const std::string& name, const struct stat& kept) {
-    struct stat st {};
-    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           st.st_dev == kept.st_dev && st.st_ino == kept.st_ino;
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, kept);
 }
 
 // Writes the record of a file in `trash` under a name that neither files/
@@ -237,8 +222,8 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
             detail = ErrnoText(errno);
             return std::nullopt;
         }
-        const bool written = WriteAll(out.Get(), record);
-        const int writeError = errno;
+        int writeError = 0;
+        const bool written = WriteAll(out.Get(), record.data(), record.size(), writeError);
         if (!written || ::close(out.Release()) != 0) {
             detail = ErrnoText(written ? errno : writeError);
             (void)::unlinkat(trash.info.Get(), recordName.c_str(), 0);
@@ -258,7 +243,8 @@ Fd Duplicate(const Fd& fd) {
 // replaces many files in few places, and finding a trash costs a dozen
 // look-ups. It serves files of the same mount while the user's data folder
 // stays the same; one that no longer takes a record (removed meanwhile) is
-// dropped and the trash looked for afresh. The engine runs on one thread.
+// dropped and the trash looked for afresh. Only a walk's own thread keeps
+// files (its look-ahead never does).
 struct LastTrash {
     std::string dataFolder;
     MountKey mount;
@@ -268,6 +254,19 @@ struct LastTrash {
 std::optional<LastTrash>& LastTrashUsed() {
     static std::optional<LastTrash> last;
     return last;
+}
+
+// The path a trash's record names: relative to the top folder for the
+// trash of a top folder, absolute for the home trash.
+std::string RecordedPath(const std::string& originalPath, const TrashFolders& trash) {
+    if (!trash.topFolder)
+        return originalPath;
+    const std::string& top = *trash.topFolder;
+    if (top == "/")
+        return originalPath.substr(1);
+    if (originalPath.compare(0, top.size() + 1, top + "/") == 0)
+        return originalPath.substr(top.size() + 1);
+    return originalPath;
 }
 
 } // namespace
@@ -286,6 +285,65 @@ struct TrashPlace::State {
 
     std::string RecordName() const { return trashName + kRecordSuffix; }
     void RemoveRecord() const { (void)::unlinkat(info.Get(), RecordName().c_str(), 0); }
+
+    // What the record says: where the file was, and when it was trashed.
+    struct Record {
+        std::string originalPath;
+        std::string base; // the name it is kept under, before a number is added
+        RecordTime time;
+    };
+
+    // Writes the record in `trash` and holds its folders: the place is
+    // reserved. False (and why) when that trash takes no record.
+    bool TakePlaceIn(const TrashFolders& trash, const Record& record, std::string& detail) {
+        const auto written = WriteRecord(
+            trash, record.base,
+            TrashInfoText(RecordedPath(record.originalPath, trash), record.time), detail);
+        if (!written)
+            return false;
+        files = Duplicate(trash.files);
+        info = Duplicate(trash.info);
+        trashName = *written;
+        trashedPath = trash.root + "/files/" + *written;
+        stage = Stage::Reserved;
+        return true;
+    }
+
+    // Reserves a place for a file on the mount `file` in the trash it
+    // belongs in: the one used last when it still fits, else the home
+    // trash, and only for a file on another file system a trash at the top
+    // folder of its own (made when missing).
+    void Reserve(const MountKey& file, const Record& record) {
+        std::string detail = ErrnoText(EXDEV);
+        const std::string dataFolder = UserDataFolder();
+        std::optional<LastTrash>& last = LastTrashUsed();
+        if (last && last->dataFolder == dataFolder && last->mount == file) {
+            if (TakePlaceIn(last->folders, record, detail))
+                return;
+            last.reset();
+        }
+        auto takeAndKeep = [&](std::optional<TrashFolders>& trash) {
+            if (!trash || !TakePlaceIn(*trash, record, detail))
+                return false;
+            last = LastTrash{dataFolder, file, std::move(*trash)};
+            return true;
+        };
+        bool homeFileSystem = false;
+        if (auto home = HomeTrash(file, homeFileSystem, detail); takeAndKeep(home))
+            return;
+        if (!homeFileSystem) {
+            const Fd top = MountTop(folder.Get(), file);
+            const auto topPath = top.Valid() ? RealPathOfFd(top.Get()) : std::nullopt;
+            for (const bool shared : {true, false}) {
+                if (!topPath)
+                    break;
+                if (auto trash = TopTrash(top.Get(), *topPath, file, shared, detail);
+                    takeAndKeep(trash))
+                    return;
+            }
+        }
+        reservation = TrashOutcome{TrashFailure::NoTrash, detail};
+    }
 };
 
 TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
@@ -299,70 +357,13 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
         s.reservation = TrashOutcome{TrashFailure::NotMoved, ErrnoText(file ? EINVAL : errno)};
         return;
     }
-
     const auto folderPath = RealPathOfFd(s.folder.Get());
     if (!folderPath) {
         s.reservation = TrashOutcome{TrashFailure::NoTrash, ErrnoText(ENOENT)};
         return;
     }
-    const std::string originalPath = JoinFullPath(*folderPath, name);
-    const std::string base = TrashNameBase(name);
-    const RecordTime now = LocalTimeNow();
-    std::string detail = ErrnoText(EXDEV);
-
-    auto take = [&](const TrashFolders& trash) {
-        std::string recorded = originalPath;
-        if (trash.topFolder) {
-            const std::string& top = *trash.topFolder;
-            if (top == "/")
-                recorded = originalPath.substr(1);
-            else if (originalPath.compare(0, top.size() + 1, top + "/") == 0)
-                recorded = originalPath.substr(top.size() + 1);
-        }
-        const auto trashName = WriteRecord(trash, base, TrashInfoText(recorded, now), detail);
-        if (!trashName)
-            return false;
-        s.files = Duplicate(trash.files);
-        s.info = Duplicate(trash.info);
-        s.trashName = *trashName;
-        s.trashedPath = trash.root + "/files/" + *trashName;
-        s.stage = State::Stage::Reserved;
-        return true;
-    };
-
-    const std::string dataFolder = UserDataFolder();
-    std::optional<LastTrash>& last = LastTrashUsed();
-    if (last && last->dataFolder == dataFolder && last->mount == *file) {
-        if (take(last->folders))
-            return;
-        last.reset();
-    }
-    auto takeAndKeep = [&](std::optional<TrashFolders>& trash) {
-        if (!trash || !take(*trash))
-            return false;
-        last = LastTrash{dataFolder, *file, std::move(*trash)};
-        return true;
-    };
-
-    // The home trash first; the top folder's trashes are looked for (and
-    // made) only for a file on another file system.
-    bool homeFileSystem = false;
-    if (auto home = HomeTrash(*file, homeFileSystem, detail); takeAndKeep(home))
-        return;
-    if (homeFileSystem) {
-        s.reservation = TrashOutcome{TrashFailure::NoTrash, detail};
-        return;
-    }
-    const Fd top = MountTop(s.folder.Get(), *file);
-    const auto topPath = top.Valid() ? RealPathOfFd(top.Get()) : std::nullopt;
-    if (topPath) {
-        for (const bool shared : {true, false}) {
-            if (auto trash = TopTrash(top.Get(), *topPath, *file, shared, detail);
-                takeAndKeep(trash))
-                return;
-        }
-    }
-    s.reservation = TrashOutcome{TrashFailure::NoTrash, detail};
+    s.Reserve(*file,
+              State::Record{JoinFullPath(*folderPath, name), TrashNameBase(name), LocalTimeNow()});
 }
 
 TrashPlace::~TrashPlace() {
@@ -413,7 +414,8 @@ TrashOutcome TrashPlace::MoveIn(const FileIdentity* expected) {
     State& s = *state_;
     if (s.stage != State::Stage::Reserved)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
-    if (RenameNoReplace(s.folder.Get(), s.name.c_str(), s.files.Get(), s.trashName.c_str()) != 0)
+    if (RenameWithoutReplacing(s.folder.Get(), s.name.c_str(), s.files.Get(),
+                               s.trashName.c_str()) != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     (void)::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW);
     s.stage = State::Stage::Moved;
@@ -436,16 +438,16 @@ void TrashPlace::GiveBack() {
     case State::Stage::Linked:
         // Only while the file still stands under its own name is the link a
         // second name; otherwise it is all that is left of the file.
-        if (!SameFile(s.folder.Get(), s.name, s.kept))
+        if (!IsTheFile(s.folder.Get(), s.name, s.kept))
             break;
         if (::unlinkat(s.files.Get(), s.trashName.c_str(), 0) == 0)
             s.RemoveRecord();
         break;
     case State::Stage::Moved:
-        if (!SameFile(s.files.Get(), s.trashName, s.kept))
+        if (!IsTheFile(s.files.Get(), s.trashName, s.kept))
             break;
-        if (RenameNoReplace(s.files.Get(), s.trashName.c_str(), s.folder.Get(), s.name.c_str()) ==
-            0)
+        if (RenameWithoutReplacing(s.files.Get(), s.trashName.c_str(), s.folder.Get(),
+                                   s.name.c_str()) == 0)
             s.RemoveRecord();
         break;
     }
@@ -534,20 +536,19 @@ void RemoveRecordOf(int filesFd, const std::string& trashName) {
 
 } // namespace
 
-TrashedFile InspectTrashed(const std::string& trashedPath) {
-    TrashedAt at = OpenTrashed(trashedPath);
+TrashedFile InspectKept(const KeptFile& kept) {
+    TrashedAt at = OpenTrashed(kept.text);
     TrashedFile found{at.trust, std::nullopt};
     if (at.files.Valid())
         found.file = RegularFileAt(at.files, at.name);
     return found;
 }
 
-TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentity& expected,
-                               const FolderHandle& folder, const std::string& name,
-                               bool replacing) {
+TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
+                         const FolderHandle& folder, const std::string& name, bool replacing) {
     if (!IsEntryName(name))
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
-    TrashedAt at = OpenTrashed(trashedPath);
+    TrashedAt at = OpenTrashed(kept.text);
     if (!at.trust.Done())
         return at.trust;
     const int filesFd = NativeHandleAccess::Fd(at.files);
@@ -556,8 +557,9 @@ TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentit
     if (!HasRecord(filesFd, at.name))
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(ENOENT)};
     const int to = NativeHandleAccess::Fd(folder);
-    const int renamed = replacing ? ::renameat(filesFd, at.name.c_str(), to, name.c_str())
-                                  : RenameNoReplace(filesFd, at.name.c_str(), to, name.c_str());
+    const int renamed = replacing
+                            ? ::renameat(filesFd, at.name.c_str(), to, name.c_str())
+                            : RenameWithoutReplacing(filesFd, at.name.c_str(), to, name.c_str());
     if (renamed != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     // The file is back; its record is no longer true.
@@ -565,9 +567,9 @@ TrashOutcome TakeBackFromTrash(const std::string& trashedPath, const FileIdentit
     return {};
 }
 
-TrashOutcome DropSecondName(const std::string& trashedPath, const FileIdentity& expected,
-                            const FolderHandle& folder, const std::string& name) {
-    TrashedAt at = OpenTrashed(trashedPath);
+TrashOutcome DropKeptSecondName(const KeptFile& kept, const FileIdentity& expected,
+                                const FolderHandle& folder, const std::string& name) {
+    TrashedAt at = OpenTrashed(kept.text);
     if (!at.trust.Done())
         return at.trust;
     const int filesFd = NativeHandleAccess::Fd(at.files);

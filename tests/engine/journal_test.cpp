@@ -55,8 +55,8 @@ TEST(Fields, MalformedFieldsAreRefused) {
 
 std::vector<Change> SampleChanges() {
     const FolderId b{2049, 7};
-    const FileIdentity written{2049, 12, 5, 1700000000, 123456789, 1000};
-    const FileIdentity old{2049, 13, 9, -5, 0, 0};
+    const FileIdentity written{{5, 1700000000, 123456789}, {{2049, 12}}, 1000};
+    const FileIdentity old{{9, -5, 0}, {{2049, 13}}, 0};
     return {
         {ChangeKind::CreatedFolder, "/s/b/new folder", b, {}, {}, {}},
         {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {2049, 8}, {}, {}, written},
@@ -87,8 +87,9 @@ TEST(JournalText, ReadsBackWhatWasWritten) {
     EXPECT_EQ(contents->startSeconds, 1700000000);
     EXPECT_EQ(contents->changes, SampleChanges());
     EXPECT_EQ(contents->settled, (std::vector<bool>{false, true, false, true}));
-    EXPECT_EQ(contents->made, (std::vector<std::optional<FolderId>>{
-                                  FolderId{2049, 77}, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(contents->made,
+              (std::vector<std::optional<FolderId>>{FolderId{{2049, 77, 0}}, std::nullopt,
+                                                    std::nullopt, std::nullopt}));
     EXPECT_FALSE(contents->undone);
     EXPECT_TRUE(journal::ParseJournal(text + journal::RunUndoneLine())->undone);
 }
@@ -203,9 +204,9 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
     journal.FolderMade(0, {1, 2});
     platform::PlannedCopy planned;
     planned.replacing = true;
-    planned.keptAt = "/t/files/g";
-    planned.replaced = {1, 3, 4, 5, 6, 7};
-    planned.written = {1, 8, 9, 10, 11, 12};
+    planned.kept = {"/t/files/g"};
+    planned.replaced = {{4, 5, 6}, {{1, 3}}, 7};
+    planned.written = {{9, 10, 11}, {{1, 8}}, 12};
     std::string detail;
     EXPECT_EQ(journal.NoteCopy(platform::OpenNamedFolder(tree.Root()), "g", planned, detail), 1u);
     const auto contents = journal::ParseJournal(Text(journal.Name()));
@@ -214,7 +215,7 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
     const auto top = platform::IdentityOf(platform::OpenNamedFolder(tree.Root()));
     ASSERT_TRUE(top);
     EXPECT_EQ(contents->changes[0].path, tree.Path("sub"));
-    EXPECT_EQ(contents->made[0], (FolderId{1, 2}));
+    EXPECT_EQ(contents->made[0], (FolderId{{1, 2, 0}}));
     EXPECT_EQ(contents->changes[1], (Change{ChangeKind::ReplacedFile, tree.Path("g"), *top,
                                             "/t/files/g", planned.replaced, planned.written}));
     EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);

@@ -218,7 +218,7 @@ TEST(StoppedCopies, ATerminationSignalRemovesTheTemporaryFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(copied[0]);
-            platform::EndCleanlyOnSignals(false);
+            platform::EndCleanlyOnStopRequests();
             for (;;) { // until the signal comes
                 CopyFileContent(destination, source);
                 (void)!::write(copied[1], "c", 1); // one more copy done
@@ -285,7 +285,7 @@ TEST(StoppedCopies, ATerminationSignalRemovesTheNamedTemporaryFile) {
     tree.Write("src", "new");
     const int status =
         CopyReachingItsLastStep(tree.Root(), [](const platform::FolderHandle&, const std::string&) {
-            platform::EndCleanlyOnSignals(false);
+            platform::EndCleanlyOnStopRequests();
             ::raise(SIGTERM);
         });
     ASSERT_TRUE(WIFEXITED(status)) << status;

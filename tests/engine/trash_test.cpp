@@ -138,10 +138,10 @@ TEST_F(HomeTrash, ACopyKeepsTheFileItReplacesWithARecord) {
     EXPECT_EQ(outcome.written.size, 3);
     EXPECT_EQ(outcome.written.lastWriteSeconds, 1100000000);
     EXPECT_EQ(outcome.written.lastWriteNanoseconds, 456);
-    EXPECT_EQ(outcome.keptAt, RealPath(user.Trash()) + "/files/f.txt");
-    EXPECT_EQ(ReadFile(outcome.keptAt), "old content");
-    EXPECT_EQ(LastWriteNs(outcome.keptAt), 1000000000LL * 1000000000 + 123);
-    EXPECT_EQ(test::PermissionBits(outcome.keptAt), 0640u);
+    EXPECT_EQ(outcome.kept.text, RealPath(user.Trash()) + "/files/f.txt");
+    EXPECT_EQ(ReadFile(outcome.kept.text), "old content");
+    EXPECT_EQ(LastWriteNs(outcome.kept.text), 1000000000LL * 1000000000 + 123);
+    EXPECT_EQ(test::PermissionBits(outcome.kept.text), 0640u);
 
     const Record record = ReadRecord(Info() + "f.txt.trashinfo");
     ASSERT_TRUE(record.wellFormed) << ReadFile(Info() + "f.txt.trashinfo");
@@ -155,10 +155,10 @@ TEST_F(HomeTrash, ACopyThatDeletesOrCreatesPutsNothingInTheTrash) {
     const std::string f = tree.Write("f", "old");
     const CopyOutcome replaced = CopyFileContent(f, source, ReplacedFiles::Delete);
     EXPECT_EQ(replaced.change, CopyOutcome::Change::Replaced);
-    EXPECT_EQ(replaced.keptAt, "");
+    EXPECT_EQ(replaced.kept.text, "");
     const CopyOutcome created = CopyFileContent(tree.Path("g"), source, ReplacedFiles::Trash);
     EXPECT_EQ(created.change, CopyOutcome::Change::Created);
-    EXPECT_EQ(created.keptAt, "");
+    EXPECT_EQ(created.kept.text, "");
     EXPECT_EQ(ReadFile(f), "new");
     EXPECT_EQ(ReadFile(tree.Path("g")), "new");
     EXPECT_FALSE(Exists(user.Trash()));
@@ -321,13 +321,13 @@ TEST_F(HomeTrash, TakeBackRestoresTheFileAndRemovesItsRecord) {
     const FolderHandle folder = OpenNamedFolder(tree.Root());
     std::string at;
     ASSERT_TRUE(MoveToTrash(folder, "f", at).Done());
-    const auto kept = InspectTrashed(at);
+    const auto kept = InspectKept({at});
     ASSERT_TRUE(kept.trust.Done());
     ASSERT_TRUE(kept.file);
     tree.Write("f", "in the way");
-    EXPECT_FALSE(TakeBackFromTrash(at, *kept.file, folder, "f", false).Done()); // the name is taken
+    EXPECT_FALSE(RestoreKept({at}, *kept.file, folder, "f", false).Done()); // the name is taken
     EXPECT_EQ(ReadFile(f), "in the way");
-    ASSERT_TRUE(TakeBackFromTrash(at, *kept.file, folder, "f", true).Done());
+    ASSERT_TRUE(RestoreKept({at}, *kept.file, folder, "f", true).Done());
     EXPECT_EQ(ReadFile(f), "kept");
     EXPECT_EQ(LastWriteNs(f), 1400000000LL * 1000000000);
     EXPECT_EQ(ListNames(Files()), "");
@@ -339,12 +339,11 @@ TEST_F(HomeTrash, TakeBackFollowsNoLinkToTheTrash) {
     const FolderHandle folder = OpenNamedFolder(tree.Root());
     std::string at;
     ASSERT_TRUE(MoveToTrash(folder, "f", at).Done());
-    const auto kept = InspectTrashed(at);
+    const auto kept = InspectKept({at});
     ASSERT_TRUE(kept.file);
     // The same trash, reached through a link.
     ASSERT_EQ(::symlink(user.Trash().c_str(), tree.Path("link").c_str()), 0);
-    EXPECT_FALSE(
-        TakeBackFromTrash(tree.Path("link/files/f"), *kept.file, folder, "f", false).Done());
+    EXPECT_FALSE(RestoreKept({tree.Path("link/files/f")}, *kept.file, folder, "f", false).Done());
     EXPECT_FALSE(Exists(f));
     EXPECT_EQ(ReadFile(at), "kept");
 }
@@ -400,8 +399,8 @@ TEST_F(OtherFileSystem, TheTopFoldersOwnTrashTakesItWithARelativePath) {
     const CopyOutcome outcome = CopyFileContent(f, tree.Write("new", "new"), ReplacedFiles::Trash);
     ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
     const std::string trash = top_ + "/.Trash-" + std::to_string(::geteuid());
-    EXPECT_EQ(outcome.keptAt, trash + "/files/f");
-    EXPECT_EQ(ReadFile(outcome.keptAt), "old");
+    EXPECT_EQ(outcome.kept.text, trash + "/files/f");
+    EXPECT_EQ(ReadFile(outcome.kept.text), "old");
     EXPECT_EQ(ReadFile(f), "new");
     EXPECT_EQ(test::PermissionBits(trash), 0700u);
     EXPECT_EQ(ReadRecord(trash + "/info/f.trashinfo").path, "sub/f");

@@ -811,7 +811,7 @@ TEST_P(KilledReplace, IsUndoneAsFarAsItGot) {
     ASSERT_TRUE(contents);
     if (c.then) {
         ASSERT_EQ(contents->changes.size(), 1u);
-        c.then(b + "x", contents->changes[0].keptAt);
+        c.then(b + "x", contents->changes[0].kept.text);
     }
 
     const std::string steps = UndoSteps();

@@ -45,9 +45,9 @@ std::string EntryText(const FolderHandle& folder, const std::string& name) {
         return "nothing";
     const char* kinds[] = {"folder", "file", "link", "other"};
     const FileIdentity& id = facts->identity;
-    return std::string(kinds[static_cast<int>(facts->kind)]) + " " + std::to_string(id.device) +
-           ":" + std::to_string(id.inode) + " size " + std::to_string(id.size) + " written " +
-           std::to_string(id.lastWriteSeconds) + "." + std::to_string(id.lastWriteNanoseconds);
+    return std::string(kinds[static_cast<int>(facts->kind)]) + " " + FileKeyText(id.key) +
+           " size " + std::to_string(id.size) + " written " + std::to_string(id.lastWriteSeconds) +
+           "." + std::to_string(id.lastWriteNanoseconds);
 }
 
 } // namespace mirvex::contract

@@ -54,7 +54,7 @@ TEST_F(CopyContract, MakesANewFileWithTheSourcesContentAndTime) {
         CopyReplacing(to, "dst", Held("from/"), "src", ReplacedFiles::Trash, note.Note());
     ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
     EXPECT_EQ(outcome.change, CopyOutcome::Change::Created);
-    EXPECT_EQ(outcome.keptAt, "");
+    EXPECT_TRUE(outcome.kept.Empty());
     EXPECT_EQ(test::ReadFile(tree.Path("to/dst")), "new content");
     const FileLookup found = LookUpFile(to, "dst");
     EXPECT_EQ(found.size, 11);
@@ -95,8 +95,8 @@ TEST_P(CopyReplacingAFile, CarriesContentAndTimeAndKeepsOrDeletesTheOldFile) {
     std::string contentWhenTold, keptWhenTold;
     note.meanwhile = [&](const PlannedCopy& plan) {
         contentWhenTold = test::ReadFile(tree.Path("dst"));
-        keptWhenTold = plan.keptAt.empty() || !InspectTrashed(plan.keptAt).file ? "nothing kept"
-                                                                                : "kept already";
+        keptWhenTold =
+            plan.kept.Empty() || !InspectKept(plan.kept).file ? "nothing kept" : "kept already";
     };
 
     const CopyOutcome outcome =
@@ -117,17 +117,17 @@ TEST_P(CopyReplacingAFile, CarriesContentAndTimeAndKeepsOrDeletesTheOldFile) {
     EXPECT_EQ(note.planned.written, outcome.written);
     EXPECT_EQ(contentWhenTold, "old content, longer");
     EXPECT_EQ(keptWhenTold, "nothing kept");
-    EXPECT_EQ(outcome.keptAt, note.planned.keptAt);
+    EXPECT_EQ(outcome.kept, note.planned.kept);
 
     if (GetParam().replaced == ReplacedFiles::Delete) {
-        EXPECT_EQ(outcome.keptAt, "");
+        EXPECT_TRUE(outcome.kept.Empty());
         return;
     }
-    ASSERT_NE(outcome.keptAt, "");
-    const TrashedFile kept = InspectTrashed(outcome.keptAt);
+    ASSERT_FALSE(outcome.kept.Empty());
+    const TrashedFile kept = InspectKept(outcome.kept);
     EXPECT_TRUE(kept.trust.Done()) << kept.trust.detail;
     EXPECT_EQ(kept.file, old);
-    EXPECT_EQ(test::ReadFile(outcome.keptAt), "old content, longer");
+    EXPECT_EQ(test::ReadFile(PathOfKept(outcome.kept)), "old content, longer");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CopyReplacingAFile,
@@ -295,10 +295,10 @@ TEST_P(CopyNotNoted, IsNotMade) {
         EXPECT_EQ(test::ReadFile(tree.Path("dst")), "old content");
     }
     EXPECT_EQ(TemporaryNames(folder), "");
-    if (!note.planned.keptAt.empty()) {
-        EXPECT_FALSE(InspectTrashed(note.planned.keptAt).file.has_value());
+    if (!note.planned.kept.Empty()) {
+        EXPECT_FALSE(InspectKept(note.planned.kept).file.has_value());
     }
-    EXPECT_EQ(note.planned.keptAt.empty(),
+    EXPECT_EQ(note.planned.kept.Empty(),
               !replacing || GetParam().replaced == ReplacedFiles::Delete);
 }
 

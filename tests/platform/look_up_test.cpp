@@ -170,7 +170,7 @@ TEST_P(PathsAsNames, ReachNothingThroughALink) {
     TrashPlace place(folder, "kept");
     ASSERT_TRUE(place.Reserved() && place.MoveIn().Done());
     place.Confirm();
-    const FileIdentity kept = *InspectTrashed(place.TrashedPath()).file;
+    const FileIdentity kept = *InspectKept(place.Token()).file;
 
     EXPECT_EQ(LookUpFile(folder, path).state, State::Missing);
     EXPECT_FALSE(InspectEntry(folder, path).has_value());
@@ -182,9 +182,8 @@ TEST_P(PathsAsNames, ReachNothingThroughALink) {
             << made;
         EXPECT_FALSE(CreateSubfolder(folder, made).created) << made;
     }
-    EXPECT_FALSE(
-        TakeBackFromTrash(place.TrashedPath(), kept, folder, path + "-back", false).Done());
-    EXPECT_EQ(InspectTrashed(place.TrashedPath()).file, kept);
+    EXPECT_FALSE(RestoreKept(place.Token(), kept, folder, path + "-back", false).Done());
+    EXPECT_EQ(InspectKept(place.Token()).file, kept);
     EXPECT_EQ(test::ListNames(outside.Root()), "d f");
     EXPECT_EQ(test::ReadFile(outside.Path("f")), "outside");
 }

@@ -7,6 +7,7 @@
 // says so and the test that needs it is skipped. Nothing here is checked:
 // the tests check the platform layer, through its own headers only.
 
+#include "file_system.h"
 #include "private_user_folders.h"
 
 #include <functional>
@@ -40,5 +41,11 @@ bool GiveToAnotherUser(const std::string& path);
 // Makes the user's trash unusable, so that no file of the private user
 // folders' file system can be kept in it.
 void BlockTrash(const test::PrivateUserFolders& user);
+
+// Where the system keeps the file that the token `kept` stands for, for a
+// test to tamper with it; and a token standing for the file at `path` as
+// if the platform had kept it there.
+std::string PathOfKept(const platform::KeptFile& kept);
+platform::KeptFile KeptFileAt(const std::string& path);
 
 } // namespace mirvex::contract

@@ -60,4 +60,13 @@ void BlockTrash(const test::PrivateUserFolders& user) {
         throw std::runtime_error("cannot block " + user.Trash());
 }
 
+// The token of a file kept in a desktop trash is its path there.
+std::string PathOfKept(const platform::KeptFile& kept) {
+    return kept.text;
+}
+
+platform::KeptFile KeptFileAt(const std::string& path) {
+    return platform::KeptFile{path};
+}
+
 } // namespace mirvex::contract

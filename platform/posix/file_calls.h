@@ -1,0 +1,31 @@
+#pragma once
+
+// For the POSIX sources only: the few calls every part of them needs, each
+// written once.
+
+#include <cstddef>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace mirvex::platform {
+
+// Writes the whole buffer at the file's offset, going on after short counts
+// and interruptions. False, with `error` set, when the system refuses.
+bool WriteAll(int fd, const char* data, std::size_t length, int& error);
+
+// Renames `from` in `fromFd` to `to` in `toFd`, never replacing what stands
+// at `to`: then it fails with EEXIST. Where the file system cannot promise
+// that in one step, it looks first and renames then (a small window).
+int RenameWithoutReplacing(int fromFd, const char* from, int toFd, const char* to);
+
+// At most `length` bytes of a file name, never cut inside a UTF-8
+// character.
+std::string ShortenedName(const std::string& name, std::size_t length);
+
+// Whether two statuses are of one file.
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace mirvex::platform
