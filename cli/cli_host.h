@@ -64,7 +64,6 @@ public:
 
     // Everything the run meant to do and could not: copies, folders.
     int Failures() const { return failures_; }
-    const StreamLog& Stream() const { return log_; }
 
     // Routes Ctrl+C to the stop flag, so that a walk ends cleanly between
     // two entries; a second Ctrl+C ends the program at once (status 130),

@@ -28,13 +28,6 @@ std::int64_t SinceDayZero(Days unixDay) {
 
 } // namespace
 
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
-    const std::int64_t yearOfEra = ((year % kYearsPerEra) + kYearsPerEra) % kYearsPerEra;
-    const std::int64_t era = (year - yearOfEra) / kYearsPerEra;
-    const sys_days date = std::chrono::year{static_cast<int>(yearOfEra)} / month / day;
-    return SinceDayZero(Days{date.time_since_epoch().count()} + Eras{era});
-}
-
 TDateTime DateTimeFromLocalSeconds(std::int64_t localSeconds) {
     const Seconds moment{localSeconds};
     const Days day = floor<Days>(moment);

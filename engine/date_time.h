@@ -23,9 +23,6 @@ struct CivilDateTime {
     friend bool operator==(const CivilDateTime&, const CivilDateTime&) = default;
 };
 
-// Days since 30 December 1899 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day);
-
 // Local seconds (seconds since 1970-01-01 00:00:00 local time) to the date
 // value and to its broken-down parts.
 TDateTime DateTimeFromLocalSeconds(std::int64_t localSeconds);

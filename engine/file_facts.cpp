@@ -29,26 +29,10 @@ FileFacts FileFactsOf(const FileRef& file, std::optional<std::int64_t> utcOffset
     return facts;
 }
 
-std::int64_t FileSizeOf(const std::string& path) {
-    const NamedFile file(path);
-    return FileFactsOf(file.Ref(), std::nullopt).size;
-}
-
-std::optional<TDateTime> FileDateOf(const std::string& path) {
-    const NamedFile file(path);
-    return FileFactsOf(file.Ref(), platform::LocalUtcOffsetNow()).date;
-}
-
 CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source,
                             ReplacedFiles replaced, const platform::NoteFirst& noteFirst) {
     return platform::CopyReplacing(destination.folder, destination.name, source.folder, source.name,
                                    replaced, noteFirst);
-}
-
-CopyOutcome CopyFileContent(const std::string& destination, const std::string& source,
-                            ReplacedFiles replaced) {
-    const NamedFile to(destination), from(source);
-    return CopyFileContent(to.Ref(), from.Ref(), replaced);
 }
 
 } // namespace mirvex

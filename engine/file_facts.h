@@ -45,14 +45,10 @@ struct FileFacts {
 };
 FileFacts FileFactsOf(const FileRef& file, std::optional<std::int64_t> utcOffsetSeconds);
 
-std::int64_t FileSizeOf(const std::string& path);
-std::optional<TDateTime> FileDateOf(const std::string& path);
-
 // The local date value of a UTC last-write time: turned into local time
 // with the given offset (the one in force now, not at the file's date), the
 // seconds rounded down to an even number (files from FAT volumes then
-// compare equal with their copies elsewhere). FileDateOf dates a file so,
-// with the offset in force when it is called.
+// compare equal with their copies elsewhere).
 TDateTime LocalFileDate(std::int64_t utcSeconds, std::int64_t utcOffsetSeconds);
 
 using CopyOutcome = platform::CopyOutcome;
@@ -68,7 +64,5 @@ using ReplacedFiles = platform::ReplacedFiles;
 CopyOutcome CopyFileContent(const FileRef& destination, const FileRef& source,
                             ReplacedFiles replaced = ReplacedFiles::Trash,
                             const platform::NoteFirst& noteFirst = {});
-CopyOutcome CopyFileContent(const std::string& destination, const std::string& source,
-                            ReplacedFiles replaced = ReplacedFiles::Trash);
 
 } // namespace mirvex

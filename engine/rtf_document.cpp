@@ -154,13 +154,4 @@ void RtfDocumentWriter::SetFallbackLength(std::size_t length) {
     fallbackLength_ = length;
 }
 
-std::string RtfDocumentOf(const std::string& text, int fontHalfPoints) {
-    std::string out;
-    out.reserve(text.size() * 2 + 256);
-    RtfDocumentWriter writer(out, fontHalfPoints);
-    writer.Add(text);
-    writer.Finish();
-    return out;
-}
-
 } // namespace mirvex

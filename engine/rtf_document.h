@@ -40,7 +40,4 @@ private:
     bool afterCarriageReturn_ = false;
 };
 
-// The whole document for the whole text.
-std::string RtfDocumentOf(const std::string& text, int fontHalfPoints = 18);
-
 } // namespace mirvex

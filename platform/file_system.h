@@ -6,7 +6,8 @@
 // Below the two folders a user names, everything works relative to folders
 // held open, and a symbolic link is never followed, for reading or for
 // writing: a link planted in either tree, or swapped in during a run, leads
-// nowhere outside it.
+// nowhere outside it. A name is the name of one entry of a held folder: a
+// path with a separator in it names nothing there, and reaches nothing.
 
 #include <array>
 #include <cstddef>
@@ -345,9 +346,5 @@ private:
     std::unique_ptr<Writing> writing_;
     WriteOutcome outcome_;
 };
-
-// Writes `content` as the whole of the file at `path`, as ReplacingFile
-// does: on failure the file is as it was and nothing is left behind.
-WriteOutcome WriteWholeFile(const std::string& path, const std::string& content);
 
 } // namespace mirvex::platform

@@ -44,10 +44,6 @@ std::string NamePart(const std::string& path) {
     return path.substr(FolderPartLength(path));
 }
 
-std::string ChildPath(const std::string& folder, const std::string& name) {
-    return folder + name;
-}
-
 std::string SubfolderPath(const std::string& folder, const std::string& name) {
     return folder + name + platform::PathSeparator();
 }

@@ -29,10 +29,6 @@ std::string FolderSeparator();
 // empty when the path ends in one.
 std::string NamePart(const std::string& path);
 
-// The path of the entry `name` in `folder`, a folder part as above (ending in
-// its separator, or empty).
-std::string ChildPath(const std::string& folder, const std::string& name);
-
 // The folder part of the sub-folder `name` of `folder`: its path and a
 // separator.
 std::string SubfolderPath(const std::string& folder, const std::string& name);

@@ -86,11 +86,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Moves the file `name` of `folder` into the trash, with its record. Gives
-// where it went in `trashedPath`.
-TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
-                         std::string& trashedPath);
-
 // What the trash holds of the kept file `kept` (as a copy's outcome gave
 // it): whether that trash is the user's own (NotOwned or OpenToOthers
 // otherwise), and the file there, if a regular file stands there. No
@@ -102,9 +97,10 @@ struct TrashedFile {
 TrashedFile InspectKept(const KeptFile& kept);
 
 // Restores the kept file `kept` as `name` in `folder`, and removes its
-// record, if it is the file `expected` in a trash of the user's own. With
-// `replacing`, whatever stands under `name` is replaced; otherwise the name
-// must be free.
+// record, if it is the file `expected` in a trash of the user's own, with
+// its record: a file in a trash's files/ folder without one was not put
+// there by a TrashPlace. With `replacing`, whatever stands under `name` is
+// replaced; otherwise the name must be free.
 TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
                          const FolderHandle& folder, const std::string& name, bool replacing);
 

@@ -166,10 +166,6 @@ std::optional<Setting> SelectedSetting(const QList<QRadioButton*>& items,
 
 } // namespace
 
-int RadioGroupIndex(const QGroupBox* group) {
-    return CheckedIndex(RadioItems(group));
-}
-
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -16,7 +16,6 @@
 class QCloseEvent;
 class QDialog;
 class QFileDialog;
-class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class TAboutBox;
@@ -73,9 +72,6 @@ public:
     // hidden when there is none. The window starts with the address the
     // build was given (MIRVEX_WEB_PAGE), none by default.
     void SetWebPage(const QString& address);
-
-    // The status bar's account of the runs.
-    const RunStatus& Status() const { return *status_; }
 
     // mirvex::RunHost
     std::string Path1() override;
@@ -172,10 +168,6 @@ private:
     // the system reports a change of them.
     std::optional<mirvex::DateTextSettings> regional_;
 };
-
-// The index of the selected item of a radio group (a group box holding radio
-// buttons), or -1 when none is selected.
-int RadioGroupIndex(const QGroupBox* group);
 
 // The filter entry of the file dialog, which offers every file.
 QString AllFilesFilter();

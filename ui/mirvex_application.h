@@ -23,7 +23,6 @@ public:
     // The title names the program as a whole: it is the error box's caption.
     // It is kept apart from Qt's application display name, which Qt would
     // append to every window's caption.
-    const QString& Title() const { return title_; }
     void SetTitle(const QString& title) { title_ = title; }
 
     bool notify(QObject* receiver, QEvent* event) override;

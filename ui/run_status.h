@@ -39,9 +39,6 @@ public:
     // The program ends as soon as the run returns.
     void Stopping();
 
-    const RunCounts& Counts() const { return counts_; }
-    bool Running() const { return running_; }
-
     // The shortest time between two showings of the live counts.
     static constexpr int kMinimumIntervalMs = 100;
 

@@ -2,6 +2,7 @@
 // symbolic link, and never leaving the destination half-written.
 
 #include "entry_kind.h"
+#include "entry_name.h"
 #include "fd.h"
 #include "file_calls.h"
 #include "file_system.h"
@@ -187,8 +188,8 @@ std::optional<CopyOutcome> OpenSourceFile(const FolderHandle& folder, const std:
                                           OpenedSource& source) {
     if (!folder.Valid())
         return FolderFailed(CopyFailure::SourceNotOpened, folder);
-    if (name.empty())
-        return Failed(CopyFailure::SourceNotOpened, ENOENT);
+    if (!IsEntryName(name))
+        return Failed(CopyFailure::SourceNotOpened, name.empty() ? ENOENT : EINVAL);
     source.fd = Fd(OpenSource(NativeHandleAccess::Fd(folder), name));
     if (!source.fd.Valid())
         return Failed(CopyFailure::SourceNotOpened, errno);
@@ -277,8 +278,9 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
         return *ended;
     if (!destinationFolder.Valid())
         return FolderFailed(CopyFailure::DestinationNotCreated, destinationFolder);
-    if (destinationName.empty())
-        return Failed(CopyFailure::DestinationNotCreated, ENOENT);
+    if (!IsEntryName(destinationName))
+        return Failed(CopyFailure::DestinationNotCreated,
+                      destinationName.empty() ? ENOENT : EINVAL);
     const int dirFd = NativeHandleAccess::Fd(destinationFolder);
     const char* target = destinationName.c_str();
     Destination destination;

@@ -144,10 +144,4 @@ WriteOutcome ReplacingFile::Commit() {
     return outcome_;
 }
 
-WriteOutcome WriteWholeFile(const std::string& path, const std::string& content) {
-    ReplacingFile file(path);
-    file.Write(content);
-    return file.Commit();
-}
-
 } // namespace mirvex::platform

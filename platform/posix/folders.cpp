@@ -3,6 +3,7 @@
 // the user named.
 
 #include "entry_kind.h"
+#include "entry_name.h"
 #include "fd.h"
 #include "file_system.h"
 #include "mounts.h"
@@ -271,7 +272,7 @@ Listing ListFolder(const std::string& folder) {
 FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
     using State = FileLookup::State;
     // An empty name would stand for the folder itself.
-    if (!folder.Valid() || name.empty())
+    if (!folder.Valid() || !IsEntryName(name))
         return {};
     const int dirFd = NativeHandleAccess::Fd(folder);
     struct stat st {};
@@ -303,6 +304,8 @@ FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& na
                                unsigned permissions) {
     if (!parent.Valid())
         return {false, parent.Error().empty() ? ErrnoText(ENOENT) : parent.Error()};
+    if (!IsEntryName(name))
+        return {false, ErrnoText(EINVAL)};
     const int dirFd = NativeHandleAccess::Fd(parent);
     // The system applies the umask, and keeps of the special bits what it
     // keeps for a folder (on Linux the sticky bit; the set-group bit comes

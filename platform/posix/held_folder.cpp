@@ -2,6 +2,7 @@
 #include "file_calls.h"
 
 #include "entry_kind.h"
+#include "entry_name.h"
 #include "fd.h"
 #include "fd_path.h"
 #include "native_handle.h"
@@ -177,7 +178,7 @@ std::optional<std::string> HeldFolderPath(const FolderHandle& folder) {
 
 std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::string& name) {
     struct stat st {};
-    if (name.empty() ||
+    if (!IsEntryName(name) ||
         ::fstatat(NativeHandleAccess::Fd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     EntryFacts facts;

@@ -21,6 +21,7 @@
 #include "trash.h"
 
 #include "entry_kind.h"
+#include "entry_name.h"
 #include "fd.h"
 #include "fd_path.h"
 #include "file_calls.h"
@@ -457,19 +458,6 @@ void TrashPlace::Confirm() {
     state_->stage = State::Stage::Done;
 }
 
-TrashOutcome MoveToTrash(const FolderHandle& folder, const std::string& name,
-                         std::string& trashedPath) {
-    TrashPlace place(folder, name);
-    if (!place.Reserved())
-        return place.Reservation();
-    TrashOutcome moved = place.MoveIn();
-    if (!moved.Done())
-        return moved;
-    place.Confirm();
-    trashedPath = place.TrashedPath();
-    return {};
-}
-
 namespace {
 
 // A trashed file's folder in files/ of a trash, opened without following a
@@ -523,6 +511,20 @@ std::optional<FileIdentity> RegularFileAt(const FolderHandle& folder, const std:
     return facts->identity;
 }
 
+// Whether the trash whose files/ folder is `filesFd` holds the record of
+// `trashName`. A file the program puts in a trash has its record from
+// before it goes in until it leaves; a files/ folder without one is not
+// where the program put it.
+bool HasRecord(int filesFd, const std::string& trashName) {
+    Fd trash(::openat(filesFd, "..", kFolderFlags));
+    Fd info(trash.Valid() ? ::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW) : -1);
+    struct stat st {};
+    return info.Valid() &&
+           ::fstatat(info.Get(), (trashName + kRecordSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
+           S_ISREG(st.st_mode);
+}
+
 void RemoveRecordOf(int filesFd, const std::string& trashName) {
     Fd trash(::openat(filesFd, "..", kFolderFlags));
     if (!trash.Valid())
@@ -544,12 +546,16 @@ TrashedFile InspectKept(const KeptFile& kept) {
 
 TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
                          const FolderHandle& folder, const std::string& name, bool replacing) {
+    if (!IsEntryName(name))
+        return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
     TrashedAt at = OpenTrashed(kept.text);
     if (!at.trust.Done())
         return at.trust;
     const int filesFd = NativeHandleAccess::Fd(at.files);
     if (RegularFileAt(at.files, at.name) != expected)
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
+    if (!HasRecord(filesFd, at.name))
+        return TrashOutcome{TrashFailure::NotMoved, ErrnoText(ENOENT)};
     const int to = NativeHandleAccess::Fd(folder);
     const int renamed = replacing
                             ? ::renameat(filesFd, at.name.c_str(), to, name.c_str())

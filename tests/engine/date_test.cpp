@@ -1,6 +1,7 @@
 #include "date_text.h"
 #include "date_time.h"
 #include "file_facts.h"
+#include "path_shortcuts.h"
 #include "temp_tree.h"
 #include "test_host.h"
 
@@ -9,15 +10,33 @@
 namespace mirvex {
 namespace {
 
+using test::FileDateOf;
+
 TEST(DateValue, CountsDaysFrom30December1899) {
-    EXPECT_EQ(DaysFromCivil(1899, 12, 30), 0);
-    EXPECT_EQ(DaysFromCivil(1900, 3, 1), 61);
-    EXPECT_EQ(DaysFromCivil(2015, 6, 1), 42156);
-    EXPECT_EQ(DaysFromCivil(1970, 1, 1), 25569);
-    EXPECT_EQ(DaysFromCivil(1899, 12, 29), -1);
-    // Beyond the years a calendar library usually knows, both ways.
-    EXPECT_EQ(DaysFromCivil(100000, 3, 1), 35830351);
-    EXPECT_EQ(DaysFromCivil(-50000, 1, 1), -18956084);
+    // Whole days and the dates they stand for, both ways.
+    const struct {
+        std::int64_t days;
+        std::int64_t year;
+        int month;
+        int day;
+    } rows[] = {
+        {0, 1899, 12, 30},
+        {61, 1900, 3, 1},
+        {42156, 2015, 6, 1},
+        {25569, 1970, 1, 1},
+        {-1, 1899, 12, 29},
+        // Beyond the years a calendar library usually knows, both ways.
+        {35830351, 100000, 3, 1},
+        {-18956084, -50000, 1, 1},
+    };
+    for (const auto& row : rows) {
+        const CivilDateTime civil = CivilFromDateTime(static_cast<double>(row.days));
+        EXPECT_EQ(civil.year, row.year) << row.days;
+        EXPECT_EQ(civil.month, row.month) << row.days;
+        EXPECT_EQ(civil.day, row.day) << row.days;
+        EXPECT_DOUBLE_EQ(DateTimeFromLocalSeconds((row.days - 25569) * 86400),
+                         static_cast<double>(row.days));
+    }
     // 1 June 2015 13:45:30.
     const std::int64_t local = (42156 - 25569) * 86400LL + 13 * 3600 + 45 * 60 + 30;
     EXPECT_DOUBLE_EQ(DateTimeFromLocalSeconds(local), 42156.0 + 49530.0 / 86400.0);

@@ -1,6 +1,7 @@
 #include "file_facts.h"
 #include "first_read_hold.h"
 #include "ordinary_user.h"
+#include "path_shortcuts.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,10 @@
 namespace mirvex {
 namespace {
 
+using test::CopyFileContent;
 using test::Exists;
+using test::FileDateOf;
+using test::FileSizeOf;
 using test::LastWriteNs;
 using test::ListNames;
 using test::ReadFile;

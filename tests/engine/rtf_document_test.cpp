@@ -1,5 +1,6 @@
 #include "rtf_document.h"
 #include "temp_tree.h"
+#include "whole_rtf_document.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace mirvex {
 namespace {
+
+using test::RtfDocumentOf;
 
 const std::string kHead = "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang2052"
                           "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n"

@@ -1,6 +1,6 @@
-#include "rtf_document.h"
 #include "saved_log.h"
 #include "temp_tree.h"
+#include "whole_rtf_document.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace {
 using platform::WriteOutcome;
 using test::ListNames;
 using test::ReadFile;
+using test::RtfDocumentOf;
 using test::TempTree;
 
 struct FormatCase {

@@ -5,6 +5,7 @@
 #include "file_facts.h"
 #include "file_system.h"
 #include "folder_walk.h"
+#include "path_shortcuts.h"
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
@@ -25,6 +26,7 @@
 namespace mirvex {
 namespace {
 
+using test::CopyFileContent;
 using test::Exists;
 using test::ListNames;
 using test::ReadFile;

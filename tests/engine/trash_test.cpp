@@ -5,6 +5,7 @@
 #include "file_facts.h"
 #include "file_system.h"
 #include "held_folder.h"
+#include "path_shortcuts.h"
 #include "private_user_folders.h"
 #include "temp_tree.h"
 #include "tmpfs_mount.h"
@@ -28,9 +29,11 @@
 namespace mirvex::platform {
 namespace {
 
+using test::CopyFileContent;
 using test::Exists;
 using test::LastWriteNs;
 using test::ListNames;
+using test::MoveToTrash;
 using test::ReadFile;
 using test::TempTree;
 

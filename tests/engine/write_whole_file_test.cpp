@@ -1,4 +1,5 @@
 #include "file_system.h"
+#include "path_shortcuts.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,10 @@ namespace mirvex {
 namespace {
 
 using platform::WriteOutcome;
-using platform::WriteWholeFile;
 using test::ListNames;
 using test::ReadFile;
 using test::TempTree;
+using test::WriteWholeFile;
 
 TEST(WriteWholeFile, CreatesOrReplacesKeepingTheModeOfAnExistingFile) {
     TempTree tree;

@@ -6,8 +6,8 @@
 #include "UMain.h"
 #include "log_pane.h"
 #include "path_text.h"
-#include "rtf_document.h"
 #include "ui_test_support.h"
+#include "whole_rtf_document.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -577,7 +577,7 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
         QCOMPARE(ReadAll(folder + saved),
                  plainText ? QByteArray("就绪\n")
-                           : QByteArray::fromStdString(mirvex::RtfDocumentOf("就绪\n")));
+                           : QByteArray::fromStdString(mirvex::test::RtfDocumentOf("就绪\n")));
         QCOMPARE(PaneText(window), QStringLiteral("就绪\n"));
     }
 
@@ -974,7 +974,7 @@ private slots:
                               SizeReport(side1 + QStringLiteral("a.txt"),
                                          side2 + QStringLiteral("a.txt"), 1, -1, true);
         QCOMPARE(ReadAll(saved),
-                 QByteArray::fromStdString(mirvex::RtfDocumentOf(upToA.toStdString())));
+                 QByteArray::fromStdString(mirvex::test::RtfDocumentOf(upToA.toStdString())));
         QCOMPARE(PaneText(window), EntryLine(QStringLiteral("c.txt")) +
                                        SizeReport(side1 + QStringLiteral("c.txt"),
                                                   side2 + QStringLiteral("c.txt"), 3, -1, true) +

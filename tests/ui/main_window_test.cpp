@@ -923,7 +923,7 @@ private slots:
         QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(window.Memo, QStringLiteral("notes"));
         const QString paneBefore = PaneText(window);
-        QSignalSpy countsShown(&window.Status(), &RunStatus::CountsShown);
+        QSignalSpy countsShown(&StatusOf(window), &RunStatus::CountsShown);
 
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
 

@@ -140,7 +140,7 @@ private slots:
                 stateDuringRun = window.StatusPanel1->text();
         };
         QElapsedTimer sinceShown;
-        connect(&window.Status(), &RunStatus::CountsShown, this, [&] { sinceShown.start(); });
+        connect(&StatusOf(window), &RunStatus::CountsShown, this, [&] { sinceShown.start(); });
         QTest::mouseClick(window.BtnRun, Qt::LeftButton);
         QCOMPARE(stateDuringRun, QStringLiteral("运行中"));
         QCOMPARE(window.StatusPanel1->text(), QStringLiteral("就绪"));
@@ -294,7 +294,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QList<Showing> shown;
-        connect(&window.Status(), &RunStatus::CountsShown, this, [&](const QString& text) {
+        connect(&StatusOf(window), &RunStatus::CountsShown, this, [&](const QString& text) {
             shown.append({clock.nsecsElapsed(), text});
         });
         // At every yield the walk waits until the count so far shows: as
@@ -302,8 +302,7 @@ private slots:
         QStringList seenAtYields;
         int neverShown = 0;
         window.onYield = [&](int) {
-            const QString now =
-                QStringLiteral("比较%1 复制0 失败0").arg(window.Status().Counts().compared);
+            const QString now = QStringLiteral("比较%1 复制0 失败0").arg(window.pairsCompared);
             if (!QTest::qWaitFor([&] { return window.StatusPanel2->text() == now; }))
                 ++neverShown;
             seenAtYields << window.StatusPanel2->text();

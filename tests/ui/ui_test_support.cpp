@@ -45,6 +45,13 @@ void RecordErrorBoxes(MirvexApplication& application) {
     });
 }
 
+const RunStatus& StatusOf(const TFrmMain& window) {
+    const auto* status = window.findChild<RunStatus*>();
+    if (status == nullptr)
+        qFatal("the window has no status bar account");
+    return *status;
+}
+
 void PostClick(QAbstractButton* button) {
     const QPointF local(button->width() / 2.0, button->height() / 2.0);
     const QPointF global = button->mapToGlobal(local);

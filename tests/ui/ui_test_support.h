@@ -62,10 +62,17 @@ public:
     int yields = 0;
     // A run reads path 1 once, at its start.
     int runsStarted = 0;
+    // As the engine reports them, whatever the status bar shows.
+    int pairsCompared = 0;
 
     std::string Path1() override {
         ++runsStarted;
         return TFrmMain::Path1();
+    }
+
+    void PairCompared() override {
+        ++pairsCompared;
+        TFrmMain::PairCompared();
     }
 
     void Yield() override {
@@ -78,6 +85,10 @@ public:
         HandlePendingInput();
     }
 };
+
+// The window's account of the runs for its status bar, found among the
+// window's children.
+const RunStatus& StatusOf(const TFrmMain& window);
 
 // Posts a left click on a button, as a person's click would arrive.
 void PostClick(QAbstractButton* button);
