@@ -124,6 +124,16 @@ private:
         QDir().mkpath(Path(side2));
     }
 
+    // For a run queued behind a stopped one: three files in PREFIX1 against
+    // an empty PREFIX2, and one file in PREFIX3 against an empty PREFIX4.
+    void MakeQueuedRunTrees(const QString& prefix) const {
+        MakeThreeFiles(prefix + u'1', prefix + u'2');
+        Reset(prefix + u'3');
+        Reset(prefix + u'4');
+        WriteFile(Path(prefix + QStringLiteral("3/x.txt")), 2);
+        QDir().mkpath(Path(prefix + u'4'));
+    }
+
 private slots:
     void init() { ShownBoxes().clear(); }
     void cleanup() {
@@ -1133,11 +1143,7 @@ private slots:
 
     void runClickDuringStoppedRun() {
         QFETCH(bool, stopAgain);
-        MakeThreeFiles(QStringLiteral("n1"), QStringLiteral("n2"));
-        Reset(QStringLiteral("n3"));
-        Reset(QStringLiteral("n4"));
-        WriteFile(Path(QStringLiteral("n3/x.txt")), 2);
-        QDir().mkpath(Path(QStringLiteral("n4")));
+        MakeQueuedRunTrees(QStringLiteral("n"));
         ProbeWindow window;
         window.show();
         SetPaths(window, QStringLiteral("n1"), QStringLiteral("n2"));
@@ -1195,11 +1201,7 @@ private slots:
 
     void closeWithAQueuedRun() {
         QFETCH(bool, runFirst);
-        MakeThreeFiles(QStringLiteral("q1"), QStringLiteral("q2"));
-        Reset(QStringLiteral("q3"));
-        Reset(QStringLiteral("q4"));
-        WriteFile(Path(QStringLiteral("q3/x.txt")), 2);
-        QDir().mkpath(Path(QStringLiteral("q4")));
+        MakeQueuedRunTrees(QStringLiteral("q"));
         ProbeWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
