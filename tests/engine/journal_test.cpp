@@ -63,10 +63,10 @@ std::vector<Change> SampleChanges() {
         {ChangeKind::ReplacedFile,
          "/s/a/\xe9t\xe9",
          {2049, 9},
-         "/s/.Trash-0/files/\xe9t\xe9",
+         {"/s/.Trash-0/files/\xe9t\xe9"},
          old,
          written},
-        {ChangeKind::ReplacedFile, "/s/a/deleted", {2049, 9}, "", old, written},
+        {ChangeKind::ReplacedFile, "/s/a/deleted", {2049, 9}, {}, old, written},
     };
 }
 
@@ -217,7 +217,7 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
     EXPECT_EQ(contents->changes[0].path, tree.Path("sub"));
     EXPECT_EQ(contents->made[0], (FolderId{{1, 2, 0}}));
     EXPECT_EQ(contents->changes[1], (Change{ChangeKind::ReplacedFile, tree.Path("g"), *top,
-                                            "/t/files/g", planned.replaced, planned.written}));
+                                            {"/t/files/g"}, planned.replaced, planned.written}));
     EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
 }
 
