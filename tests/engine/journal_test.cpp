@@ -216,8 +216,12 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
     ASSERT_TRUE(top);
     EXPECT_EQ(contents->changes[0].path, tree.Path("sub"));
     EXPECT_EQ(contents->made[0], (FolderId{{1, 2, 0}}));
-    EXPECT_EQ(contents->changes[1], (Change{ChangeKind::ReplacedFile, tree.Path("g"), *top,
-                                            {"/t/files/g"}, planned.replaced, planned.written}));
+    EXPECT_EQ(contents->changes[1], (Change{ChangeKind::ReplacedFile,
+                                            tree.Path("g"),
+                                            *top,
+                                            {"/t/files/g"},
+                                            planned.replaced,
+                                            planned.written}));
     EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
 }
 
