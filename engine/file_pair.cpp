@@ -140,9 +140,12 @@ CopyOutcome CopyNoted(RunHost& host, const FileRef& to, const FileRef& from,
         return CopyFileContent(to, from, replaced);
     std::optional<std::size_t> index;
     const CopyOutcome outcome = CopyFileContent(
-        to, from, replaced, [&](const platform::PlannedCopy& planned, std::string& detail) {
+        to, from, replaced, [&](const platform::PlannedCopy& planned) -> platform::Noted {
+            std::string detail;
             index = journal->NoteCopy(to.folder, to.name, planned, detail);
-            return index.has_value();
+            if (!index)
+                return platform::Failure<CopyFailure>{CopyFailure::NotNoted, detail};
+            return platform::Success{};
         });
     if (index) {
         if (outcome.TookPlace())

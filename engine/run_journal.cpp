@@ -90,23 +90,24 @@ void RunJournal::Create(const std::string& firstEntry) {
     // Another run may take the same number at the same moment: then the
     // next one.
     for (int attempt = 0; attempt < 100; ++attempt, ++sequence) {
-        Result result;
-        std::string detail;
-        file_ = platform::JournalFile::Create(JournalName(sequence), result, detail);
-        if (file_) {
+        auto created = platform::JournalFile::Create(JournalName(sequence));
+        if (created) {
+            file_ = std::move(*created);
             name_ = JournalName(sequence);
             break;
         }
-        if (result != Result::NameTaken) {
-            notCreated_ = JournalRefusal(result, detail);
+        if (created.error().kind != Result::NameTaken) {
+            notCreated_ = JournalRefusal(created.error().kind, created.error().words);
             return;
         }
     }
-    std::string detail;
-    if (!file_ || !file_->Append(firstEntry, detail)) {
-        notCreated_ = file_ ? detail : platform::AlreadyThereText();
-        if (file_)
-            file_->Remove();
+    if (!file_) {
+        notCreated_ = platform::AlreadyThereText();
+        return;
+    }
+    if (const auto appended = file_->Append(firstEntry); !appended) {
+        notCreated_ = appended.error().words;
+        file_->Remove();
         file_.reset();
     }
 }
@@ -116,7 +117,10 @@ bool RunJournal::Append(const std::string& line, std::string& detail) {
         detail = notCreated_;
         return false;
     }
-    return file_->Append(line, detail);
+    const auto appended = file_->Append(line);
+    if (!appended)
+        detail = appended.error().words;
+    return appended.has_value();
 }
 
 std::optional<std::size_t> RunJournal::Note(journal::Change change,

@@ -171,7 +171,7 @@ StepResult TrashCreatedFile(RunHost& host, const FolderHandle& folder, const std
 
 StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const std::string& name,
                                const Change& change, const std::optional<FolderId>& made) {
-    using Result = platform::RemoveFolderResult;
+    using Fails = platform::RemoveFolderFailure;
     if (!made) {
         // Killed before the folder was noted as made: one standing there
         // now may be someone else's.
@@ -179,20 +179,20 @@ StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const 
                    ? LeftAlone(host, texts::kNotProvenMade, change.path)
                    : LeftAlone(host, texts::kGoneSince, change.path);
     }
-    std::string detail;
-    switch (platform::RemoveEmptyFolder(folder, name, *made, detail)) {
-    case Result::Removed:
+    const auto removed = platform::RemoveEmptyFolder(folder, name, *made);
+    if (removed)
         return Done(host, texts::kNewFolderRemoved, change.path);
-    case Result::NotEmpty:
+    switch (removed.error().kind) {
+    case Fails::NotEmpty:
         return LeftAlone(host, texts::kFolderNotEmpty, change.path);
-    case Result::Gone:
+    case Fails::Gone:
         return LeftAlone(host, texts::kGoneSince, change.path);
-    case Result::NotAFolder:
+    case Fails::NotAFolder:
         return LeftAlone(host, texts::kChangedSince, change.path);
-    case Result::Failed:
+    case Fails::Failed:
         break;
     }
-    return Failed(host, texts::kRemoveFolderFailed, change.path, detail);
+    return Failed(host, texts::kRemoveFolderFailed, change.path, removed.error().words);
 }
 
 StepResult UndoChange(RunHost& host, const journal::Contents& contents, std::size_t index) {
@@ -224,10 +224,10 @@ std::string StartText(std::int64_t startSeconds, const DateTextSettings& regiona
 
 bool Mark(RunHost& host, platform::JournalFile& file, const std::string& entry,
           const std::string& journalPath) {
-    std::string detail;
-    if (file.Append(entry, detail))
+    const auto appended = file.Append(entry);
+    if (appended)
         return true;
-    Failed(host, texts::kJournalNotMarked, journalPath, detail);
+    Failed(host, texts::kJournalNotMarked, journalPath, appended.error().words);
     return false;
 }
 
@@ -298,9 +298,10 @@ Search FindRunToUndo() {
     std::reverse(journals.begin(), journals.end()); // the latest first
     for (const auto& [sequence, name] : journals) {
         const std::string path = JoinFullPath(folder, name);
-        Result result;
-        std::string detail;
-        auto file = platform::JournalFile::Open(name, result, detail);
+        auto opened = platform::JournalFile::Open(name);
+        const Result result = opened ? Result::Opened : opened.error().kind;
+        const std::string detail = opened ? std::string() : opened.error().words;
+        auto file = opened ? std::move(*opened) : nullptr;
         switch (result) {
         case Result::Missing:
             continue;

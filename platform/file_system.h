@@ -9,6 +9,8 @@
 // nowhere outside it. A name is the name of one entry of a held folder: a
 // path with a separator in it names nothing there, and reaches nothing.
 
+#include "expected.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -223,9 +225,10 @@ struct PlannedCopy {
 };
 
 // Told of a copy's change before anything is changed. The change is made
-// only when it gives true; otherwise the copy fails as NotNoted with the
-// words it gives.
-using NoteFirst = std::function<bool(const PlannedCopy& planned, std::string& detail)>;
+// only when it is Noted; otherwise the copy fails as NotNoted, with the
+// failure's words.
+using Noted = Expected<Success, CopyFailure>;
+using NoteFirst = std::function<Noted(const PlannedCopy& planned)>;
 
 struct CopyOutcome {
     CopyOutcome() = default;

@@ -4,6 +4,7 @@
 // done to names inside them. Used where a path was noted earlier and the
 // tree may have changed since: nothing here ever acts through a link.
 
+#include "expected.h"
 #include "file_system.h"
 
 #include <cstdint>
@@ -39,14 +40,13 @@ std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::st
 
 // Removes the folder `name` in `folder` if it is empty and is the folder
 // `expected`.
-enum class RemoveFolderResult {
-    Removed,
+enum class RemoveFolderFailure {
     NotEmpty,
     Gone,       // no entry of that name
     NotAFolder, // a file, a link or another folder stands there
-    Failed,     // the system refused; see the detail
+    Failed,     // the system refused; see the words
 };
-RemoveFolderResult RemoveEmptyFolder(const FolderHandle& folder, const std::string& name,
-                                     const FolderId& expected, std::string& detail);
+Expected<Success, RemoveFolderFailure>
+RemoveEmptyFolder(const FolderHandle& folder, const std::string& name, const FolderId& expected);
 
 } // namespace mirvex::platform

@@ -10,6 +10,7 @@
 // ownership.h): the folder and each journal belong to the user the program
 // runs as, and no one else may write in them.
 
+#include "expected.h"
 #include "ownership.h"
 
 #include <memory>
@@ -35,7 +36,7 @@ public:
     JournalFile& operator=(const JournalFile&) = delete;
 
     enum class Result {
-        Opened,
+        Opened,       // not a failure: the journal is open
         NameTaken,    // Create: a journal of that name exists
         Missing,      // Open: no journal of that name
         Busy,         // Open: someone holds its lock
@@ -44,17 +45,17 @@ public:
         Failed,       // see the detail
     };
 
+    // A journal opened, or why not.
+    using Opening = Expected<std::unique_ptr<JournalFile>, Result>;
     // Creates the journal `name` (making the folder first when missing).
-    static std::unique_ptr<JournalFile> Create(const std::string& name, Result& result,
-                                               std::string& detail);
+    static Opening Create(const std::string& name);
     // Opens the existing journal `name` for reading and appending.
-    static std::unique_ptr<JournalFile> Open(const std::string& name, Result& result,
-                                             std::string& detail);
+    static Opening Open(const std::string& name);
 
-    // Adds `entry` at the end with one write; false (and why) when it did
-    // not go in whole, and then the journal is cut back to where it ended
-    // before, so that what follows starts on a line of its own.
-    bool Append(const std::string& entry, std::string& detail);
+    // Adds `entry` at the end with one write. When it did not go in whole,
+    // it fails, and the journal is cut back to where it ended before, so
+    // that what follows starts on a line of its own.
+    Expected<Success, Result> Append(const std::string& entry);
 
     // The whole file as it stands.
     std::optional<std::string> ReadAll() const;

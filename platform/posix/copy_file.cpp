@@ -143,9 +143,10 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
             return CopyOutcome{CopyFailure::NotTrashed, place->Reservation().detail};
         planned.kept = place->Token();
     }
-    std::string why;
-    if (noteFirst && !noteFirst(planned, why))
-        return CopyOutcome{CopyFailure::NotNoted, why};
+    if (noteFirst) {
+        if (const Noted noted = noteFirst(planned); !noted)
+            return CopyOutcome{CopyFailure::NotNoted, noted.error().words};
+    }
     // Moved in rather than linked, the old file's name is free: a file
     // that appears there meanwhile is not replaced.
     bool overExisting = planned.replacing;

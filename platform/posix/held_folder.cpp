@@ -187,26 +187,26 @@ std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::st
     return facts;
 }
 
-RemoveFolderResult RemoveEmptyFolder(const FolderHandle& folder, const std::string& name,
-                                     const FolderId& expected, std::string& detail) {
+Expected<Success, RemoveFolderFailure>
+RemoveEmptyFolder(const FolderHandle& folder, const std::string& name, const FolderId& expected) {
+    using Fails = Failure<RemoveFolderFailure>;
     const auto facts = InspectEntry(folder, name);
     if (!facts)
-        return RemoveFolderResult::Gone;
+        return Fails{RemoveFolderFailure::Gone, {}};
     if (facts->kind != EntryFacts::Kind::Folder || !(facts->Folder() == expected))
-        return RemoveFolderResult::NotAFolder;
+        return Fails{RemoveFolderFailure::NotAFolder, {}};
     if (::unlinkat(NativeHandleAccess::Fd(folder), name.c_str(), AT_REMOVEDIR) == 0)
-        return RemoveFolderResult::Removed;
+        return Success{};
     switch (errno) {
     case ENOTEMPTY:
     case EEXIST:
-        return RemoveFolderResult::NotEmpty;
+        return Fails{RemoveFolderFailure::NotEmpty, {}};
     case ENOENT:
-        return RemoveFolderResult::Gone;
+        return Fails{RemoveFolderFailure::Gone, {}};
     case ENOTDIR:
-        return RemoveFolderResult::NotAFolder;
+        return Fails{RemoveFolderFailure::NotAFolder, {}};
     default:
-        detail = std::strerror(errno);
-        return RemoveFolderResult::Failed;
+        return Fails{RemoveFolderFailure::Failed, ErrnoText(errno)};
     }
 }
 

@@ -91,60 +91,60 @@ JournalFile::JournalFile(std::unique_ptr<Held> held) : held_(std::move(held)) {}
 
 JournalFile::~JournalFile() = default;
 
-std::unique_ptr<JournalFile> JournalFile::Create(const std::string& name, Result& result,
-                                                 std::string& detail) {
+JournalFile::Opening JournalFile::Create(const std::string& name) {
+    Result result = Result::Failed;
+    std::string detail;
     MakeUserFolders(JournalFolder());
     Fd folder = OwnFolder(result, detail);
     if (!folder.Valid())
-        return nullptr;
+        return Failure<Result>{result, detail};
     Fd fd(::openat(folder.Get(), name.c_str(),
                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.Valid()) {
         result = errno == EEXIST ? Result::NameTaken : Result::Failed;
         detail = ErrnoText(errno);
-        return nullptr;
+        return Failure<Result>{result, detail};
     }
     // Nobody else has seen the file yet, so the lock is free.
     (void)TryLock(fd.Get());
-    result = Result::Opened;
     return std::unique_ptr<JournalFile>(
         new JournalFile(std::make_unique<Held>(folder.Release(), fd.Release(), name)));
 }
 
-std::unique_ptr<JournalFile> JournalFile::Open(const std::string& name, Result& result,
-                                               std::string& detail) {
+JournalFile::Opening JournalFile::Open(const std::string& name) {
+    Result result = Result::Failed;
+    std::string detail;
     Fd folder = OwnFolder(result, detail);
     if (!folder.Valid())
-        return nullptr;
+        return Failure<Result>{result, detail};
     Fd fd(::openat(folder.Get(), name.c_str(),
                    O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {
         result = errno == ENOENT ? Result::Missing : Result::Failed;
         detail = ErrnoText(errno);
-        return nullptr;
+        return Failure<Result>{result, detail};
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         result = Result::Failed;
         detail = ErrnoText(EINVAL);
-        return nullptr;
+        return Failure<Result>{result, detail};
     }
     result = ResultOf(OwnershipOf(st));
     if (result != Result::Opened) {
         detail = ErrnoText(EACCES);
-        return nullptr;
+        return Failure<Result>{result, detail};
     }
     if (!TryLock(fd.Get())) {
         result = errno == EWOULDBLOCK ? Result::Busy : Result::Failed;
         detail = ErrnoText(errno);
-        return nullptr;
+        return Failure<Result>{result, detail};
     }
-    result = Result::Opened;
     return std::unique_ptr<JournalFile>(
         new JournalFile(std::make_unique<Held>(folder.Release(), fd.Release(), name)));
 }
 
-bool JournalFile::Append(const std::string& entry, std::string& detail) {
+Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& entry) {
     // The journal is locked: only this object writes to it, so its length
     // is looked up once.
     struct stat st {};
@@ -155,13 +155,13 @@ bool JournalFile::Append(const std::string& entry, std::string& detail) {
     if (written == static_cast<ssize_t>(entry.size())) {
         if (held_->length >= 0)
             held_->length += written;
-        return true;
+        return Success{};
     }
     // Only a full disk cuts a write to a regular file short.
-    detail = ErrnoText(written < 0 ? errno : ENOSPC);
+    Failure<Result> failure{Result::Failed, ErrnoText(written < 0 ? errno : ENOSPC)};
     if (written > 0 && held_->length >= 0)
         (void)::ftruncate(held_->fd, static_cast<off_t>(held_->length));
-    return false;
+    return failure;
 }
 
 std::optional<std::string> JournalFile::ReadAll() const {

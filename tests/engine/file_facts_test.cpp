@@ -356,10 +356,10 @@ TEST(CopyFileContent, AFileThatAppearsWhereNoneWasIsNotReplaced) {
     const NamedFile to(tree.Path("dst")), from(tree.Write("src", "new"));
     const CopyOutcome outcome =
         CopyFileContent(to.Ref(), from.Ref(), ReplacedFiles::Trash,
-                        [&](const platform::PlannedCopy& planned, std::string&) {
+                        [&](const platform::PlannedCopy& planned) -> platform::Noted {
                             EXPECT_FALSE(planned.replacing);
                             tree.Write("dst", "their file");
-                            return true;
+                            return platform::Success{};
                         });
     EXPECT_EQ(outcome.failure, CopyFailure::ReplaceFailed) << outcome.detail;
     EXPECT_EQ(ReadFile(tree.Path("dst")), "their file");

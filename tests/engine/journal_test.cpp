@@ -21,6 +21,19 @@
 namespace mirvex {
 namespace {
 
+// The journal an opening gave, or none, with why in `result` and `detail`.
+std::unique_ptr<platform::JournalFile> Taken(platform::JournalFile::Opening opening,
+                                             platform::JournalFile::Result& result,
+                                             std::string& detail) {
+    if (opening) {
+        result = platform::JournalFile::Result::Opened;
+        return std::move(*opening);
+    }
+    result = opening.error().kind;
+    detail = opening.error().words;
+    return nullptr;
+}
+
 using journal::Change;
 using journal::ChangeKind;
 using journal::Contents;
@@ -231,11 +244,11 @@ TEST_F(RunJournals, AJournalIsLockedWhileItsRunGoesOn) {
     std::string detail;
     {
         RunJournal journal(0, kFolders);
-        EXPECT_FALSE(platform::JournalFile::Open(journal.Name(), result, detail));
+        EXPECT_FALSE(Taken(platform::JournalFile::Open(journal.Name()), result, detail));
         EXPECT_EQ(result, Result::Busy);
         journal.FolderMade(*NoteFolder(journal, "x"), {1, 2});
     }
-    EXPECT_TRUE(platform::JournalFile::Open(Names().at(0), result, detail));
+    EXPECT_TRUE(Taken(platform::JournalFile::Open(Names().at(0)), result, detail));
 }
 
 // Two runs that take the same number at the same moment: the second
@@ -244,10 +257,12 @@ TEST_F(RunJournals, AJournalIsNeverMadeTwiceWithOneName) {
     using Result = platform::JournalFile::Result;
     Result result;
     std::string detail;
-    const auto first = platform::JournalFile::Create("run-0000000007.journal", result, detail);
+    const auto first =
+        Taken(platform::JournalFile::Create("run-0000000007.journal"), result, detail);
     ASSERT_TRUE(first) << detail;
-    ASSERT_TRUE(first->Append("first run\n", detail));
-    const auto second = platform::JournalFile::Create("run-0000000007.journal", result, detail);
+    ASSERT_TRUE(first->Append("first run\n").has_value());
+    const auto second =
+        Taken(platform::JournalFile::Create("run-0000000007.journal"), result, detail);
     EXPECT_FALSE(second);
     EXPECT_EQ(result, Result::NameTaken);
     EXPECT_EQ(Text("run-0000000007.journal"), "first run\n");
@@ -262,7 +277,7 @@ TEST_F(RunJournals, AnOldJournalStillLockedIsNotRemoved) {
     using Result = platform::JournalFile::Result;
     Result result;
     std::string detail;
-    const auto held = platform::JournalFile::Open(JournalName(1), result, detail);
+    const auto held = Taken(platform::JournalFile::Open(JournalName(1)), result, detail);
     ASSERT_TRUE(held) << detail;
     {
         RunJournal journal(21, kFolders);

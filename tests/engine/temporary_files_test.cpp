@@ -252,12 +252,12 @@ int CopyReachingItsLastStep(
         const NamedFile to(folder + "dst"), from(folder + "src");
         const CopyOutcome outcome = CopyFileContent(
             to.Ref(), from.Ref(), ReplacedFiles::Delete,
-            [&](const platform::PlannedCopy&, std::string&) {
+            [&](const platform::PlannedCopy&) -> platform::Noted {
                 for (const platform::ListedEntry& entry : platform::ListFolder(to.folder).entries) {
                     if (platform::IsTemporaryName(entry.name))
                         atLastStep(to.folder, entry.name);
                 }
-                return true;
+                return platform::Success{};
             });
         ::_exit(static_cast<int>(outcome.failure));
     });

@@ -791,13 +791,17 @@ TEST_P(KilledReplace, IsUndoneAsFarAsItGot) {
         const platform::FolderHandle to = platform::OpenNamedFolder(b);
         const platform::FolderHandle from = platform::OpenNamedFolder(a);
         std::optional<std::size_t> index;
-        const auto noteFirst = [&](const platform::PlannedCopy& planned, std::string& detail) {
+        const auto noteFirst = [&](const platform::PlannedCopy& planned) -> platform::Noted {
             if (c.point == KillPoint::BeforeTheNote)
                 ::raise(SIGKILL);
+            std::string detail;
             index = journal.NoteCopy(to, "x", planned, detail);
             if (c.point == KillPoint::AfterTheNote)
                 ::raise(SIGKILL);
-            return index.has_value();
+            if (!index)
+                return platform::Failure<platform::CopyFailure>{platform::CopyFailure::NotNoted,
+                                                                detail};
+            return platform::Success{};
         };
         platform::CopyReplacing(to, "x", from, "x", platform::ReplacedFiles::Trash, noteFirst);
         ::raise(SIGKILL); // after the change, before it is said made

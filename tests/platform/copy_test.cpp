@@ -29,13 +29,14 @@ struct NoteRecorder {
     std::function<void(const PlannedCopy&)> meanwhile;
 
     NoteFirst Note() {
-        return [this](const PlannedCopy& plan, std::string& detail) {
+        return [this](const PlannedCopy& plan) -> Noted {
             ++calls;
             planned = plan;
             if (meanwhile)
                 meanwhile(plan);
-            detail = refusal;
-            return agree;
+            if (!agree)
+                return Failure<CopyFailure>{CopyFailure::NotNoted, refusal};
+            return Success{};
         };
     }
 };

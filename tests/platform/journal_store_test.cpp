@@ -15,14 +15,27 @@ namespace {
 using namespace platform;
 using Result = JournalFile::Result;
 
+// The journal an opening gave, or none, with why in `result` and `detail`.
+std::unique_ptr<platform::JournalFile> Taken(platform::JournalFile::Opening opening,
+                                             platform::JournalFile::Result& result,
+                                             std::string& detail) {
+    if (opening) {
+        result = platform::JournalFile::Result::Opened;
+        return std::move(*opening);
+    }
+    result = opening.error().kind;
+    detail = opening.error().words;
+    return nullptr;
+}
+
 std::unique_ptr<JournalFile> Create(const std::string& name, Result& result) {
     std::string detail;
-    return JournalFile::Create(name, result, detail);
+    return Taken(platform::JournalFile::Create(name), result, detail);
 }
 
 std::unique_ptr<JournalFile> Open(const std::string& name, Result& result) {
     std::string detail;
-    return JournalFile::Open(name, result, detail);
+    return Taken(platform::JournalFile::Open(name), result, detail);
 }
 
 std::string JoinedNames() {
@@ -38,20 +51,20 @@ TEST_F(Journals, AreCreatedAppendedToAndReadBack) {
     EXPECT_FALSE(JournalFolderOwnership().has_value()); // made with the first journal
     Result result{};
     std::string detail;
-    auto journal = JournalFile::Create("run-1", result, detail);
+    auto journal = Taken(platform::JournalFile::Create("run-1"), result, detail);
     ASSERT_TRUE(journal) << detail;
     EXPECT_EQ(result, Result::Opened);
     EXPECT_EQ(JournalFolderOwnership(), Ownership::Own);
     EXPECT_EQ(journal->ReadAll(), "");
-    ASSERT_TRUE(journal->Append("first entry\n", detail)) << detail;
-    ASSERT_TRUE(journal->Append("second entry\n", detail)) << detail;
+    ASSERT_TRUE(journal->Append("first entry\n").has_value());
+    ASSERT_TRUE(journal->Append("second entry\n").has_value());
     EXPECT_EQ(journal->ReadAll(), "first entry\nsecond entry\n");
     journal.reset();
 
     auto again = Open("run-1", result);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->ReadAll(), "first entry\nsecond entry\n");
-    ASSERT_TRUE(again->Append("third entry\n", detail)) << detail;
+    ASSERT_TRUE(again->Append("third entry\n").has_value());
     EXPECT_EQ(again->ReadAll(), "first entry\nsecond entry\nthird entry\n");
 }
 
@@ -61,9 +74,9 @@ TEST_F(Journals, ANameTakenIsSaidSoAndTheJournalStaysAsItWas) {
     {
         auto first = Create("run-1", result);
         ASSERT_TRUE(first);
-        ASSERT_TRUE(first->Append("entry\n", detail));
+        ASSERT_TRUE(first->Append("entry\n").has_value());
     }
-    auto second = JournalFile::Create("run-1", result, detail);
+    auto second = Taken(platform::JournalFile::Create("run-1"), result, detail);
     EXPECT_FALSE(second);
     EXPECT_EQ(result, Result::NameTaken);
     EXPECT_EQ(detail, AlreadyThereText());
@@ -147,7 +160,7 @@ TEST_P(UntrustedJournals, AreNotOpened) {
         auto journal = Create("run-1", result);
         ASSERT_TRUE(journal);
         std::string detail;
-        ASSERT_TRUE(journal->Append("entry\n", detail));
+        ASSERT_TRUE(journal->Append("entry\n").has_value());
     }
     if (!row.spoil(row.folder ? JournalFolder() : JournalFolder() + "/run-1"))
         GTEST_SKIP() << "the system cannot set up " << row.name;

@@ -131,13 +131,13 @@ TEST_F(StaleTemporary, IsClearedAwayUnlessACopyIsWritingIt) {
     std::string whileCopying;
     std::string seenWhileCopying;
     const CopyOutcome outcome = CopyReplacing(
-        folder, "dst", folder, "src", ReplacedFiles::Trash, [&](const PlannedCopy&, std::string&) {
+        folder, "dst", folder, "src", ReplacedFiles::Trash, [&](const PlannedCopy&) -> Noted {
             whileCopying = contract::TemporaryNames(folder);
             if (!whileCopying.empty() && whileCopying.find(' ') == std::string::npos) {
                 const TemporaryFileState state = ClearStaleTemporary(folder, whileCopying);
                 seenWhileCopying = state == TemporaryFileState::InUse ? "in use" : "not in use";
             }
-            return true;
+            return Success{};
         });
     ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
     if (whileCopying.empty())
