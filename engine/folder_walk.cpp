@@ -410,16 +410,16 @@ FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string&
         }
     }
     const platform::FolderCreation creation = platform::CreateSubfolder(parent, name, permissions);
-    FolderHandle made = creation.error ? FolderHandle() : platform::OpenSubfolder(parent, name);
+    FolderHandle made = creation ? platform::OpenSubfolder(parent, name) : FolderHandle();
     if (index) {
         const auto id = platform::IdentityOf(made);
-        if (creation.created && id)
+        if (creation && *creation && id)
             journal->FolderMade(*index, *id);
         else
             journal->NotMade(*index);
     }
-    if (creation.error)
-        Fail(WithCause(texts::kFolderNotCreated, shown, *creation.error));
+    if (!creation)
+        Fail(WithCause(texts::kFolderNotCreated, shown, creation.error().words));
     return made;
 }
 

@@ -5,7 +5,9 @@
 // own words for the cause. Steps whose outcome carries more than that (a
 // copy, a trash place, a whole-file write) give an outcome of the same
 // shape, a failure kind that is None when the step succeeded and the
-// system's words.
+// system's words. Two things carry their failure's words beside what they
+// hold: a listing, which keeps the entries it read before it broke off,
+// and a folder handle that could not be opened.
 
 #include <string>
 #include <utility>

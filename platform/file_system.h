@@ -168,11 +168,10 @@ inline constexpr unsigned kNewFolderPermissions = 0777;
 // process's umask, as a copy of a folder takes its source's. Its owner may
 // always read, write and search it: the run must be able to fill it, and an
 // undo to empty it. A folder already standing there will do, as it is;
-// anything else of that name (a file, a symbolic link) is a failure.
-struct FolderCreation {
-    bool created = false;             // a new folder was made
-    std::optional<std::string> error; // the system's words when it failed
-};
+// anything else of that name (a file, a symbolic link) is a failure. Gives
+// whether a new folder was made.
+enum class CreateFolderFailure { NotCreated };
+using FolderCreation = Expected<bool, CreateFolderFailure>;
 FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& name,
                                unsigned permissions = kNewFolderPermissions);
 

@@ -302,23 +302,25 @@ std::optional<unsigned> PermissionBitsOf(const FolderHandle& folder) {
 
 FolderCreation CreateSubfolder(const FolderHandle& parent, const std::string& name,
                                unsigned permissions) {
+    using NotCreated = Failure<CreateFolderFailure>;
     if (!parent.Valid())
-        return {false, parent.Error().empty() ? ErrnoText(ENOENT) : parent.Error()};
+        return NotCreated{CreateFolderFailure::NotCreated,
+                          parent.Error().empty() ? ErrnoText(ENOENT) : parent.Error()};
     if (!IsEntryName(name))
-        return {false, ErrnoText(EINVAL)};
+        return NotCreated{CreateFolderFailure::NotCreated, ErrnoText(EINVAL)};
     const int dirFd = NativeHandleAccess::Fd(parent);
     // The system applies the umask, and keeps of the special bits what it
     // keeps for a folder (on Linux the sticky bit; the set-group bit comes
     // from the parent).
     const auto mode = static_cast<mode_t>((permissions & 07777) | S_IRWXU);
     if (::mkdirat(dirFd, name.c_str(), mode) == 0)
-        return {true, std::nullopt};
+        return true;
     const int error = errno;
     struct stat st {};
     if (error == EEXIST && ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(st.st_mode))
-        return {false, std::nullopt};
-    return {false, ErrnoText(error)};
+        return false; // already there
+    return NotCreated{CreateFolderFailure::NotCreated, ErrnoText(error)};
 }
 
 } // namespace mirvex::platform

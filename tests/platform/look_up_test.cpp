@@ -180,7 +180,7 @@ TEST_P(PathsAsNames, ReachNothingThroughALink) {
     for (const std::string& made : {path, path + "-new"}) {
         EXPECT_FALSE(CopyReplacing(folder, made, folder, "src", ReplacedFiles::Delete).TookPlace())
             << made;
-        EXPECT_FALSE(CreateSubfolder(folder, made).created) << made;
+        EXPECT_FALSE(CreateSubfolder(folder, made).has_value()) << made;
     }
     EXPECT_FALSE(RestoreKept(place.Token(), kept, folder, path + "-back", false).Done());
     EXPECT_EQ(InspectKept(place.Token()).file, kept);
@@ -255,7 +255,8 @@ TEST_F(HeldFolders, PathsOfAnyLengthOpenAndAreNamed) {
     std::string path = RealRoot();
     for (int depth = 0; depth < 30; ++depth) {
         const FolderCreation made = CreateSubfolder(folder, level);
-        ASSERT_TRUE(made.created) << made.error.value_or("") << " at depth " << depth;
+        ASSERT_TRUE(made && *made)
+            << (made ? "already there" : made.error().words) << " at depth " << depth;
         folder = OpenSubfolder(folder, level);
         ASSERT_TRUE(folder.Valid()) << folder.Error();
         path += "/" + level;
