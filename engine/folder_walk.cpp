@@ -32,7 +32,7 @@ constexpr std::size_t kHeldLevels = 16;
 // One level of the walk: a folder of side 1 and its namesake on side 2.
 struct Level {
     std::string name;             // in the level above; empty at the top
-    std::string folder1, folder2; // as the walk names them, ending in '/'
+    std::string folder1, folder2; // as the walk names them, ending in a separator
     EscapedFolder shown1, shown2; // as reports show them
     FolderHandle handle1, handle2;
     std::optional<FolderId> id1, id2; // of the folders as first opened

@@ -30,7 +30,7 @@ void AppendEscapedForLog(std::string& out, std::string_view text);
 // bytes after it (a backslash before "x41", a UTF-8 sequence cut short), so
 // the few bytes at the end of the folder's path that a name could still
 // change are kept as they are and escaped together with each name. A path
-// ending in '/' has none.
+// ending in a separator has none.
 class EscapedFolder {
 public:
     explicit EscapedFolder(std::string_view folder = {});
