@@ -583,6 +583,10 @@ private slots:
         dialog->setDirectory(Path(QStringLiteral("filter")));
         auto shown = [&] {
             const QModelIndex folder = model->index(Path(QStringLiteral("filter")));
+            // A model asked before its first listing ended may wait to be
+            // asked again for the rest.
+            if (model->canFetchMore(folder))
+                model->fetchMore(folder);
             QStringList names;
             for (int row = 0; row < model->rowCount(folder); ++row)
                 names << model->index(row, 0, folder).data().toString();
