@@ -465,6 +465,7 @@ namespace {
 struct TrashedAt {
     TrashOutcome trust;
     FolderHandle files;
+    Fd info; // the records' folder beside files/, when the trash is trusted
     std::string name;
 };
 
@@ -501,6 +502,8 @@ TrashedAt OpenTrashed(const std::string& trashedPath) {
     if (at.trust.Done())
         at.trust = trash.Valid() ? OwnershipOutcome(MakeOwnTrashFolder(trash.Get()))
                                  : TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
+    if (at.trust.Done())
+        at.info = Fd(::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW));
     return at;
 }
 
@@ -511,27 +514,20 @@ std::optional<FileIdentity> RegularFileAt(const FolderHandle& folder, const std:
     return facts->identity;
 }
 
-// Whether the trash whose files/ folder is `filesFd` holds the record of
-// `trashName`. A file the program puts in a trash has its record from
-// before it goes in until it leaves; a files/ folder without one is not
-// where the program put it.
-bool HasRecord(int filesFd, const std::string& trashName) {
-    Fd trash(::openat(filesFd, "..", kFolderFlags));
-    Fd info(trash.Valid() ? ::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW) : -1);
+// Whether the trash holds the record of the trashed file. A file the
+// program puts in a trash has its record from before it goes in until it
+// leaves; a files/ folder without one is not where the program put it.
+bool HasRecord(const TrashedAt& at) {
     struct stat st {};
-    return info.Valid() &&
-           ::fstatat(info.Get(), (trashName + kRecordSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+    return at.info.Valid() &&
+           ::fstatat(at.info.Get(), (at.name + kRecordSuffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
                0 &&
            S_ISREG(st.st_mode);
 }
 
-void RemoveRecordOf(int filesFd, const std::string& trashName) {
-    Fd trash(::openat(filesFd, "..", kFolderFlags));
-    if (!trash.Valid())
-        return;
-    Fd info(::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW));
-    if (info.Valid())
-        (void)::unlinkat(info.Get(), (trashName + kRecordSuffix).c_str(), 0);
+void RemoveRecord(const TrashedAt& at) {
+    if (at.info.Valid())
+        (void)::unlinkat(at.info.Get(), (at.name + kRecordSuffix).c_str(), 0);
 }
 
 } // namespace
@@ -554,7 +550,7 @@ TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
     const int filesFd = NativeHandleAccess::Fd(at.files);
     if (RegularFileAt(at.files, at.name) != expected)
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
-    if (!HasRecord(filesFd, at.name))
+    if (!HasRecord(at))
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(ENOENT)};
     const int to = NativeHandleAccess::Fd(folder);
     const int renamed = replacing
@@ -563,7 +559,7 @@ TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
     if (renamed != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     // The file is back; its record is no longer true.
-    RemoveRecordOf(filesFd, at.name);
+    RemoveRecord(at);
     return {};
 }
 
@@ -577,7 +573,7 @@ TrashOutcome DropKeptSecondName(const KeptFile& kept, const FileIdentity& expect
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(ENOENT)};
     if (::unlinkat(filesFd, at.name.c_str(), 0) != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
-    RemoveRecordOf(filesFd, at.name);
+    RemoveRecord(at);
     return {};
 }
 

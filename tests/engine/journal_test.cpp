@@ -2,6 +2,7 @@
 // a run leaves (one per run that changed anything, the last 20 kept).
 
 #include "journal_format.h"
+#include "journal_opening.h"
 #include "journal_store.h"
 #include "path_parts.h"
 #include "private_user_folders.h"
@@ -21,18 +22,7 @@
 namespace mirvex {
 namespace {
 
-// The journal an opening gave, or none, with why in `result` and `detail`.
-std::unique_ptr<platform::JournalFile> Taken(platform::JournalFile::Opening opening,
-                                             platform::JournalFile::Result& result,
-                                             std::string& detail) {
-    if (opening) {
-        result = platform::JournalFile::Result::Opened;
-        return std::move(*opening);
-    }
-    result = opening.error().kind;
-    detail = opening.error().words;
-    return nullptr;
-}
+using test::Taken;
 
 using journal::Change;
 using journal::ChangeKind;

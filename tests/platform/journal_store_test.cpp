@@ -3,6 +3,7 @@
 // trusted only while they are the user's own.
 
 #include "contract_fixture.h"
+#include "journal_opening.h"
 #include "journal_store.h"
 #include "system_setup.h"
 
@@ -15,18 +16,7 @@ namespace {
 using namespace platform;
 using Result = JournalFile::Result;
 
-// The journal an opening gave, or none, with why in `result` and `detail`.
-std::unique_ptr<platform::JournalFile> Taken(platform::JournalFile::Opening opening,
-                                             platform::JournalFile::Result& result,
-                                             std::string& detail) {
-    if (opening) {
-        result = platform::JournalFile::Result::Opened;
-        return std::move(*opening);
-    }
-    result = opening.error().kind;
-    detail = opening.error().words;
-    return nullptr;
-}
+using test::Taken;
 
 std::unique_ptr<JournalFile> Create(const std::string& name, Result& result) {
     std::string detail;
