@@ -2,7 +2,7 @@
 #include "expected_log.h"
 #include "private_user_folders.h"
 #include "temp_tree.h"
-#include "tmpfs_mount.h"
+#include "test_mounts.h"
 
 #include <gtest/gtest.h>
 

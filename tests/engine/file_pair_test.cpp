@@ -4,7 +4,7 @@
 #include "ordinary_user.h"
 #include "temp_tree.h"
 #include "test_host.h"
-#include "tmpfs_mount.h"
+#include "test_mounts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
-#include "bind_mount.h"
 #include "expected_log.h"
 #include "file_system.h"
 #include "folder_walk.h"
@@ -8,7 +7,7 @@
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
-#include "tmpfs_mount.h"
+#include "test_mounts.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>

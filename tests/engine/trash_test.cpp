@@ -8,7 +8,7 @@
 #include "path_shortcuts.h"
 #include "private_user_folders.h"
 #include "temp_tree.h"
-#include "tmpfs_mount.h"
+#include "test_mounts.h"
 #include "trash.h"
 #include "trash_info.h"
 

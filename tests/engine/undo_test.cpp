@@ -12,7 +12,7 @@
 #include "run_journal.h"
 #include "temp_tree.h"
 #include "test_host.h"
-#include "tmpfs_mount.h"
+#include "test_mounts.h"
 #include "undo_run.h"
 
 #include <gtest/gtest.h>
