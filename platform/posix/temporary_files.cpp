@@ -233,6 +233,9 @@ void EndCleanlyOnStopRequests(InterruptHandler onInterrupt) {
         action.sa_handler =
             signal == SIGINT && onInterrupt != nullptr ? OnInterruptSignal : OnTerminationSignal;
         sigfillset(&action.sa_mask);
+        // An interrupt that the program goes on after must not cut short a
+        // write in progress (the log to a pipe): calls resume after it.
+        action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
     }
 }
