@@ -11,6 +11,7 @@
 #include "journal_store.h"
 
 #include "file_system.h"
+#include "nt_files.h"
 #include "own_security.h"
 #include "relative_names.h"
 #include "user_folders.h"
@@ -57,7 +58,7 @@ JournalFile::Result ResultOf(Ownership ownership) {
 // not followed); nothing when it is missing or is no folder.
 WinHandle FolderOfJournals(DWORD& error) {
     WinHandle folder(::CreateFileW(
-        LongPathOf(JournalFolder()).c_str(),
+        SystemPath(JournalFolder()).c_str(),
         FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -237,7 +238,7 @@ void JournalFile::Remove() {
 std::vector<std::string> JournalNames() {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
-    const std::wstring pattern = LongPathOf(JournalFolder()) + L"\\*";
+    const std::wstring pattern = SystemPath(JournalFolder()) + L"\\*";
     HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                        FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)

@@ -20,6 +20,7 @@
 
 #include "held_folder.h"
 #include "native_handle.h"
+#include "nt_files.h"
 #include "own_security.h"
 #include "relative_names.h"
 #include "trash_info.h"
@@ -73,7 +74,7 @@ std::optional<DWORD> VolumeOf(HANDLE handle) {
 // (the user chose them) but not at its last level.
 WinHandle OpenProfileFolder(const std::string& path, DWORD& error) {
     WinHandle folder(
-        ::CreateFileW(LongPathOf(path).c_str(),
+        ::CreateFileW(SystemPath(path).c_str(),
                       FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
                       relative::kShareAll, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -130,7 +131,7 @@ std::optional<TrashFolders> FoldersIn(HANDLE trash, DWORD volume, std::string& d
             NativeHandleAccess::Make(WinHandle::AsInteger(opened.handle.Release()), ERROR_SUCCESS);
         (part[0] == L'f' ? folders.files : folders.info) = std::move(held);
     }
-    folders.root = FinalPathOf(trash);
+    folders.root = FinalPathOf(trash).value_or("");
     if (folders.root.empty()) {
         detail = WinErrorText(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
@@ -152,7 +153,7 @@ std::optional<TrashFolders> HomeTrash(DWORD volume, bool& ours, std::string& det
     // volume. It is made only for a file that it can take.
     std::optional<DWORD> trashVolume;
     for (std::string probe = trash; !probe.empty() && !trashVolume; probe = ParentPath(probe)) {
-        const WinHandle folder(::CreateFileW(LongPathOf(probe).c_str(), FILE_READ_ATTRIBUTES,
+        const WinHandle folder(::CreateFileW(SystemPath(probe).c_str(), FILE_READ_ATTRIBUTES,
                                              relative::kShareAll, nullptr, OPEN_EXISTING,
                                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (folder.Valid())
@@ -176,10 +177,10 @@ std::optional<TrashFolders> HomeTrash(DWORD volume, bool& ours, std::string& det
 
 // The trash at the root of the volume that holds `folder`.
 std::optional<TrashFolders> VolumeTrash(HANDLE folder, DWORD volume, std::string& detail) {
-    const std::string folderPath = FinalPathOf(folder);
+    const std::string folderPath = FinalPathOf(folder).value_or("");
     wchar_t root[MAX_PATH + 1] = {};
     if (folderPath.empty() ||
-        !::GetVolumePathNameW(LongPathOf(folderPath).c_str(), root, MAX_PATH + 1)) {
+        !::GetVolumePathNameW(SystemPath(folderPath).c_str(), root, MAX_PATH + 1)) {
         detail = WinErrorText(folderPath.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError());
         return std::nullopt;
     }
@@ -206,7 +207,7 @@ std::optional<TrashFolders> VolumeTrash(HANDLE folder, DWORD volume, std::string
     }
     auto folders = FoldersIn(own.handle.Get(), volume, detail);
     if (folders)
-        folders->topFolder = FinalPathOf(top.Get());
+        folders->topFolder = FinalPathOf(top.Get()).value_or("");
     return folders;
 }
 
@@ -361,7 +362,7 @@ TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
                          file.Ok() ? WinErrorText(::GetLastError()) : NtStatusText(file.status)};
         return;
     }
-    const std::string folderPath = FinalPathOf(Native(s.folder));
+    const std::string folderPath = FinalPathOf(Native(s.folder)).value_or("");
     if (folderPath.empty()) {
         s.reservation = TrashOutcome{TrashFailure::NoTrash, WinErrorText(ERROR_PATH_NOT_FOUND)};
         return;
