@@ -126,6 +126,8 @@ using UnreadableFolder = ContractTest;
 // words the system gives anyone who tries to list it, held or named by
 // path, while a name in it can still be looked up.
 TEST_F(UnreadableFolder, ItsListingGivesTheSystemsWords) {
+    if (const auto why = WhyAccessCannotBeRestricted())
+        GTEST_SKIP() << *why;
     tree.Write("shut/f", "abc");
     MakeFolderUnlistable(tree.Path("shut"));
     const std::string seen = WithoutPrivileges(tree.Root(), [&] {

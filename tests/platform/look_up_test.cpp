@@ -132,6 +132,8 @@ TEST_F(LookUpFileContract, NoFolderOrNoNameFindsNothing) {
 // A file the user may not read is there, not missing: nothing may take its
 // name for free.
 TEST_F(LookUpFileContract, AFileThatMayNotBeReadIsUnreadable) {
+    if (const auto why = WhyAccessCannotBeRestricted())
+        GTEST_SKIP() << *why;
     tree.Write("f", "secret");
     MakeFileUnreadable(tree.Path("f"));
     const std::string seen = WithoutPrivileges(tree.Root(), [&] {

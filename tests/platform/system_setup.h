@@ -11,6 +11,7 @@
 #include "private_user_folders.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace mirvex::contract {
@@ -18,6 +19,11 @@ namespace mirvex::contract {
 // Makes at `path` an entry that is neither a folder, nor a file, nor a
 // link (a FIFO where the system has them). False when it cannot.
 bool MakeOtherEntry(const std::string& path);
+
+// Why the system cannot set up what the next three make (a tree refused
+// to a user without privileges); nothing when it can. A test that needs
+// them is skipped with this reason.
+std::optional<std::string> WhyAccessCannotBeRestricted();
 
 // Makes the folder at `path` one whose names can be looked up but whose
 // entries cannot be listed, and the file at `path` one that cannot be

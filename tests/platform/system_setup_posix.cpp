@@ -27,6 +27,10 @@ bool MakeOtherEntry(const std::string& path) {
     return ::mkfifo(path.c_str(), 0600) == 0;
 }
 
+std::optional<std::string> WhyAccessCannotBeRestricted() {
+    return test::WhyNoOrdinaryUser();
+}
+
 void MakeFolderUnlistable(const std::string& path) {
     ChangeMode(path, 0311); // search, but no reading, for everyone
 }

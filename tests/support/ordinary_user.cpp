@@ -7,6 +7,10 @@
 
 namespace mirvex::test {
 
+std::optional<std::string> WhyNoOrdinaryUser() {
+    return std::nullopt;
+}
+
 std::string AsOrdinaryUser(const std::function<std::string()>& work) {
     if (::geteuid() != 0)
         return work();
