@@ -39,7 +39,9 @@ public:
     }
 
     // A folder handle keeps its HANDLE in an integer.
-    static std::intptr_t AsInteger(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+    static std::intptr_t AsInteger(HANDLE handle) {
+        return reinterpret_cast<std::intptr_t>(handle);
+    }
     static HANDLE FromInteger(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 private:

@@ -2,7 +2,8 @@
 
 // The record that the freedesktop.org desktop trash keeps for every
 // trashed file (info/NAME.trashinfo), from which a file manager's Restore
-// puts the file back.
+// puts the file back. The trash folders of the program's own on Windows
+// keep the same records, so that both systems' trashes read alike.
 
 #include <string>
 
