@@ -3,14 +3,13 @@
 #include "file_pair.h"
 #include "ordinary_user.h"
 #include "temp_tree.h"
-#include "test_system.h"
 #include "test_host.h"
 #include "test_mounts.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 
 namespace mirvex {
 namespace {

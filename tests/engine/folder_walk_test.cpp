@@ -6,9 +6,9 @@
 #include "private_user_folders.h"
 #include "run_command.h"
 #include "temp_tree.h"
-#include "test_system.h"
 #include "test_host.h"
 #include "test_mounts.h"
+#include "test_system.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include <ctime>
 #include <filesystem>
 #include <ostream>
-
 
 namespace mirvex {
 namespace {

@@ -11,7 +11,6 @@
 #include "test_system.h"
 #include "undo_texts.h"
 
-
 #include <gtest/gtest.h>
 
 #include <functional>

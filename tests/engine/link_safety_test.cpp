@@ -4,14 +4,13 @@
 #include "folder_walk.h"
 #include "run_command.h"
 #include "temp_tree.h"
-#include "test_system.h"
 #include "test_host.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-
 
 namespace mirvex {
 namespace {

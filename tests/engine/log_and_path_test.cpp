@@ -4,15 +4,14 @@
 #include "path_parts.h"
 #include "run_log.h"
 #include "temp_tree.h"
-#include "test_system.h"
 #include "test_host.h"
+#include "test_system.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
 
 namespace mirvex {
 namespace {

@@ -7,8 +7,8 @@
 #include "ordinary_user.h"
 #include "run_command.h"
 #include "temp_tree.h"
-#include "test_system.h"
 #include "test_host.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 

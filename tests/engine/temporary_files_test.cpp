@@ -6,18 +6,16 @@
 #include "file_system.h"
 #include "folder_walk.h"
 #include "path_shortcuts.h"
+#include "private_user_folders.h"
 #include "run_command.h"
 #include "temp_tree.h"
-#include "test_system.h"
 #include "test_host.h"
-#include "private_user_folders.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
-#include <optional>
-
 
 namespace mirvex {
 namespace {

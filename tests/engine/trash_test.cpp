@@ -9,8 +9,8 @@
 #include "path_shortcuts.h"
 #include "private_user_folders.h"
 #include "temp_tree.h"
-#include "test_system.h"
 #include "test_mounts.h"
+#include "test_system.h"
 #include "trash.h"
 #include "trash_info.h"
 
@@ -23,7 +23,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-
 
 namespace mirvex::platform {
 namespace {

@@ -11,9 +11,9 @@
 #include "run_command.h"
 #include "run_journal.h"
 #include "temp_tree.h"
-#include "test_system.h"
 #include "test_host.h"
 #include "test_mounts.h"
+#include "test_system.h"
 #include "undo_run.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
 
 namespace mirvex {
 namespace {
@@ -458,10 +457,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeftAloneCase{"ReplacedFileRedatedSince", Replaced,
                       [](const std::string& p, const std::string&) { SetDate(p, 1600000201); },
                       "同步后又有改动，保持不变：", Holds("new")},
-        LeftAloneCase{
-            "OldFileTakenOutOfTheTrash", Replaced,
-            [](const std::string&, const std::string& trash) { fs::remove(trash + "x"); },
-            "回收站里已没有原文件，保持不变：", Holds("new")},
+        LeftAloneCase{"OldFileTakenOutOfTheTrash", Replaced,
+                      [](const std::string&, const std::string& trash) { fs::remove(trash + "x"); },
+                      "回收站里已没有原文件，保持不变：", Holds("new")},
         // The trash emptied, then another file of the same size trashed
         // under the same name (the file system may even give it the same
         // file number).

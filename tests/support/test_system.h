@@ -17,19 +17,19 @@ namespace mirvex::test {
 
 // What some tests need that not every system gives.
 enum class Need {
-    SymbolicLinks,   // links a test can plant (wine makes none)
-    Fifos,           // named pipes in a folder
-    PermissionBits,  // a file's mode bits and the umask
-    OtherUsers,      // files of another user, and acting as one
-    ChildProcesses,  // a copy of this process, to kill or stop part-way
-    Signals,         // signals sent to a program
-    FileSizeLimit,   // a limit on the size of the files a process writes
-    OpenFileCount,   // how many files this process holds open
-    FolderWatch,     // being told when a folder is closed
-    ProcessFiles,    // the files another process holds open
-    TimeZoneChange,  // another time zone taken up while running
-    SparseCopies,    // copies that keep a file's holes
-    DesktopTrash,    // the desktop trash's layout of a file system's own trash
+    SymbolicLinks,  // links a test can plant (wine makes none)
+    Fifos,          // named pipes in a folder
+    PermissionBits, // a file's mode bits and the umask
+    OtherUsers,     // files of another user, and acting as one
+    ChildProcesses, // a copy of this process, to kill or stop part-way
+    Signals,        // signals sent to a program
+    FileSizeLimit,  // a limit on the size of the files a process writes
+    OpenFileCount,  // how many files this process holds open
+    FolderWatch,    // being told when a folder is closed
+    ProcessFiles,   // the files another process holds open
+    TimeZoneChange, // another time zone taken up while running
+    SparseCopies,   // copies that keep a file's holes
+    DesktopTrash,   // the desktop trash's layout of a file system's own trash
     ProtectedHardLinks,
 };
 
@@ -199,8 +199,9 @@ std::optional<ChildEnd> RunInChild(const std::function<void()>& work);
 void LimitFileSizeOrDie(std::int64_t bytes);
 // Runs `work` in a child process and sends it `signal` once the child has
 // called the function it is given (once it is under way).
-std::optional<ChildEnd> StopChildUnderWay(
-    const std::function<void(const std::function<void()>& underWay)>& work, Signal signal);
+std::optional<ChildEnd>
+StopChildUnderWay(const std::function<void(const std::function<void()>& underWay)>& work,
+                  Signal signal);
 // Runs `during` while another holder (another process, or another handle
 // where locks belong to handles) holds an exclusive lock on the file at
 // `path`, as a copy in progress does. False when the lock was not taken.
@@ -212,10 +213,10 @@ bool WhileLockedElsewhere(const std::string& path, const std::function<void()>& 
 class StartedProgram {
 public:
     struct Setup {
-        std::string out;                // a file; empty: a pipe read through Output()
-        std::string err;                // a file; empty: this process's own
-        std::optional<unsigned> user;   // run as this user (the superuser only)
-        bool hangUpIgnored = false;     // started as `nohup` starts it
+        std::string out;              // a file; empty: a pipe read through Output()
+        std::string err;              // a file; empty: this process's own
+        std::optional<unsigned> user; // run as this user (the superuser only)
+        bool hangUpIgnored = false;   // started as `nohup` starts it
     };
     StartedProgram(const std::string& program, const std::vector<std::string>& args,
                    const Setup& setup);

@@ -105,7 +105,8 @@ std::int64_t BytesOnDisk(const std::string& path) {
 }
 
 bool OnDifferentFileSystems(const std::string& path1, const std::string& path2) {
-    struct stat one {}, two{};
+    struct stat one {
+    }, two{};
     return ::stat(path1.c_str(), &one) == 0 && ::stat(path2.c_str(), &two) == 0 &&
            one.st_dev != two.st_dev;
 }
@@ -247,9 +248,7 @@ void EndThisProcess(int status) {
 }
 
 void LimitFileSizeOrDie(std::int64_t bytes) {
-    const struct rlimit noCore {
-        0, 0
-    };
+    const struct rlimit noCore { 0, 0 };
     ::setrlimit(RLIMIT_CORE, &noCore);
     struct rlimit limited {};
     ::getrlimit(RLIMIT_FSIZE, &limited);
@@ -258,8 +257,9 @@ void LimitFileSizeOrDie(std::int64_t bytes) {
     std::signal(SIGXFSZ, SIG_DFL);
 }
 
-std::optional<ChildEnd> StopChildUnderWay(
-    const std::function<void(const std::function<void()>& underWay)>& work, Signal signal) {
+std::optional<ChildEnd>
+StopChildUnderWay(const std::function<void(const std::function<void()>& underWay)>& work,
+                  Signal signal) {
     int underWay[2];
     if (::pipe(underWay) != 0)
         return std::nullopt;

@@ -13,8 +13,8 @@ namespace {
 std::wstring Wide(const std::string& text) {
     if (text.empty())
         return {};
-    const int units = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                            nullptr, 0);
+    const int units =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                           units);
@@ -40,10 +40,9 @@ std::wstring LongPath(const std::string& path) {
 
 // Opens what `path` names itself, a link or a folder too, with `access`.
 HANDLE OpenItself(const std::string& path, DWORD access) {
-    return ::CreateFileW(LongPath(path).c_str(), access,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+    return ::CreateFileW(
+        LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 const char* const kNoChildCopies =
@@ -506,9 +505,9 @@ bool HeldTestFolder::Write(const std::string& name, const std::string& content,
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    const bool done = ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()),
-                                  &written, nullptr) &&
-                      written == content.size();
+    const bool done =
+        ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+        written == content.size();
     ::CloseHandle(file);
     return done && (lastWrite == -1 || SetLastWrite(path, lastWrite));
 }
@@ -516,10 +515,9 @@ bool HeldTestFolder::Write(const std::string& name, const std::string& content,
 std::string HeldTestFolder::Read(const std::string& name) const {
     if (!Valid())
         return "(missing)";
-    const HANDLE file =
-        ::CreateFileW(LongPath(path_ + "\\" + name).c_str(), GENERIC_READ,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(LongPath(path_ + "\\" + name).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return "(missing)";
     char buffer[64];
