@@ -374,9 +374,9 @@ void Walker::Leave(Level& level) {
 // separator), in its parent, which must be there: parents are never made.
 // Says why when it cannot.
 bool Walker::CreateTopFolder2(const std::string& folder2) {
-    std::string folder = folder2;
-    while (!folder.empty() && FolderPartLength(folder) == folder.size())
-        folder.pop_back();
+    // A root is never made: of a drive that is not there, the "parent" is
+    // missing too.
+    const std::string folder = WithoutClosingSeparators(folder2);
     const std::string name = NamePart(folder);
     std::string parentPath = FolderPart(folder);
     if (parentPath.empty())

@@ -6,7 +6,8 @@
 namespace mirvex {
 
 std::size_t FolderPartLength(const std::string& path) {
-    std::size_t end = 0;
+    // A root is folder part even where no separator closes it ("C:").
+    std::size_t end = platform::PathRootLength(path);
     for (std::size_t i = 0; i < path.size();) {
         const platform::PathChar c = platform::PathCharAt(path, i);
         i += c.length;
@@ -44,6 +45,14 @@ std::string NamePart(const std::string& path) {
     return path.substr(FolderPartLength(path));
 }
 
+std::string WithoutClosingSeparators(const std::string& path) {
+    const std::size_t root = platform::PathRootLength(path);
+    std::size_t end = path.size();
+    while (end > root && FolderPartLength(path.substr(0, end)) == end)
+        --end;
+    return path.substr(0, end);
+}
+
 std::string SubfolderPath(const std::string& folder, const std::string& name) {
     return folder + name + platform::PathSeparator();
 }
@@ -54,10 +63,13 @@ std::string JoinFullPath(const std::string& folder, const std::string& name) {
 }
 
 bool IsSameOrInside(const std::string& path, const std::string& folder) {
-    if (path == folder || platform::IsRootFolder(folder))
+    if (path == folder)
         return true;
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           platform::PathCharAt(path, folder.size()).separator;
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    // A root ends in its separator already; there may be more than one
+    // root (drives), and a full path lies below the one it starts with.
+    return platform::IsRootFolder(folder) || platform::PathCharAt(path, folder.size()).separator;
 }
 
 } // namespace mirvex

@@ -6,8 +6,9 @@
 namespace mirvex {
 
 // Where the folder part of a path ends: one past its last separator, or 0
-// when the path has none. Which characters separate is the system's rule
-// (path_chars.h).
+// when the path has none, but never before the end of its root (a drive of
+// its own, "C:", is folder part). Which characters separate, and which
+// roots there are, is the system's rule (path_chars.h).
 std::size_t FolderPartLength(const std::string& path);
 
 // The text up to and including the last separator; empty when there is none.
@@ -28,6 +29,11 @@ std::string FolderSeparator();
 // The text after the last separator; the whole path when there is none, and
 // empty when the path ends in one.
 std::string NamePart(const std::string& path);
+
+// The path without the separators that close it, but never shorter than
+// its root ("/" stays "/"): the path of the folder itself, whose last name
+// is NamePart.
+std::string WithoutClosingSeparators(const std::string& path);
 
 // The folder part of the sub-folder `name` of `folder`: its path and a
 // separator.

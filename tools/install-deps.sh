@@ -11,9 +11,14 @@ packages=(
     fonts-wqy-microhei      # a CJK font, so the Chinese texts show
     qt6-translations-l10n   # Qt's own texts (dialogs, buttons, menus) in Chinese
 )
-if [[ $# -gt 0 ]]; then
-    packages+=("$@")
-fi
+# Extra packages by name; "windows" stands for the cross-build for Windows
+# and wine to run its tests.
+for extra in "$@"; do
+    case $extra in
+    windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64) ;;
+    *) packages+=("$extra") ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

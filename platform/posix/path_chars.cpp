@@ -13,6 +13,10 @@ char PathSeparator() {
     return '/';
 }
 
+std::size_t PathRootLength(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? 1 : 0;
+}
+
 bool IsRootFolder(const std::string& fullPath) {
     return fullPath == "/";
 }

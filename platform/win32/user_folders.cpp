@@ -1,5 +1,6 @@
 #include "user_folders.h"
 
+#include "nt_files.h"
 #include "own_security.h"
 #include "wide_text.h"
 
@@ -18,7 +19,12 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+// With the system's own separator, and without trailing ones.
 std::string WithoutTrailingSeparators(std::string path) {
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
     // A drive root keeps its separator ("C:\").
     while (path.size() > 3 && IsSeparator(path.back()))
         path.pop_back();
@@ -92,45 +98,13 @@ bool IsAbsoluteWindowsPath(const std::string& path) {
     return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]);
 }
 
-std::wstring LongPathOf(const std::string& absolutePath) {
-    std::wstring path = Wide(absolutePath);
-    for (wchar_t& c : path) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    if (path.rfind(L"\\\\?\\", 0) == 0)
-        return path;
-    if (path.rfind(L"\\\\", 0) == 0)
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    return L"\\\\?\\" + path;
-}
-
-std::string FinalPathOf(void* handle) {
-    std::vector<wchar_t> buffer(512);
-    for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(
-            handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
-            return {};
-        if (length < buffer.size()) {
-            std::wstring path(buffer.data(), length);
-            if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-                path = L"\\\\" + path.substr(8);
-            else if (path.rfind(L"\\\\?\\", 0) == 0)
-                path = path.substr(4);
-            return Narrow(path);
-        }
-        buffer.resize(length + 1);
-    }
-}
-
 void MakeOwnFolders(const std::string& path) {
     if (!IsAbsoluteWindowsPath(path))
         return;
     OwnSecurity security;
     for (std::size_t at = RootLength(path); at <= path.size(); ++at) {
         if (at == path.size() || IsSeparator(path[at]))
-            (void)::CreateDirectoryW(LongPathOf(path.substr(0, at)).c_str(), security.Attributes());
+            (void)::CreateDirectoryW(SystemPath(path.substr(0, at)).c_str(), security.Attributes());
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 // For the Windows sources only: where the program keeps what it keeps for
-// the user (journals, and the trash of the volume that holds them), and
-// paths in the form Win32 calls take whatever their length.
+// the user (journals, and the trash of the volume that holds them).
 
 #include <string>
 
@@ -19,14 +18,6 @@ std::string ProgramDataFolder();
 // Whether `path` is absolute: a drive root ("C:\"), a share ("\\server\")
 // or the long form ("\\?\"), either separator.
 bool IsAbsoluteWindowsPath(const std::string& path);
-
-// An absolute path in the long form ("\\?\C:\...", "\\?\UNC\server\...")
-// with '\' separators, so that no Win32 call cuts it at 260 characters.
-std::wstring LongPathOf(const std::string& absolutePath);
-
-// The path a held handle stands for now, as the system resolves it, in the
-// ordinary form (C:\..., \\server\share\...). Empty when it cannot say.
-std::string FinalPathOf(void* handle);
 
 // Creates every missing folder of the absolute `path`, the user's alone
 // (see own_security.h), as the POSIX sources make the base directories

@@ -3,23 +3,19 @@
 #include "private_user_folders.h"
 #include "temp_tree.h"
 #include "test_mounts.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <sched.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace mirvex::cli {
 namespace {
@@ -151,7 +147,7 @@ protected:
     // Runs the program as the user `uid` when given (only the superuser can),
     // from a copy in the test's folder, which that user can reach wherever
     // the build lies. Its standard output goes to `stdoutTo` when given.
-    Result Run(std::vector<std::string> args, std::optional<uid_t> uid = std::nullopt,
+    Result Run(std::vector<std::string> args, std::optional<unsigned> uid = std::nullopt,
                const char* stdoutTo = nullptr) {
         std::string program = MIRVEX_CLI_PATH;
         if (uid) {
@@ -162,39 +158,18 @@ protected:
                                          fs::perms::others_exec);
         }
         const std::string out = root + ".out", err = root + ".err";
-        const pid_t pid = Start(program, args, stdoutTo ? stdoutTo : out.c_str(), err, uid);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
         Result r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        {
+            test::StartedProgram started(program, args, {stdoutTo ? stdoutTo : out, err, uid});
+            EXPECT_TRUE(started.Started()) << started.WhyNot();
+            const test::ChildEnd end = started.Started() ? started.Wait() : test::ChildEnd{};
+            r.status = end.exited ? end.status : -1;
+        }
         r.out = ReadFile(out);
         r.err = ReadFile(err);
         fs::remove(out);
         fs::remove(err);
         return r;
-    }
-
-    // Starts the program with its standard output going to `out` (a path,
-    // or a descriptor given as "/dev/fd/N") and gives its process id.
-    pid_t Start(const std::string& program, std::vector<std::string> args, const std::string& out,
-                const std::string& err, std::optional<uid_t> uid = std::nullopt) {
-        std::fflush(nullptr); // the child must not repeat what is buffered
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::freopen(out.c_str(), "w", stdout);
-            ::freopen(err.c_str(), "w", stderr);
-            if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0))
-                ::_exit(126);
-            ::setenv("TZ", "UTC", 1);
-            ::setenv("LC_ALL", "C", 1);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
     }
 
     // Every file below the test's folder with its content, for a check that
@@ -204,7 +179,8 @@ protected:
         std::vector<std::string> lines;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             const std::string path = entry.path().string().substr(root.size());
-            lines.push_back(path + (entry.is_directory() ? "/" : "=" + ReadFile(entry.path())));
+            lines.push_back(path +
+                            (entry.is_directory() ? "/" : "=" + ReadFile(entry.path().string())));
         }
         std::sort(lines.begin(), lines.end());
         for (const auto& line : lines)
@@ -278,6 +254,8 @@ TEST_P(ExitStatus, TellsAScriptHowTheRunWent) {
         if (at != std::string::npos)
             arg.replace(at, 1, root);
     }
+    if (c.stdoutTo != nullptr && !fs::exists(c.stdoutTo))
+        GTEST_SKIP() << c.stdoutTo << " is not on this system";
     const Result r = Run(args, std::nullopt, c.stdoutTo);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(fs::exists(root + "B/x"), c.copied);
@@ -421,6 +399,7 @@ TEST_F(CliRun, NoSyncStillCreatesFoldersUnlessNoCreate) {
 // program writes into a pipe that the test does not read until it has sent
 // the interrupt, so the walk is still in its first few hundred entries then.
 TEST_F(CliRun, ACtrlCEndsTheWalkSaysSoAndGivesStatus130) {
+    MIRVEX_SKIP_WITHOUT(Signals);
     constexpr int kFiles = 3000;
     for (int i = 0; i < kFiles; ++i) {
         char name[32];
@@ -428,48 +407,32 @@ TEST_F(CliRun, ACtrlCEndsTheWalkSaysSoAndGivesStatus130) {
         Write(name, "x");
     }
     tree.MakeFolder("B");
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
     const std::string saved = root + "log.txt";
-    const pid_t pid =
-        Start(MIRVEX_CLI_PATH, {"--no-sync", "--save-log=" + saved, root + "A/", root + "B/"},
-              "/dev/fd/" + std::to_string(pipeEnds[1]), root + ".err");
-    ::close(pipeEnds[1]);
+    test::StartedProgram run(MIRVEX_CLI_PATH,
+                             {"--no-sync", "--save-log=" + saved, root + "A/", root + "B/"},
+                             {"", root + ".err", std::nullopt, false});
+    ASSERT_TRUE(run.Started()) << run.WhyNot();
 
     // The log is being written beside its target while the run goes on, in
     // a temporary file that has no name there yet: watched until 64 KiB of
     // it are seen (the run blocks once its output pipe is full), for as long
     // as the run lives, however busy the machine.
-    std::size_t written = 0;
+    std::int64_t written = 0;
     for (;;) {
-        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-        std::error_code gone;
-        for (const auto& fd : fs::directory_iterator(fds, gone)) {
-            const std::string link = fs::read_symlink(fd.path(), gone).string();
-            if (!gone && link.rfind(root, 0) == 0 && link.find(" (deleted)") != std::string::npos)
-                written = std::max<std::size_t>(written, fs::file_size(fd.path(), gone));
-        }
-        siginfo_t ended{};
-        if (written >= 65536 ||
-            ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-            ended.si_pid == pid)
+        written = std::max(written, run.BiggestUnnamedFileBelow(root));
+        if (written >= 65536 || run.HasEnded())
             break;
-        ::sched_yield(); // the run needs the processor more than this check
+        std::this_thread::yield(); // the run needs the processor more than this check
     }
-    EXPECT_GE(written, 65536u) << ListNames(root);
+    EXPECT_GE(written, 65536) << ListNames(root);
     EXPECT_FALSE(fs::exists(saved));
     EXPECT_EQ(ListNames(root), ".err A B"); // nothing else appears
 
-    ASSERT_EQ(::kill(pid, SIGINT), 0);
-    std::string out;
-    char chunk[65536];
-    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-        out.append(chunk, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 130) << ReadFile(root + ".err");
+    ASSERT_TRUE(run.Send(test::Signal::Interrupt));
+    const std::string out = run.ReadOutputToTheEnd();
+    const test::ChildEnd end = run.Wait();
+    ASSERT_TRUE(end.exited) << "ended by signal " << end.signal;
+    EXPECT_EQ(end.status, 130) << ReadFile(root + ".err");
 
     EXPECT_NE(out.find("找到文件名:f00000\n"), std::string::npos);
     EXPECT_EQ(out.find("找到文件名:f02999\n"), std::string::npos); // stopped well before
@@ -525,17 +488,18 @@ TEST_F(CliRun, OnlyIntoPath2LeavesPath1AsItWas) {
 
 // A file that its reader may not read counts as one that does not open.
 TEST_F(CliRun, AFileWithoutReadPermissionHasNoSize) {
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
     Write("secret", "12345");
     Write("open", "123");
     fs::permissions(root, fs::perms::all);
     fs::permissions(root + "open", fs::perms::owner_read | fs::perms::others_read);
     fs::permissions(root + "secret", fs::perms::owner_read); // not for others
-    const bool superuser = ::geteuid() == 0;
+    const bool superuser = test::IsSuperuser();
     if (!superuser)
         fs::permissions(root + "secret", fs::perms::none);
     // As the superuser, look as an ordinary user does.
-    const std::optional<uid_t> reader =
-        superuser ? std::optional<uid_t>(65534) : std::optional<uid_t>();
+    const std::optional<unsigned> reader =
+        superuser ? std::optional<unsigned>(65534) : std::optional<unsigned>();
     const Result r = Run({"--scope=file", "--no-sync", root + "secret", root + "open"}, reader);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("文件1的大小为：-1字节(Bytes).\n文件2的大小为：3字节(Bytes)."),

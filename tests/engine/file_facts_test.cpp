@@ -3,22 +3,21 @@
 #include "ordinary_user.h"
 #include "path_shortcuts.h"
 #include "temp_tree.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace mirvex {
 namespace {
 
+namespace fs = std::filesystem;
 using test::CopyFileContent;
 using test::Exists;
 using test::FileDateOf;
@@ -34,18 +33,20 @@ TEST(FileSizeOf, RegularFilesOnly) {
     EXPECT_EQ(FileSizeOf(tree.Write("empty", "")), 0);
     EXPECT_EQ(FileSizeOf(tree.Path("missing")), -1);
     EXPECT_EQ(FileSizeOf(tree.MakeFolder("folder")), -1);
-    ASSERT_EQ(::mkfifo(tree.Path("fifo").c_str(), 0600), 0);
+    MIRVEX_SKIP_WITHOUT(Fifos);
+    ASSERT_TRUE(test::MakeFifo(tree.Path("fifo")));
     EXPECT_EQ(FileSizeOf(tree.Path("fifo")), -1); // and it must not block
     // A symbolic link is never followed: it does not open, whatever it names.
-    ASSERT_EQ(::symlink("ten", tree.Path("link").c_str()), 0);
+    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
+    ASSERT_TRUE(test::MakeSymbolicLink("ten", tree.Path("link")));
     EXPECT_EQ(FileSizeOf(tree.Path("link")), -1);
 }
 
 TEST(FileSizeOf, ReportsSizesBeyond32Bits) {
     TempTree tree;
     const std::string path = tree.Write("big", "");
-    const off_t threeGiB = off_t{3} << 30;
-    ASSERT_EQ(::truncate(path.c_str(), threeGiB), 0); // sparse: costs no disk space
+    const std::int64_t threeGiB = std::int64_t{3} << 30;
+    fs::resize_file(path, threeGiB); // sparse: costs no disk space
     EXPECT_EQ(FileSizeOf(path), threeGiB);
 }
 
@@ -53,28 +54,34 @@ TEST(CopyFileContent, CreatesAMissingDestinationWithTheSourcesBytesTimeAndMode) 
     TempTree tree;
     const auto source =
         tree.Write("src", "content", test::UtcSeconds(2014, 5, 3, 9, 5, 9), 123456789);
-    ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+    if (test::Can(test::Need::PermissionBits)) {
+        ASSERT_TRUE(test::SetPermissionBits(source, 0640));
+    }
     const auto destination = tree.Path("dst");
 
     const CopyOutcome outcome = CopyFileContent(destination, source);
     EXPECT_TRUE(outcome.TookPlace()) << outcome.detail;
     EXPECT_EQ(ReadFile(destination), "content");
     EXPECT_EQ(LastWriteNs(destination), LastWriteNs(source)); // full precision
-    EXPECT_EQ(test::PermissionBits(destination), 0640u);
     EXPECT_EQ(FileDateOf(destination), FileDateOf(source));
     EXPECT_EQ(ListNames(tree.Root()), "dst src"); // no temporary file left
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
+    EXPECT_EQ(test::PermissionBits(destination), 0640u);
 }
 
 TEST(CopyFileContent, ReplacesAnExistingDestinationKeepingItsMode) {
     TempTree tree;
     const auto source = tree.Write("src", "new", test::UtcSeconds(2020, 1, 1));
     const auto destination = tree.Write("dst", "old content, longer");
-    ASSERT_EQ(::chmod(destination.c_str(), 0600), 0);
+    if (test::Can(test::Need::PermissionBits)) {
+        ASSERT_TRUE(test::SetPermissionBits(destination, 0600));
+    }
 
     EXPECT_TRUE(CopyFileContent(destination, source).TookPlace());
     EXPECT_EQ(ReadFile(destination), "new");
-    EXPECT_EQ(test::PermissionBits(destination), 0600u);
     EXPECT_EQ(LastWriteNs(destination), LastWriteNs(source));
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
+    EXPECT_EQ(test::PermissionBits(destination), 0600u);
 }
 
 TEST(CopyFileContent, EmptySourceGivesAnEmptyDestinationWithItsDate) {
@@ -87,59 +94,55 @@ TEST(CopyFileContent, EmptySourceGivesAnEmptyDestinationWithItsDate) {
 }
 
 TEST(CopyFileContent, NewFilesTakeTheSourcesModeLessTheUmask) {
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
     TempTree tree;
     const auto source = tree.Write("src", "x");
-    ASSERT_EQ(::chmod(source.c_str(), 0666), 0);
-    const mode_t saved = ::umask(077);
+    ASSERT_TRUE(test::SetPermissionBits(source, 0666));
+    const unsigned saved = test::SetUmask(077);
     const CopyOutcome outcome = CopyFileContent(tree.Path("dst"), source);
-    ::umask(saved);
+    test::SetUmask(saved);
     EXPECT_TRUE(outcome.TookPlace()) << outcome.detail;
     EXPECT_EQ(test::PermissionBits(tree.Path("dst")), 0600u);
 }
 
 // Holes stay holes: a sparse source gives a sparse copy, byte for byte.
 TEST(CopyFileContent, KeepsTheHolesOfASparseFile) {
+    MIRVEX_SKIP_WITHOUT(SparseCopies);
     TempTree tree;
     const auto source = tree.Write("src", "");
-    const off_t size = off_t{1} << 30;
+    const std::int64_t size = std::int64_t{1} << 30;
     {
-        const int fd = ::open(source.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
-        ASSERT_EQ(::pwrite(fd, "middle", 6, size / 2), 6);
-        ASSERT_EQ(::ftruncate(fd, size), 0); // ends in a hole
-        ::close(fd);
+        std::fstream out(source, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(out.write("head", 4));
+        ASSERT_TRUE(out.seekp(size / 2).write("middle", 6)); // beyond the end: a hole
     }
+    fs::resize_file(source, static_cast<std::uintmax_t>(size)); // ends in a hole
     const auto destination = tree.Write("dst", "old");
     const CopyOutcome outcome = CopyFileContent(destination, source);
     ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
-    struct stat st {};
-    ASSERT_EQ(::stat(destination.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, size);
-    EXPECT_LT(st.st_blocks * 512, 4 << 20); // far less than the 1 GiB it spans
-    char bytes[6] = {};
-    const int fd = ::open(destination.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::pread(fd, bytes, 4, 0), 4);
-    EXPECT_EQ(std::string(bytes, 4), "head");
-    EXPECT_EQ(::pread(fd, bytes, 6, size / 2), 6);
-    EXPECT_EQ(std::string(bytes, 6), "middle");
-    EXPECT_EQ(::pread(fd, bytes, 6, size / 2 - 6), 6);
-    EXPECT_EQ(std::string(bytes, 6), std::string(6, '\0'));
-    ::close(fd);
+    EXPECT_EQ(fs::file_size(destination), static_cast<std::uintmax_t>(size));
+    EXPECT_LT(test::BytesOnDisk(destination), 4 << 20); // far less than the 1 GiB it spans
+    const auto bytesAt = [&](std::int64_t offset, std::size_t count) {
+        std::ifstream in(destination, std::ios::binary);
+        std::string bytes(count, 'x');
+        in.seekg(offset).read(bytes.data(), static_cast<std::streamsize>(count));
+        return in ? bytes : "(unread)";
+    };
+    EXPECT_EQ(bytesAt(0, 4), "head");
+    EXPECT_EQ(bytesAt(size / 2, 6), "middle");
+    EXPECT_EQ(bytesAt(size / 2 - 6, 6), std::string(6, '\0'));
 }
 
 TEST(CopyFileContent, OntoAHardLinkOfItsSourceLeavesTheFileAlone) {
     TempTree tree;
     const auto source = tree.Write("src", "content", test::UtcSeconds(2010, 1, 1));
-    ASSERT_EQ(::link(source.c_str(), tree.Path("twin").c_str()), 0);
-    struct stat before {
-    }, after{};
-    ASSERT_EQ(::stat(source.c_str(), &before), 0);
+    ASSERT_TRUE(test::MakeHardLink(source, tree.Path("twin")));
+    const test::FileNumber before = test::FileNumberOf(source);
+    ASSERT_NE(before.number, 0u);
     EXPECT_TRUE(CopyFileContent(tree.Path("twin"), source).TookPlace());
-    ASSERT_EQ(::stat(tree.Path("twin").c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_nlink, 2u);
+    const test::FileNumber after = test::FileNumberOf(tree.Path("twin"));
+    EXPECT_EQ(after.number, before.number);
+    EXPECT_EQ(after.links, 2u);
     EXPECT_EQ(ListNames(tree.Root()), "src twin");
 }
 
@@ -188,7 +191,8 @@ std::pair<std::string, std::string> FolderSource(const TempTree& t) {
     return {t.Write("dst", "keep me", 1000000000), t.MakeFolder("folder")};
 }
 std::pair<std::string, std::string> FifoSource(const TempTree& t) {
-    Check(::mkfifo(t.Path("fifo").c_str(), 0600) == 0, "mkfifo");
+    test::Require(test::Need::Fifos);
+    Check(test::MakeFifo(t.Path("fifo")), "mkfifo");
     return {t.Write("dst", "keep me", 1000000000), t.Path("fifo")};
 }
 std::pair<std::string, std::string> FolderDestination(const TempTree& t) {
@@ -197,7 +201,8 @@ std::pair<std::string, std::string> FolderDestination(const TempTree& t) {
 }
 std::pair<std::string, std::string> ReadOnlyDestination(const TempTree& t) {
     const auto destination = t.Write("dst", "keep me", 1000000000);
-    Check(::chmod(destination.c_str(), 0444) == 0, "chmod");
+    test::Require(test::Need::PermissionBits);
+    Check(test::SetPermissionBits(destination, 0444), "chmod");
     return {destination, t.Write("src", "new")};
 }
 std::pair<std::string, std::string> DestinationInMissingFolder(const TempTree& t) {
@@ -208,29 +213,32 @@ std::pair<std::string, std::string> DestinationBelowAFile(const TempTree& t) {
     return {t.Path("file/dst"), t.Write("src", "new")};
 }
 std::pair<std::string, std::string> DanglingLinkDestination(const TempTree& t) {
-    Check(::symlink("nowhere", t.Path("dst").c_str()) == 0, "symlink");
+    test::Require(test::Need::SymbolicLinks);
+    Check(test::MakeSymbolicLink("nowhere", t.Path("dst")), "symlink");
     return {t.Path("dst"), t.Write("src", "new")};
 }
 // A link is never written through, nor read through.
 std::pair<std::string, std::string> LinkDestination(const TempTree& t) {
     t.Write("victim", "keep me", 1000000000);
-    Check(::symlink("victim", t.Path("dst").c_str()) == 0, "symlink");
+    test::Require(test::Need::SymbolicLinks);
+    Check(test::MakeSymbolicLink("victim", t.Path("dst")), "symlink");
     return {t.Path("dst"), t.Write("src", "new")};
 }
 std::pair<std::string, std::string> LinkSource(const TempTree& t) {
     t.Write("secret", "secret");
-    Check(::symlink("secret", t.Path("src").c_str()) == 0, "symlink");
+    test::Require(test::Need::SymbolicLinks);
+    Check(test::MakeSymbolicLink("secret", t.Path("src")), "symlink");
     return {t.Write("dst", "keep me", 1000000000), t.Path("src")};
 }
 // Everybody may write the superuser's file, but in a shared folder (sticky,
 // as /tmp is) only its owner may replace it: the copy is written, and then
 // cannot take the file's place.
 std::pair<std::string, std::string> SomebodyElsesFileInASharedFolder(const TempTree& t) {
-    Check(::chmod(t.Root().c_str(), 0755) == 0, "chmod");
+    Check(test::SetPermissionBits(t.Root(), 0755), "chmod");
     const std::string shared = t.MakeFolder("shared");
-    Check(::chmod(shared.c_str(), 01777) == 0, "chmod");
+    Check(test::SetPermissionBits(shared, 01777), "chmod");
     const auto destination = t.Write("shared/dst", "keep me", 1000000000);
-    Check(::chmod(destination.c_str(), 0666) == 0, "chmod");
+    Check(test::SetPermissionBits(destination, 0666), "chmod");
     return {destination, t.Write("src", "new")};
 }
 
@@ -238,10 +246,15 @@ class CopyFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(CopyFailures, LeaveTheDestinationUntouched) {
     const FailureCase& c = GetParam();
-    if (c.asOrdinaryUser && ::geteuid() != 0)
+    if (c.asOrdinaryUser && !test::IsSuperuser())
         GTEST_SKIP() << "only the superuser can give an ordinary user somebody else's file";
     TempTree tree;
-    const auto prepared = c.prepare(tree);
+    std::pair<std::string, std::string> prepared;
+    try {
+        prepared = c.prepare(tree);
+    } catch (const test::Unavailable& unavailable) {
+        GTEST_SKIP() << unavailable.why;
+    }
     const std::string& destination = prepared.first;
     const std::string& source = prepared.second;
     const std::string folder = destination.substr(0, destination.rfind('/') + 1);
@@ -324,10 +337,10 @@ TEST_P(DestinationChangedMeanwhile, IsNotTakenOver) {
     });
     const bool held = hold.WhileHeld([&] {
         if (c.removed) {
-            ::unlink(destination.c_str());
+            fs::remove(destination);
         } else {
             const std::string theirs = tree.Write("theirs", "their file");
-            ::rename(theirs.c_str(), destination.c_str());
+            fs::rename(theirs, destination);
         }
     });
     copy.join();
@@ -373,15 +386,13 @@ TEST(CopyFileContent, AWriteThatFailsPartWayLeavesTheDestinationAsItWas) {
     const auto source = tree.Write("src", std::string(256 * 1024, 'n'));
     const auto destination = tree.Write("dst", "old", 1000000000);
 
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const CopyOutcome outcome = CopyFileContent(destination, source);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    MIRVEX_SKIP_WITHOUT(FileSizeLimit);
+    CopyOutcome outcome;
+    {
+        const test::FileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(limit.Set());
+        outcome = CopyFileContent(destination, source);
+    }
 
     EXPECT_EQ(outcome.failure, CopyFailure::WriteFailed);
     EXPECT_FALSE(outcome.detail.empty());
@@ -404,10 +415,7 @@ TEST(CopyFileContent, StreamsAFileLargerThanItsBuffer) {
 // then moves the bytes through its own buffer.
 TEST(CopyFileContent, CopiesAcrossFileSystems) {
     TempTree tree;
-    struct stat shm {
-    }, tmp{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(tree.Root().c_str(), &tmp) != 0 ||
-        shm.st_dev == tmp.st_dev)
+    if (!test::OnDifferentFileSystems("/dev/shm", tree.Root()))
         GTEST_SKIP() << "no second file system at /dev/shm";
     const TempTree other("/dev/shm");
     const std::string content((2u << 20) + 5, 'x');

@@ -5,11 +5,11 @@
 #include "temp_tree.h"
 #include "test_host.h"
 #include "test_mounts.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 namespace mirvex {
 namespace {
@@ -363,19 +363,19 @@ TEST_F(FilePairTest, AnUnreadableLoserIsNeverReplaced) {
     const std::string folder2 = tree.Path("2");
     // The ordinary user is one of the others, or, when the tests do not run
     // as the superuser, the owner, who is then given nothing.
-    const mode_t noOne = ::geteuid() == 0 ? 0 : 0777;
+    const unsigned noOne = test::IsSuperuser() ? 0 : 0777;
     struct Case {
         const char* what;
         std::string path;
-        mode_t mode;
+        unsigned mode;
     };
     for (const Case& c : {Case{"a file nobody may read", b, 0622u & ~noOne},
                           Case{"a folder nobody may search", folder2, 0666u & ~noOne}}) {
         SCOPED_TRACE(c.what);
         for (const std::string& folder : {tree.Root(), tree.Path("1"), folder2})
-            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-        ASSERT_EQ(::chmod(b.c_str(), 0644), 0);
-        ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+            ASSERT_TRUE(test::SetPermissionBits(folder, 0777));
+        ASSERT_TRUE(test::SetPermissionBits(b, 0644));
+        ASSERT_TRUE(test::SetPermissionBits(c.path, c.mode));
         const std::string report = test::AsOrdinaryUser([&] {
             const std::string r = Compare(a, b);
             return r + "failed steps: " + std::to_string(host.stepsFailed);
@@ -383,8 +383,8 @@ TEST_F(FilePairTest, AnUnreadableLoserIsNeverReplaced) {
         EXPECT_EQ(report, test::NameAndSizeLines(a, b, 7, -1) +
                               "两个文件大小不同！文件1的大小大于文件2的大小。\n"
                               "文件同步失败！目标文件无法读取\n\nfailed steps: 1");
-        EXPECT_EQ(::chmod(folder2.c_str(), 0755), 0);
-        EXPECT_EQ(::chmod(b.c_str(), 0644), 0);
+        EXPECT_TRUE(test::SetPermissionBits(folder2, 0755));
+        EXPECT_TRUE(test::SetPermissionBits(b, 0644));
         EXPECT_EQ(ReadFile(b), "x");
     }
 }
@@ -393,9 +393,9 @@ TEST_F(FilePairTest, AnUnreadableLoserIsNeverReplaced) {
 TEST_F(FilePairTest, SizesBeyond32BitsAreWrittenWhole) {
     host.autoSync = false;
     const auto a = tree.Write("1/f", ""), b = tree.Write("2/f", "");
-    const off_t twoGiB = off_t{1} << 31, fiveGiB = (off_t{5} << 30) + 1;
-    ASSERT_EQ(::truncate(a.c_str(), twoGiB), 0); // sparse: costs no disk space
-    ASSERT_EQ(::truncate(b.c_str(), fiveGiB), 0);
+    const std::uintmax_t twoGiB = std::uintmax_t{1} << 31, fiveGiB = (std::uintmax_t{5} << 30) + 1;
+    std::filesystem::resize_file(a, twoGiB); // sparse: costs no disk space
+    std::filesystem::resize_file(b, fiveGiB);
     EXPECT_EQ(Compare(a, b), "文件1名称：" + a + "\n文件2名称：" + b +
                                  "\n文件1的大小为：2147483648字节(Bytes).\n"
                                  "文件2的大小为：5368709121字节(Bytes).\n"
@@ -470,7 +470,7 @@ TEST_F(FilePairTest, AFileThatNoTrashCanTakeIsNotReplaced) {
     test::TmpfsMount mount(tree.MakeFolder("2"));
     if (!mount.Mounted())
         GTEST_SKIP() << mount.WhyNot();
-    tree.Write("2/.Trash-" + std::to_string(::geteuid()), ""); // no trash can be made there
+    tree.Write("2/.Trash-" + std::to_string(test::UserId()), ""); // no trash can be made there
     const auto a = tree.Write("1/f", std::string(20, 'a'));
     const auto b = tree.Write("2/f", std::string(10, 'b'), kEarly);
     const std::string report = Compare(a, b);
@@ -481,7 +481,7 @@ TEST_F(FilePairTest, AFileThatNoTrashCanTakeIsNotReplaced) {
     EXPECT_EQ(host.copiesFailed, 1);
     EXPECT_EQ(ReadFile(b), std::string(10, 'b'));
     EXPECT_EQ(test::LastWriteNs(b), kEarly * 1000000000);
-    EXPECT_EQ(test::ListNames(tree.Path("2")), ".Trash-" + std::to_string(::geteuid()) + " f");
+    EXPECT_EQ(test::ListNames(tree.Path("2")), ".Trash-" + std::to_string(test::UserId()) + " f");
 
     // Deleting instead needs no trash.
     host.keepReplacedFiles = false;

@@ -3,13 +3,11 @@
 #include "file_system.h"
 #include "ordinary_user.h"
 #include "temp_tree.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mirvex::platform {
 namespace {
@@ -47,9 +45,10 @@ TEST(ListFolder, AFolderThatMayNotBeReadIsEnteredButNotListed) {
     TempTree tree;
     tree.Write("enter/f", "abc");
     tree.Write("shut/f", "abc");
-    ASSERT_EQ(::chmod(tree.Root().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(tree.Path("enter").c_str(), 0311), 0);
-    ASSERT_EQ(::chmod(tree.Path("shut").c_str(), 0300), 0);
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
+    ASSERT_TRUE(test::SetPermissionBits(tree.Root(), 0755));
+    ASSERT_TRUE(test::SetPermissionBits(tree.Path("enter"), 0311));
+    ASSERT_TRUE(test::SetPermissionBits(tree.Path("shut"), 0300));
     const std::string seen = test::AsOrdinaryUser([&] {
         std::string s;
         for (const char* name : {"enter", "shut"}) {
@@ -77,7 +76,8 @@ TEST(ListFolder, AFolderThatMayNotBeReadIsEnteredButNotListed) {
 TEST(OpenSubfolder, ALinkIsNoFolder) {
     TempTree tree;
     tree.MakeFolder("real");
-    ASSERT_EQ(::symlink("real", tree.Path("link").c_str()), 0);
+    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
+    ASSERT_TRUE(test::MakeSymbolicLink("real", tree.Path("link")));
     const FolderHandle parent = OpenNamedFolder(tree.Root());
     const FolderHandle link = OpenSubfolder(parent, "link");
     EXPECT_FALSE(link.Valid());

@@ -8,6 +8,7 @@
 #include "temp_tree.h"
 #include "test_host.h"
 #include "test_mounts.h"
+#include "test_system.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <ostream>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mirvex {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::Exists;
 using test::ListNames;
@@ -220,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
 // empty it). Folder 2 made new has the usual mode.
 struct NewFolderModeCase {
     const char* name;
-    mode_t source;
-    mode_t umask;
+    unsigned source;
+    unsigned umask;
     unsigned made;
 };
 
@@ -232,14 +231,15 @@ void PrintTo(const NewFolderModeCase& row, std::ostream* out) {
 class NewFolderMode : public FolderWalk, public ::testing::WithParamInterface<NewFolderModeCase> {};
 
 TEST_P(NewFolderMode, FollowsTheSourceFolderLessTheUmask) {
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
     const NewFolderModeCase& c = GetParam();
     host.twoWay = false;
     host.path2 = b + "new/";
     tree.Write("A/sub/f", "f");
-    ASSERT_EQ(::chmod((a + "sub").c_str(), c.source), 0);
-    const mode_t before = ::umask(c.umask);
+    ASSERT_TRUE(test::SetPermissionBits(a + "sub", c.source));
+    const unsigned before = test::SetUmask(c.umask);
     RunCommand(host);
-    ::umask(before);
+    test::SetUmask(before);
     EXPECT_EQ(test::PermissionBits(host.path2 + "sub"), c.made);
     EXPECT_EQ(test::PermissionBits(host.path2), 0777u & ~c.umask);
     EXPECT_EQ(ReadFile(host.path2 + "sub/f"), "f");
@@ -404,21 +404,15 @@ TEST_F(FolderWalk, AFileWithoutAFolderPartMeansTheCurrentFolder) {
 // added or taken away.
 std::string TreeState(const std::string& folder) {
     std::string state = "@" + std::to_string(test::LastWriteNs(folder));
-    DIR* dir = ::opendir(folder.c_str());
     std::vector<std::string> names;
-    while (const dirent* e = dir != nullptr ? ::readdir(dir) : nullptr) {
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.emplace_back(e->d_name);
-    }
-    if (dir != nullptr)
-        ::closedir(dir);
+    std::error_code unlisted;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, unlisted))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string path = folder + name;
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
         state += " " + name +
-                 (S_ISDIR(st.st_mode)
+                 (std::filesystem::is_directory(std::filesystem::symlink_status(path))
                       ? "{" + TreeState(path + "/") + "}"
                       : "=" + ReadFile(path) + "@" + std::to_string(test::LastWriteNs(path)));
     }
@@ -494,7 +488,8 @@ TEST_F(FolderWalk, ASiblingWhoseNameStartsLikeTheOtherSideIsStillWalked) {
 }
 
 TEST_F(FolderWalk, AFifoIsAFileThatDoesNotOpen) {
-    ASSERT_EQ(::mkfifo((a + "pipe").c_str(), 0600), 0);
+    MIRVEX_SKIP_WITHOUT(Fifos);
+    ASSERT_TRUE(test::MakeFifo(a + "pipe"));
     RunCommand(host); // must not hang
     EXPECT_NE(host.log.text.find(Entry("pipe") + Pair(a + "pipe", b + "pipe", -1, -1)),
               std::string::npos);
@@ -565,6 +560,7 @@ TEST_F(FolderWalk, SettingsChangedBetweenEntriesApplyAtTheirNextRead) {
 // daylight-saving time, or here of the time zone itself); the next walk
 // takes the new one.
 TEST_F(FolderWalk, EveryFileOfAWalkIsDatedWithTheOffsetAtItsStart) {
+    MIRVEX_SKIP_WITHOUT(TimeZoneChange);
     host.twoWay = false;
     host.autoSync = false;
     host.comparisonMethod = ComparisonMethod::ByDate;
@@ -572,14 +568,14 @@ TEST_F(FolderWalk, EveryFileOfAWalkIsDatedWithTheOffsetAtItsStart) {
         tree.Write(name, "x", test::UtcSeconds(2014, 5, 3, 9, 5, 8));
     struct UtcAgain {
         ~UtcAgain() {
-            ::setenv("TZ", "UTC", 1);
-            ::tzset();
+            test::SetEnvironment("TZ", "UTC");
+            test::ApplyTimeZone();
         }
     } utcAgain;
     host.onYield = [](TestHost&, int n) {
         if (n == 3) { // after "1": eight hours east of UTC from now on
-            ::setenv("TZ", "CST-8", 1);
-            ::tzset();
+            test::SetEnvironment("TZ", "CST-8");
+            test::ApplyTimeZone();
         }
     };
     auto dated = [&](const std::string& time) {
@@ -599,14 +595,15 @@ TEST_F(FolderWalk, EveryFileOfAWalkIsDatedWithTheOffsetAtItsStart) {
 // files are still compared and copies made in it; on side 1 it cannot be
 // listed, which the log says with the system's words.
 TEST_F(FolderWalk, AFolderThatMayBeEnteredButNotReadServesAsFarAsItCan) {
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
     host.twoWay = false;
     tree.Write("A/closed/f", "f");
     tree.Write("A/drop/f", "new");
     tree.MakeFolder("B/drop");
     for (const std::string& folder : {tree.Root(), a, b, a + "drop"})
-        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod((a + "closed").c_str(), 0311), 0);
-    ASSERT_EQ(::chmod((b + "drop").c_str(), 0333), 0);
+        ASSERT_TRUE(test::SetPermissionBits(folder, 0777));
+    ASSERT_TRUE(test::SetPermissionBits(a + "closed", 0311));
+    ASSERT_TRUE(test::SetPermissionBits(b + "drop", 0333));
     // Opened by the superuser when the tests run as one: the ordinary
     // user's process must not take itself for the superuser.
     (void)platform::OpenNamedFolder(a);
@@ -633,34 +630,6 @@ TEST_F(FolderWalk, ALongRunFillsTheLogFarBeyond64KCharacters) {
     EXPECT_EQ(host.log.text.substr(host.log.text.size() - kEnd.size()), kEnd);
 }
 
-namespace deep {
-
-int OpenFolderAt(int dirFd, const std::string& name) {
-    return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-std::string ReadAt(int dirFd, const std::string& name) {
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "(missing)";
-    char buffer[64];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return n < 0 ? "(unread)" : std::string(buffer, static_cast<std::size_t>(n));
-}
-
-int OpenFiles() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir) != nullptr)
-            ++count;
-        ::closedir(dir);
-    }
-    return count;
-}
-
-} // namespace deep
-
 // Folders held open take the walk past the longest path the system takes,
 // with a bounded number of open files however deep it goes. Each level's
 // file "z" sorts after its sub-folder, so it is compared on the way back up.
@@ -670,30 +639,30 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
     // 150 levels of 121 bytes: far beyond PATH_MAX (4096), and far more
     // levels than the walk and its look-ahead together ever hold open.
     const int depth = 150;
-    int fd = ::open(a.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level <= depth; ++level) {
-        const int file = ::openat(fd, "z", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(file, 0);
-        const std::string content = std::to_string(level);
-        ASSERT_EQ(::write(file, content.data(), content.size()), ssize_t(content.size()));
-        ::close(file);
-        if (level < depth) {
-            ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
-            const int sub = deep::OpenFolderAt(fd, name);
-            ::close(fd);
-            fd = sub;
-            ASSERT_GE(fd, 0);
+    {
+        test::HeldTestFolder folder(a);
+        for (int level = 0; level <= depth; ++level) {
+            ASSERT_TRUE(folder.Write("z", std::to_string(level)));
+            if (level < depth) {
+                folder = folder.Sub(name, true);
+                ASSERT_TRUE(folder.Valid());
+            }
         }
     }
-    ::close(fd);
 
-    const int before = deep::OpenFiles();
+    const int before = test::OpenFileCount();
     int most = before;
-    host.onYield = [&](TestHost&, int) { most = std::max(most, deep::OpenFiles()); };
+    host.onYield = [&](TestHost&, int) { most = std::max(most, test::OpenFileCount()); };
     RunCommand(host);
 
     EXPECT_EQ(host.copiesDone, depth + 1);
     EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0) << host.log.text.substr(0, 2000);
+    test::HeldTestFolder folder(b);
+    for (int level = 0; level <= depth && folder.Valid(); ++level) {
+        EXPECT_EQ(folder.Read("z"), std::to_string(level)) << "level " << level;
+        folder = level < depth ? folder.Sub(name, false) : test::HeldTestFolder("");
+    }
+    MIRVEX_SKIP_WITHOUT(OpenFileCount);
     // Two folders a level for the levels held open, and what the look-ahead
     // holds: the pairs kept for tasks to come, and those being worked on.
     const int lookAhead =
@@ -701,13 +670,6 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
             ? 0
             : 2 * int(LookAhead::kMostHeldPairs + 2 * (host.lookAheadThreads + 1) + 1);
     EXPECT_LE(most - before, 40 + lookAhead);
-    fd = ::open(b.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level <= depth && fd >= 0; ++level) {
-        EXPECT_EQ(deep::ReadAt(fd, "z"), std::to_string(level)) << "level " << level;
-        const int sub = level < depth ? deep::OpenFolderAt(fd, name) : -1;
-        ::close(fd);
-        fd = sub;
-    }
 }
 
 // A folder of side 2 swapped for another while its handle is closed, the
@@ -727,8 +689,8 @@ TEST_F(FolderWalk, ASide2FolderSwappedFarAboveTheWalkIsNotWrittenTo) {
         if (swappedOut || !Exists(deepest))
             return;
         swappedOut = true;
-        ASSERT_EQ(::rename(swapped.c_str(), (b + "d/moved").c_str()), 0);
-        ASSERT_EQ(::mkdir(swapped.c_str(), 0755), 0);
+        ASSERT_NO_THROW(fs::rename(swapped, b + "d/moved"));
+        ASSERT_TRUE(fs::create_directory(swapped));
     };
     RunCommand(host);
     ASSERT_TRUE(swappedOut);

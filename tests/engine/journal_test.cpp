@@ -8,9 +8,8 @@
 #include "private_user_folders.h"
 #include "run_journal.h"
 #include "temp_tree.h"
+#include "test_system.h"
 #include "undo_texts.h"
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -304,17 +303,22 @@ TEST_F(RunJournals, ANoteThatCannotBeWrittenIsRefusedWithTheReason) {
          [&](const std::string& state) { tree.Write(NamePart(state), ""); }, "Not a directory"},
         {"a folder others may write",
          [&](const std::string& state) {
-             ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
-             ASSERT_EQ(::mkdir((state + "/mirvex").c_str(), 0700), 0);
-             ASSERT_EQ(::chmod((state + "/mirvex").c_str(), 0777), 0);
+             test::Require(test::Need::PermissionBits);
+             ASSERT_TRUE(test::MakeFolderWithBits(state, 0700));
+             ASSERT_TRUE(test::MakeFolderWithBits(test::JournalsFolderBelow(state), 0700));
+             ASSERT_TRUE(test::SetPermissionBits(test::JournalsFolderBelow(state), 0777));
          },
          texts::kStateFolderOpenToOthers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string state = tree.Path(std::string("state-") + std::to_string(&c - &cases[0]));
-        c.prepare(state);
-        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        try {
+            c.prepare(state);
+        } catch (const test::Unavailable& unavailable) {
+            GTEST_SKIP() << unavailable.why;
+        }
+        test::SetEnvironment(test::JournalsVariable(), state);
         RunJournal journal(0, kFolders);
         for (const char* name : {"a", "b"}) { // and not only the first
             std::string detail;

@@ -5,13 +5,12 @@
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mirvex {
 namespace {
@@ -25,8 +24,7 @@ using test::TestHost;
 const std::string kSkipped = "符号链接：已跳过\n";
 
 bool IsLink(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path));
 }
 
 // A tree with the two sides A/ and B/ and a folder outside both.
@@ -36,7 +34,7 @@ struct Trees {
     std::string b = tree.MakeFolder("B");
     std::string outside = tree.MakeFolder("outside");
     void Link(const std::string& target, const std::string& at) const {
-        ASSERT_EQ(::symlink(target.c_str(), tree.Path(at).c_str()), 0) << at;
+        ASSERT_TRUE(test::MakeSymbolicLink(target, tree.Path(at))) << at;
     }
 };
 
@@ -49,6 +47,7 @@ struct LinkCase {
 class PlantedLinks : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(PlantedLinks, AreNeverFollowed) {
+    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
     Trees t;
     GetParam().prepare(t);
     const std::string outsideBefore = ListNames(t.outside);
@@ -132,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"SourceLinkToASecret",
                  [](const Trees& tr) {
                      tr.tree.Write("outside/secret", "secret");
-                     ::chmod(tr.tree.Path("outside/secret").c_str(), 0600);
+                     test::SetPermissionBits(tr.tree.Path("outside/secret"), 0600);
                      tr.Link("../outside/secret", "A/copy-me");
                  },
                  [](const Trees& tr, const TestHost&) { EXPECT_FALSE(Exists(tr.b + "copy-me")); }},
@@ -157,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LinkCase>& row) { return row.param.name; });
 
 TEST(TopFolders, MayThemselvesBeLinks) {
+    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
     Trees trees;
     trees.tree.Write("A/f", "f");
     trees.Link(trees.a, "linkA");
@@ -178,13 +178,14 @@ struct SwapCase {
 };
 
 void Replace(const Trees& trees, const std::string& at, const std::string& target) {
-    ASSERT_EQ(::rename(trees.tree.Path(at).c_str(), trees.tree.Path(at + ".moved").c_str()), 0);
+    ASSERT_NO_THROW(std::filesystem::rename(trees.tree.Path(at), trees.tree.Path(at + ".moved")));
     trees.Link(target, at);
 }
 
 class SwappedLinks : public ::testing::TestWithParam<SwapCase> {};
 
 TEST_P(SwappedLinks, LeadNowhereOutside) {
+    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
     Trees trees;
     trees.tree.Write("A/1", "first");
     trees.tree.Write("outside/victim", "victim");

@@ -5,14 +5,13 @@
 #include "run_log.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "test_system.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include <unistd.h>
 
 namespace mirvex {
 namespace {
@@ -91,9 +90,10 @@ class FolderMeant : public ::testing::TestWithParam<MeantFolderCase> {};
 TEST_P(FolderMeant, IsTheFolderItselfTheFolderAFileLiesInOrNothing) {
     test::TempTree tree;
     tree.Write("dir/f", "f");
-    ASSERT_EQ(::symlink("dir", tree.Path("dirlink").c_str()), 0);
-    ASSERT_EQ(::symlink("dir/f", tree.Path("filelink").c_str()), 0);
-    ASSERT_EQ(::symlink("none", tree.Path("dangling").c_str()), 0);
+    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
+    ASSERT_TRUE(test::MakeSymbolicLink("dir", tree.Path("dirlink")));
+    ASSERT_TRUE(test::MakeSymbolicLink("dir/f", tree.Path("filelink")));
+    ASSERT_TRUE(test::MakeSymbolicLink("none", tree.Path("dangling")));
     const MeantFolderCase& c = GetParam();
     const std::optional<std::string> meant = FolderMeantBy(tree.Path(c.path));
     if (c.folder == nullptr)

@@ -8,6 +8,7 @@
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mirvex {
 namespace {
@@ -38,7 +34,8 @@ struct Sides {
     std::string b = tree.MakeFolder("B");
 
     void Link(const std::string& target, const std::string& at) const {
-        ASSERT_EQ(::symlink(target.c_str(), tree.Path(at).c_str()), 0);
+        test::Require(test::Need::SymbolicLinks);
+        ASSERT_TRUE(test::MakeSymbolicLink(target, tree.Path(at)));
     }
 };
 
@@ -118,48 +115,23 @@ std::function<void(TestHost&, int)> Once(const std::string& line,
     };
 }
 
-// Folders the look-ahead is to have been through before a change is made:
-// watched from before the run, so that no closing is missed. With the
+// Folders the look-ahead is to have been through before a change is made
+// are watched from before the run, so that no closing is missed. With the
 // look-ahead, the walk waits in its yield until each was closed once, which
 // only the look-ahead does before the walk gets there.
-class ClosingsSeen {
-public:
-    explicit ClosingsSeen(const std::vector<std::string>& folders)
-        : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-        for (const std::string& folder : folders)
-            watches_.push_back(::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_NOWRITE));
-    }
-    ~ClosingsSeen() { ::close(fd_); }
-
-    void AwaitAll() {
-        while (std::any_of(watches_.begin(), watches_.end(), [](int w) { return w >= 0; })) {
-            pollfd ready{fd_, POLLIN, 0};
-            ASSERT_EQ(::poll(&ready, 1, 120000), 1) << "the look-ahead never closed a folder";
-            alignas(inotify_event) char buffer[4096];
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                std::replace(watches_.begin(), watches_.end(), event->wd, -1);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-private:
-    int fd_;
-    std::vector<int> watches_;
-};
 
 // At the first yield after the log shows `line`: once the look-ahead (if
 // any) has been through `folders`, makes `change`.
 void ChangeBehindTheLookAhead(TestHost& host, const std::string& line,
                               const std::vector<std::string>& folders,
                               std::function<void()> change) {
-    auto seen = std::make_shared<ClosingsSeen>(folders);
+    test::Require(test::Need::FolderWatch);
+    auto seen = std::make_shared<test::FolderClosings>(folders);
     const bool ahead = host.lookAheadThreads > 0;
     host.onYield = Once(line, [=](TestHost&) {
-        if (ahead)
-            seen->AwaitAll();
+        if (ahead) {
+            ASSERT_TRUE(seen->AwaitAll()) << "the look-ahead never closed a folder";
+        }
         change();
     });
 }
@@ -228,10 +200,11 @@ const Shape kShapes[] = {
          FilesIn(s, "drop/", 3);
          FilesIn(s, "later/", 3, 1);
          s.tree.MakeFolder("B/drop");
+         test::Require(test::Need::PermissionBits);
          for (const std::string& folder : {s.tree.Root(), s.a, s.b, s.a + "drop", s.a + "later"})
-             ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-         ASSERT_EQ(::chmod((s.a + "closed").c_str(), 0311), 0);
-         ASSERT_EQ(::chmod((s.b + "drop").c_str(), 0333), 0);
+             ASSERT_TRUE(test::SetPermissionBits(folder, 0777));
+         ASSERT_TRUE(test::SetPermissionBits(s.a + "closed", 0311));
+         ASSERT_TRUE(test::SetPermissionBits(s.b + "drop", 0333));
      },
      [](TestHost&, const Sides&) {}, true},
     {"FolderRemovedDuringTheWalk",
@@ -312,8 +285,13 @@ const Shape kShapes[] = {
 class LookAheadWalk : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(LookAheadWalk, DoesAndSaysWhatTheWalkAloneDoes) {
-    const Outcome alone = RunOn(GetParam(), 0);
-    const Outcome ahead = RunOn(GetParam(), kLookAheadThreads);
+    Outcome alone, ahead;
+    try {
+        alone = RunOn(GetParam(), 0);
+        ahead = RunOn(GetParam(), kLookAheadThreads);
+    } catch (const test::Unavailable& unavailable) {
+        GTEST_SKIP() << unavailable.why;
+    }
     ASSERT_FALSE(alone.log.empty());
     EXPECT_EQ(ahead.log, alone.log);
     EXPECT_EQ(ahead.after, alone.after);

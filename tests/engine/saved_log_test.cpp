@@ -1,14 +1,9 @@
 #include "saved_log.h"
 #include "temp_tree.h"
+#include "test_system.h"
 #include "whole_rtf_document.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <dirent.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mirvex {
 namespace {
@@ -75,26 +70,6 @@ TEST(SaveLogText, ALongLogIsTheSameDocumentAsMadeWhole) {
 
 // The document goes into a temporary file beside the target as the log
 // grows, and takes the target's place only at the end.
-// The size of the largest file this process holds open in `folder` that
-// has no name there.
-std::size_t LargestUnnamedFileIn(const std::string& folder) {
-    std::size_t largest = 0;
-    DIR* fds = ::opendir("/proc/self/fd");
-    while (const dirent* e = fds ? ::readdir(fds) : nullptr) {
-        const std::string fd = std::string("/proc/self/fd/") + e->d_name;
-        char target[4096];
-        const ssize_t n = ::readlink(fd.c_str(), target, sizeof target);
-        const std::string link = n > 0 ? std::string(target, std::size_t(n)) : "";
-        struct stat st {};
-        if (link.rfind(folder, 0) == 0 && link.find(" (deleted)") != std::string::npos &&
-            ::stat(fd.c_str(), &st) == 0)
-            largest = std::max(largest, std::size_t(st.st_size));
-    }
-    if (fds)
-        ::closedir(fds);
-    return largest;
-}
-
 TEST(SavedLog, IsWrittenAsItGrowsAndPutInPlaceAtTheEnd) {
     TempTree tree;
     const std::string target = tree.Write("log.txt", "old log");
@@ -110,7 +85,10 @@ TEST(SavedLog, IsWrittenAsItGrowsAndPutInPlaceAtTheEnd) {
         // Most of it is on disk already, in a temporary file in the same
         // folder, which has no name while it is written.
         EXPECT_EQ(ListNames(tree.Root()), "log.txt");
-        EXPECT_GT(LargestUnnamedFileIn(tree.Root()), whole.size() - (std::size_t{64} << 10));
+        if (test::Can(test::Need::ProcessFiles)) {
+            EXPECT_GT(test::BiggestUnnamedFileHeldBelow(tree.Root()),
+                      std::int64_t(whole.size()) - (std::int64_t{64} << 10));
+        }
         EXPECT_EQ(ReadFile(target), "old log");
         EXPECT_TRUE(saved.Finish().Written());
     }
@@ -145,21 +123,16 @@ TEST(SavedLog, WhereNoFileCanBeMadeItSaysSoAtOnce) {
 TEST(SavedLog, ALogThatDoesNotGoInWholeLeavesTheOldFile) {
     TempTree tree;
     const std::string target = tree.Write("log.txt", "old log");
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 100000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    MIRVEX_SKIP_WITHOUT(FileSizeLimit);
     WriteOutcome outcome;
     {
+        const test::FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.Set());
         SavedLog log(target);
         for (int i = 0; i < 100; ++i)
             log.Add(std::string(10000, 'x'));
         outcome = log.Finish();
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(outcome.failure, WriteOutcome::Failure::NotWritten);
     EXPECT_FALSE(outcome.detail.empty());

@@ -6,22 +6,16 @@
 #include "file_system.h"
 #include "folder_walk.h"
 #include "path_shortcuts.h"
+#include "private_user_folders.h"
 #include "run_command.h"
 #include "temp_tree.h"
 #include "test_host.h"
-#include "user_folders.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
 
 namespace mirvex {
 namespace {
@@ -90,6 +84,7 @@ protected:
         host.path1 = a;
         host.path2 = b;
     }
+    test::PrivateUserFolders user;
     TempTree tree;
     TestHost host;
     std::string a, b;
@@ -102,7 +97,7 @@ TEST_F(TemporaryFilesInAWalk, AStaleOneIsRemovedAndNeverCopied) {
     tree.Write("A/f", "f");
     RunCommand(host);
     EXPECT_FALSE(Exists(a + kTemporary));
-    EXPECT_EQ(ReadFile(platform::UserDataFolder() + "/Trash/files/" + kTemporary), "half a copy");
+    EXPECT_EQ(ReadFile(user.Trash() + "/files/" + kTemporary), "half a copy");
     EXPECT_EQ(ListNames(b), "f");
     EXPECT_EQ(host.log.text.find("找到文件名:" + kTemporary), std::string::npos);
     EXPECT_NE(host.log.text.find(test::EntryLine("..") + "已清除中断的复制留下的临时文件：" +
@@ -118,7 +113,7 @@ TEST_F(TemporaryFilesInAWalk, AUsersDotNameEndingInHexDigitsIsCopied) {
     RunCommand(host);
     EXPECT_EQ(ReadFile(a + kUsersHexName), "mine");
     EXPECT_EQ(ReadFile(b + kUsersHexName), "mine");
-    EXPECT_FALSE(Exists(platform::UserDataFolder() + "/Trash/files/" + kUsersHexName));
+    EXPECT_FALSE(Exists(user.Trash() + "/files/" + kUsersHexName));
     EXPECT_NE(host.log.text.find(test::EntryLine(kUsersHexName)), std::string::npos);
     EXPECT_EQ(host.copiesDone, 1);
 }
@@ -126,31 +121,7 @@ TEST_F(TemporaryFilesInAWalk, AUsersDotNameEndingInHexDigitsIsCopied) {
 // One that another run is writing (it holds the lock) is left alone.
 TEST_F(TemporaryFilesInAWalk, ALiveOneIsLeftAloneAndNeverCopied) {
     const std::string path = tree.Write("A/" + kTemporary, "being written");
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) { // holds the lock until the test closes `release`
-        ::close(ready[0]);
-        ::close(release[1]);
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        const char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &c, 1);
-        char ignored;
-        (void)!::read(release[0], &ignored, 1);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char c = 0;
-    const bool locked = ::read(ready[0], &c, 1) == 1 && c == 'y';
-    if (locked)
-        RunCommand(host);
-    ::close(release[1]);
-    ::close(ready[0]);
-    int status = 0;
-    ::waitpid(writer, &status, 0);
+    const bool locked = test::WhileLockedElsewhere(path, [&] { RunCommand(host); });
     ASSERT_TRUE(locked);
     EXPECT_EQ(ReadFile(path), "being written");
     EXPECT_EQ(ListNames(b), "");
@@ -170,36 +141,20 @@ TEST_F(TemporaryFilesInAWalk, ADryRunOrABackupIntoPath2LeavesAStaleOne) {
     }
 }
 
-// Runs `copy` in a child process and gives its wait status.
-template <typename Copy> int InChild(Copy copy) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        copy();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
-
 // A copy killed part-way, with no chance to clean up: the file size limit
 // kills it when it writes beyond the limit, as kill -9 would at that moment.
 TEST(StoppedCopies, AKilledCopyLeavesTheDestinationAndNothingElse) {
     TempTree tree;
     const auto source = tree.Write("src", std::string(4 << 20, 's'));
     const auto destination = tree.Write("dst", "old", 1000000000);
-    const int status = InChild([&] {
-        const struct rlimit noCore { 0, 0 };
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        struct rlimit limited {};
-        ::getrlimit(RLIMIT_FSIZE, &limited);
-        limited.rlim_cur = 1 << 20;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-        std::signal(SIGXFSZ, SIG_DFL);
+    MIRVEX_SKIP_WITHOUT(ChildProcesses);
+    const auto ended = test::RunInChild([&] {
+        test::LimitFileSizeOrDie(1 << 20);
         CopyFileContent(destination, source);
     });
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(ended->exited) << ended->status;
+    EXPECT_EQ(ended->signal, test::SignalNumber(test::Signal::FileSizeExceeded));
     EXPECT_EQ(ReadFile(destination), "old");
     EXPECT_EQ(ListNames(tree.Root()), "dst src");
 }
@@ -211,29 +166,21 @@ TEST(StoppedCopies, ATerminationSignalRemovesTheTemporaryFile) {
     const std::string content(32 << 20, 'n');
     const auto source = tree.Write("src", content);
     const auto destination = tree.Write("dst", "old");
-    for (const int signal : {SIGTERM, SIGHUP}) {
-        int copied[2];
-        ASSERT_EQ(::pipe(copied), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(copied[0]);
-            platform::EndCleanlyOnStopRequests();
-            for (;;) { // until the signal comes
-                CopyFileContent(destination, source);
-                (void)!::write(copied[1], "c", 1); // one more copy done
-            }
-        }
-        ::close(copied[1]);
+    MIRVEX_SKIP_WITHOUT(ChildProcesses);
+    for (const test::Signal signal : {test::Signal::Terminate, test::Signal::HangUp}) {
         // The signal comes once the copies are under way.
-        char done = 0;
-        ASSERT_EQ(::read(copied[0], &done, 1), 1);
-        ::kill(child, signal);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(copied[0]);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        const auto ended = test::StopChildUnderWay(
+            [&](const std::function<void()>& underWay) {
+                platform::EndCleanlyOnStopRequests();
+                for (;;) { // until the signal comes
+                    CopyFileContent(destination, source);
+                    underWay(); // one more copy done
+                }
+            },
+            signal);
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(ended->exited) << ended->signal;
+        EXPECT_EQ(ended->status, 128 + test::SignalNumber(signal));
         EXPECT_EQ(ListNames(tree.Root()), "dst src");
         const std::string now = ReadFile(destination);
         EXPECT_TRUE(now == "old" || now == content) << now.size();
@@ -245,10 +192,10 @@ TEST(StoppedCopies, ATerminationSignalRemovesTheTemporaryFile) {
 // folder, and still locked by its writer. `atLastStep` runs then, in a
 // child process, with the folder and the temporary file's name; the child
 // ends with the copy's failure number (0 when it took place).
-int CopyReachingItsLastStep(
+std::optional<test::ChildEnd> CopyReachingItsLastStep(
     const std::string& folder,
     const std::function<void(const platform::FolderHandle&, const std::string&)>& atLastStep) {
-    return InChild([&] {
+    return test::RunInChild([&] {
         const NamedFile to(folder + "dst"), from(folder + "src");
         const CopyOutcome outcome = CopyFileContent(
             to.Ref(), from.Ref(), ReplacedFiles::Delete,
@@ -259,7 +206,7 @@ int CopyReachingItsLastStep(
                 }
                 return platform::Success{};
             });
-        ::_exit(static_cast<int>(outcome.failure));
+        test::EndThisProcess(static_cast<int>(outcome.failure));
     });
 }
 
@@ -268,14 +215,16 @@ int CopyReachingItsLastStep(
 TEST(StoppedCopies, ATemporaryFileIsLockedUntilItsCopyEnds) {
     TempTree tree;
     tree.Write("src", "new");
-    const int status = CopyReachingItsLastStep(
+    MIRVEX_SKIP_WITHOUT(ChildProcesses);
+    const auto ended = CopyReachingItsLastStep(
         tree.Root(), [](const platform::FolderHandle& folder, const std::string& name) {
             const bool inUse =
                 platform::ClearStaleTemporary(folder, name) == platform::TemporaryFileState::InUse;
-            ::_exit(inUse ? 100 : 101);
+            test::EndThisProcess(inUse ? 100 : 101);
         });
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 100); // found, and found in use
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ended->exited) << ended->signal;
+    EXPECT_EQ(ended->status, 100); // found, and found in use
 }
 
 // A termination signal at the very last step, once the temporary file has
@@ -283,13 +232,15 @@ TEST(StoppedCopies, ATemporaryFileIsLockedUntilItsCopyEnds) {
 TEST(StoppedCopies, ATerminationSignalRemovesTheNamedTemporaryFile) {
     TempTree tree;
     tree.Write("src", "new");
-    const int status =
+    MIRVEX_SKIP_WITHOUT(ChildProcesses);
+    const auto ended =
         CopyReachingItsLastStep(tree.Root(), [](const platform::FolderHandle&, const std::string&) {
             platform::EndCleanlyOnStopRequests();
-            ::raise(SIGTERM);
+            test::RaiseSignal(test::Signal::Terminate);
         });
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(ended->exited) << ended->signal;
+    EXPECT_EQ(ended->status, 128 + test::SignalNumber(test::Signal::Terminate));
     EXPECT_EQ(ListNames(tree.Root()), "src");
 }
 

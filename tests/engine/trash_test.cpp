@@ -5,10 +5,12 @@
 #include "file_facts.h"
 #include "file_system.h"
 #include "held_folder.h"
+#include "ordinary_user.h"
 #include "path_shortcuts.h"
 #include "private_user_folders.h"
 #include "temp_tree.h"
 #include "test_mounts.h"
+#include "test_system.h"
 #include "trash.h"
 #include "trash_info.h"
 
@@ -21,10 +23,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace mirvex::platform {
 namespace {
@@ -95,23 +93,19 @@ Record ReadRecord(const std::string& file) {
 }
 
 std::string LocalDate(std::time_t when) {
-    std::tm local{};
-    ::localtime_r(&when, &local);
+    const std::tm local = test::LocalTime(when);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return text;
 }
 
 std::string RealPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    std::string real = resolved != nullptr ? resolved : "";
-    std::free(resolved);
-    return real;
+    std::error_code unresolved;
+    return std::filesystem::canonical(path, unresolved).string();
 }
 
 std::uint64_t InodeOf(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    return test::FileNumberOf(path).number;
 }
 
 // Each test has a trash of its own, on the same file system as its tree.
@@ -125,7 +119,7 @@ protected:
 
 TEST_F(HomeTrash, ACopyKeepsTheFileItReplacesWithARecord) {
     const std::string f = tree.Write("dir/f.txt", "old content", 1000000000, 123);
-    ::chmod(f.c_str(), 0640);
+    test::SetPermissionBits(f, 0640);
     const std::string source = tree.Write("new", "new", 1100000000, 456);
     const std::time_t before = std::time(nullptr);
     const CopyOutcome outcome = CopyFileContent(f, source, ReplacedFiles::Trash);
@@ -310,7 +304,7 @@ TEST_F(HomeTrash, GivingBackALinkWhoseNameWasReplacedKeepsItInTheTrash) {
     const FolderHandle folder = OpenNamedFolder(tree.Root());
     TrashPlace place(folder, "f");
     ASSERT_TRUE(place.Keep().Done());
-    ASSERT_EQ(::rename(tree.Path("g").c_str(), f.c_str()), 0);
+    ASSERT_NO_THROW(std::filesystem::rename(tree.Path("g"), f));
     place.GiveBack(); // the link is now all that is left of the old file
     EXPECT_EQ(ReadFile(place.TrashedPath()), "old");
     EXPECT_EQ(ListNames(Info()), "f.trashinfo");
@@ -342,7 +336,8 @@ TEST_F(HomeTrash, TakeBackFollowsNoLinkToTheTrash) {
     const auto kept = InspectKept({at});
     ASSERT_TRUE(kept.file);
     // The same trash, reached through a link.
-    ASSERT_EQ(::symlink(user.Trash().c_str(), tree.Path("link").c_str()), 0);
+    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
+    ASSERT_TRUE(test::MakeSymbolicLink(user.Trash(), tree.Path("link")));
     EXPECT_FALSE(RestoreKept({tree.Path("link/files/f")}, *kept.file, folder, "f", false).Done());
     EXPECT_FALSE(Exists(f));
     EXPECT_EQ(ReadFile(at), "kept");
@@ -351,32 +346,24 @@ TEST_F(HomeTrash, TakeBackFollowsNoLinkToTheTrash) {
 // Under protected links (the default on Linux) an ordinary user may not
 // link another user's file that they cannot write: the file is moved in.
 TEST_F(HomeTrash, WhereALinkIsRefusedTheFileIsMovedIn) {
-    if (::geteuid() != 0)
+    if (!test::IsSuperuser())
         GTEST_SKIP() << "needs the superuser, to act as another user";
-    if (ReadFile("/proc/sys/fs/protected_hardlinks") != "1\n")
-        GTEST_SKIP() << "protected hard links are off on this system";
+    MIRVEX_SKIP_WITHOUT(ProtectedHardLinks);
     const std::string f = tree.Write("dir/f", "root's");
-    ::chmod(f.c_str(), 0644);
-    const uid_t nobody = 65534;
+    test::SetPermissionBits(f, 0644);
+    const unsigned nobody = test::kOrdinaryUser;
     for (const std::string& path : {tree.Root(), tree.Path("dir"), user.Home()})
-        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
-            ::_exit(10);
+        ASSERT_TRUE(test::GiveToUser(path, nobody, nobody));
+    const std::string how = test::AsOrdinaryUser([&]() -> std::string {
         const FolderHandle folder = OpenNamedFolder(tree.Path("dir"));
         TrashPlace place(folder, "f");
-        TrashPlace::Kept how{};
-        if (!place.Reserved() || !place.Keep(&how).Done())
-            ::_exit(11);
+        TrashPlace::Kept kept{};
+        if (!place.Reserved() || !place.Keep(&kept).Done())
+            return "not kept";
         place.Confirm();
-        ::_exit(how == TrashPlace::Kept::ByMove ? 0 : 12);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return kept == TrashPlace::Kept::ByMove ? "moved in" : "linked";
+    });
+    EXPECT_EQ(how, "moved in");
     EXPECT_FALSE(Exists(f));
     EXPECT_EQ(ReadFile(Files() + "f"), "root's");
 }
@@ -398,7 +385,7 @@ TEST_F(OtherFileSystem, TheTopFoldersOwnTrashTakesItWithARelativePath) {
     const std::string f = tree.Write("mnt/sub/f", "old");
     const CopyOutcome outcome = CopyFileContent(f, tree.Write("new", "new"), ReplacedFiles::Trash);
     ASSERT_TRUE(outcome.TookPlace()) << outcome.detail;
-    const std::string trash = top_ + "/.Trash-" + std::to_string(::geteuid());
+    const std::string trash = top_ + "/.Trash-" + std::to_string(test::UserId());
     EXPECT_EQ(outcome.kept.text, trash + "/files/f");
     EXPECT_EQ(ReadFile(outcome.kept.text), "old");
     EXPECT_EQ(ReadFile(f), "new");
@@ -409,20 +396,20 @@ TEST_F(OtherFileSystem, TheTopFoldersOwnTrashTakesItWithARelativePath) {
 
 TEST_F(OtherFileSystem, ASharedTrashWithTheStickyBitIsUsed) {
     const std::string shared = tree.MakeFolder("mnt/.Trash");
-    ::chmod(shared.c_str(), 01777);
+    test::SetPermissionBits(shared, 01777);
     const std::string f = tree.Write("mnt/f", "old");
     std::string at;
     ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", at).Done());
-    EXPECT_EQ(at, top_ + "/.Trash/" + std::to_string(::geteuid()) + "/files/f");
+    EXPECT_EQ(at, top_ + "/.Trash/" + std::to_string(test::UserId()) + "/files/f");
     EXPECT_EQ(ReadFile(at), "old");
 }
 
 TEST_F(OtherFileSystem, ASharedTrashWithoutTheStickyBitIsPassedOver) {
-    ::chmod(tree.MakeFolder("mnt/.Trash").c_str(), 0777);
+    test::SetPermissionBits(tree.MakeFolder("mnt/.Trash"), 0777);
     const std::string f = tree.Write("mnt/f", "old");
     std::string at;
     ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", at).Done());
-    EXPECT_EQ(at, top_ + "/.Trash-" + std::to_string(::geteuid()) + "/files/f");
+    EXPECT_EQ(at, top_ + "/.Trash-" + std::to_string(test::UserId()) + "/files/f");
 }
 
 // What stands where the top folder's own trash would be, so that no trash
@@ -432,17 +419,17 @@ enum class Blocker { File, LinkToFolder, OthersFolder };
 class NoTrash : public OtherFileSystem, public ::testing::WithParamInterface<Blocker> {};
 
 TEST_P(NoTrash, TheCopyIsRefusedAndTheFileIsLeftAsItWas) {
-    const std::string own = tree.Path("mnt/.Trash-" + std::to_string(::geteuid()));
+    const std::string own = tree.Path("mnt/.Trash-" + std::to_string(test::UserId()));
     switch (GetParam()) {
     case Blocker::File:
-        tree.Write("mnt/.Trash-" + std::to_string(::geteuid()), "");
+        tree.Write("mnt/.Trash-" + std::to_string(test::UserId()), "");
         break;
     case Blocker::LinkToFolder:
-        ASSERT_EQ(::symlink(tree.MakeFolder("mnt/elsewhere").c_str(), own.c_str()), 0);
+        ASSERT_TRUE(test::MakeSymbolicLink(tree.MakeFolder("mnt/elsewhere"), own));
         break;
     case Blocker::OthersFolder:
-        ::mkdir(own.c_str(), 0700);
-        ASSERT_EQ(::chown(own.c_str(), ::geteuid() + 1, 0), 0);
+        test::MakeFolderWithBits(own, 0700);
+        ASSERT_TRUE(test::GiveToUser(own, test::UserId() + 1, 0));
         break;
     }
     const std::string f = tree.Write("mnt/f", "old", 1300000000);
@@ -473,13 +460,13 @@ INSTANTIATE_TEST_SUITE_P(Blockers, NoTrash,
 // The user's own trash folder that others may read or write is closed to
 // them, then used.
 TEST_F(OtherFileSystem, AnOpenTrashOfTheUsersIsClosedFirst) {
-    const std::string own = tree.Path("mnt/.Trash-" + std::to_string(::geteuid()));
-    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    const std::string own = tree.Path("mnt/.Trash-" + std::to_string(test::UserId()));
+    ASSERT_TRUE(test::MakeFolderWithBits(own, 0700));
+    ASSERT_TRUE(test::SetPermissionBits(own, 0777));
     tree.Write("mnt/f", "old");
     std::string at;
     ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Path("mnt")), "f", at).Done());
-    EXPECT_EQ(at, top_ + "/.Trash-" + std::to_string(::geteuid()) + "/files/f");
+    EXPECT_EQ(at, top_ + "/.Trash-" + std::to_string(test::UserId()) + "/files/f");
     EXPECT_EQ(test::PermissionBits(own), 0700u);
 }
 

@@ -13,6 +13,7 @@
 #include "temp_tree.h"
 #include "test_host.h"
 #include "test_mounts.h"
+#include "test_system.h"
 #include "undo_run.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace mirvex {
 namespace {
 
@@ -41,8 +37,7 @@ using test::TempTree;
 using test::TestHost;
 
 void SetDate(const std::string& path, std::int64_t seconds, std::int32_t nanoseconds = 0) {
-    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    test::SetLastWrite(path, seconds, nanoseconds);
 }
 
 void Overwrite(const std::string& path, const std::string& content) {
@@ -67,9 +62,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 }
 
 std::string RealPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    std::string real = resolved != nullptr ? resolved : "";
-    std::free(resolved);
+    std::error_code unresolved;
+    const std::string real = fs::canonical(path, unresolved).string();
     return real + (path.back() == '/' ? "/" : "");
 }
 
@@ -162,7 +156,7 @@ TEST_F(Undo, AfterATwoWayRunEveryFileIsBackByteForByteAndDateForDate) {
     tree.Write("A/only", "only on side 1", 1600000500);
     tree.Write("A/sub/f", "in a sub-folder", 1600000600);
     tree.Write("B/bonly", "only on side 2", 1600000700);
-    ::chmod((b + "x").c_str(), 0640);
+    test::SetPermissionBits(b + "x", 0640);
     const auto before = Snapshot(root);
     Run(true);
     ASSERT_EQ(ReadFile(b + "x"), "side 1's x, newer");
@@ -315,8 +309,8 @@ TEST_F(Undo, TheJournalNamesTheRunsTwoFolders) {
         {RunScope::Folders, "A", "B/", {a, b}},
         {RunScope::FilePair, a + "x", b + "x", {a + "x", b + "x"}},
     };
-    char* working = ::getcwd(nullptr, 0);
-    ASSERT_EQ(::chdir(root.c_str()), 0);
+    const fs::path working = fs::current_path();
+    fs::current_path(root);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path1);
         TestHost run;
@@ -332,8 +326,7 @@ TEST_F(Undo, TheJournalNamesTheRunsTwoFolders) {
         UndoLastRun(host);
         ASSERT_FALSE(Exists(b + "x")) << host.log.text;
     }
-    EXPECT_EQ(::chdir(working), 0);
-    std::free(working);
+    fs::current_path(working);
 }
 
 // A dry run keeps no journal at any moment and changes nothing, even when
@@ -409,7 +402,11 @@ TEST_P(LeftAlone, WhatChangedSinceTheRunStaysAsItIs) {
     const LeftAloneCase& c = GetParam();
     const std::string path = b + c.before(tree);
     Run();
-    c.since(path, RealPath(user.Trash()) + "/files/");
+    try {
+        c.since(path, RealPath(user.Trash()) + "/files/");
+    } catch (const test::Unavailable& unavailable) {
+        GTEST_SKIP() << unavailable.why;
+    }
     EXPECT_EQ(UndoSteps(), c.line + path + "\n");
     EXPECT_TRUE(c.stands(path));
     EXPECT_EQ(host.stepsFailed, 0);
@@ -460,16 +457,15 @@ INSTANTIATE_TEST_SUITE_P(
         LeftAloneCase{"ReplacedFileRedatedSince", Replaced,
                       [](const std::string& p, const std::string&) { SetDate(p, 1600000201); },
                       "同步后又有改动，保持不变：", Holds("new")},
-        LeftAloneCase{
-            "OldFileTakenOutOfTheTrash", Replaced,
-            [](const std::string&, const std::string& trash) { ::unlink((trash + "x").c_str()); },
-            "回收站里已没有原文件，保持不变：", Holds("new")},
+        LeftAloneCase{"OldFileTakenOutOfTheTrash", Replaced,
+                      [](const std::string&, const std::string& trash) { fs::remove(trash + "x"); },
+                      "回收站里已没有原文件，保持不变：", Holds("new")},
         // The trash emptied, then another file of the same size trashed
         // under the same name (the file system may even give it the same
         // file number).
         LeftAloneCase{"ANameReusedInTheTrash", Replaced,
                       [](const std::string&, const std::string& trash) {
-                          ::unlink((trash + "x").c_str());
+                          fs::remove(trash + "x");
                           Overwrite(trash + "x", "odd");
                       },
                       "回收站里的同名文件不是原文件，保持不变：", Holds("new")},
@@ -477,8 +473,9 @@ INSTANTIATE_TEST_SUITE_P(
         // was kept: a link is never taken for the file, nor put back.
         LeftAloneCase{"ALinkWhereTheKeptFileWas", Replaced,
                       [](const std::string& p, const std::string& trash) {
-                          ::rename((trash + "x").c_str(), (p + ".old").c_str());
-                          ::symlink((p + ".old").c_str(), (trash + "x").c_str());
+                          test::Require(test::Need::SymbolicLinks);
+                          fs::rename(trash + "x", p + ".old");
+                          test::MakeSymbolicLink(p + ".old", trash + "x");
                       },
                       "回收站里已没有原文件，保持不变：",
                       [](const std::string& p) {
@@ -490,8 +487,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string& p, const std::string&) {
                           const std::string folder = FolderPart(p);
                           const std::string named = folder.substr(0, folder.size() - 1);
-                          ::rename(named.c_str(), (named + "-moved").c_str());
-                          ::mkdir(named.c_str(), 0755);
+                          fs::rename(named, named + "-moved");
+                          fs::create_directory(named);
                           Overwrite(p, "new");
                           SetDate(p, 1600000200);
                       },
@@ -501,8 +498,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "同步后又有改动，保持不变：", Holds("mine")},
         LeftAloneCase{"CreatedFileReplacedByAFolder", Created,
                       [](const std::string& p, const std::string&) {
-                          ::unlink(p.c_str());
-                          ::mkdir(p.c_str(), 0755);
+                          fs::remove(p);
+                          fs::create_directory(p);
                       },
                       "同步后又有改动，保持不变：",
                       [](const std::string& p) { return fs::is_directory(p); }},
@@ -512,20 +509,21 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string& p) { return Exists(p + "/u"); }},
         LeftAloneCase{"CreatedFolderReplacedByAFile", CreatedFolder,
                       [](const std::string& p, const std::string&) {
-                          ::rmdir(p.c_str());
+                          fs::remove(p);
                           Overwrite(p, "file");
                       },
                       "同步后又有改动，保持不变：", Holds("file")},
         LeftAloneCase{"CreatedFolderGone", CreatedFolder,
-                      [](const std::string& p, const std::string&) { ::rmdir(p.c_str()); },
+                      [](const std::string& p, const std::string&) { fs::remove(p); },
                       "同步后已不在原处，保持不变：", IsGone},
         // A folder on the way swapped for a link: nothing is done through it.
         LeftAloneCase{"FolderOnTheWayNowALink", CreatedBelowAFolder,
                       [](const std::string& p, const std::string&) {
                           const std::string sub = FolderPart(p);
                           const std::string named = sub.substr(0, sub.size() - 1);
-                          ::rename(named.c_str(), (named + "-moved").c_str());
-                          ::symlink((named + "-moved").c_str(), named.c_str());
+                          test::Require(test::Need::SymbolicLinks);
+                          fs::rename(named, named + "-moved");
+                          test::MakeSymbolicLink(named + "-moved", named);
                       },
                       "同步后已不在原处，保持不变：", Holds("new")}),
     CaseName);
@@ -562,23 +560,20 @@ TEST_F(Undo, ARunKilledMidwayIsUndoneUpToItsLastChange) {
     tree.Write("A/y", "older", 1600000300);
     tree.Write("B/z", "3", 1600000000);
     const auto before = Snapshot(root);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    MIRVEX_SKIP_WITHOUT(ChildProcesses);
+    const auto ended = test::RunInChild([&] {
         TestHost run;
         run.path1 = a;
         run.path2 = b;
         run.comparisonMethod = ComparisonMethod::ByDate;
         run.onYield = [](TestHost&, int yield) {
             if (yield == 12)
-                ::raise(SIGKILL); // no clean end of any kind
+                test::RaiseSignal(test::Signal::Kill); // no clean end of any kind
         };
         RunCommand(run);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(ended->exited);
     ASSERT_NE(Snapshot(root), before);
     ASSERT_FALSE(Exists(a + "z")); // the run did not get that far
 
@@ -642,14 +637,14 @@ TEST_F(Undo, AStepThatFailsCountsAndIsTriedAgainByTheNextUndo) {
     tree.Write("A/f", "new");
     Run();
     // No trash can be made on that file system now.
-    const std::string blocker = b + ".Trash-" + std::to_string(::geteuid());
+    const std::string blocker = b + ".Trash-" + std::to_string(test::UserId());
     Overwrite(blocker, "");
     const std::string steps = UndoSteps();
     EXPECT_EQ(steps.rfind("撤销失败！无法把文件移到回收站：" + b + "f（", 0), 0u) << steps;
     EXPECT_EQ(host.stepsFailed, 1);
     EXPECT_EQ(ReadFile(b + "f"), "new");
 
-    ::unlink(blocker.c_str());
+    fs::remove(blocker);
     EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "f\n");
     EXPECT_FALSE(Exists(b + "f"));
     EXPECT_EQ(ReadFile(blocker + "/files/f"), "new");
@@ -678,13 +673,18 @@ class NotTrusted : public Undo, public ::testing::WithParamInterface<TrustCase> 
 
 TEST_P(NotTrusted, NothingIsDoneAndTheReasonIsSaid) {
     const TrustCase& c = GetParam();
-    if (c.needsSuperuser && ::geteuid() != 0)
+    if (c.needsSuperuser && !test::IsSuperuser())
         GTEST_SKIP() << "needs the superuser, to give a folder to another user";
     Replaced(tree);
     Run();
     const auto journals = platform::JournalNames();
     ASSERT_EQ(journals.size(), 1u);
-    const std::string named = c.spoil(user, user.Journals() + "/" + journals[0]);
+    std::string named;
+    try {
+        named = c.spoil(user, user.Journals() + "/" + journals[0]);
+    } catch (const test::Unavailable& unavailable) {
+        GTEST_SKIP() << unavailable.why;
+    }
     const auto before = Snapshot(root);
     host.log.text.clear();
     UndoLastRun(host);
@@ -697,12 +697,13 @@ TEST_P(NotTrusted, NothingIsDoneAndTheReasonIsSaid) {
 }
 
 std::string Chown(const std::string& path) {
-    EXPECT_EQ(::chown(path.c_str(), test::kOrdinaryUser, test::kOrdinaryUser), 0);
+    EXPECT_TRUE(test::GiveToUser(path, test::kOrdinaryUser, test::kOrdinaryUser));
     return path;
 }
 
-std::string Chmod(const std::string& path, mode_t mode) {
-    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+std::string Chmod(const std::string& path, unsigned mode) {
+    test::Require(test::Need::PermissionBits);
+    EXPECT_TRUE(test::SetPermissionBits(path, mode));
     return path;
 }
 
@@ -745,9 +746,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Undo, ARunWhoseJournalCannotBeWrittenChangesNothing) {
     Replaced(tree);
     tree.Write("A/sub/f", "f");
-    ::chmod(user.Journals().c_str(), 0700);
+    test::SetPermissionBits(user.Journals(), 0700);
     Overwrite(user.Home() + "/blocked", "");
-    ::setenv("XDG_STATE_HOME", (user.Home() + "/blocked").c_str(), 1);
+    test::SetEnvironment(test::JournalsVariable(), user.Home() + "/blocked");
     const auto before = Snapshot(root);
     TestHost run;
     run.path1 = a;
@@ -784,31 +785,29 @@ class KilledReplace : public Undo, public ::testing::WithParamInterface<KillCase
 TEST_P(KilledReplace, IsUndoneAsFarAsItGot) {
     const KillCase& c = GetParam();
     Replaced(tree);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    MIRVEX_SKIP_WITHOUT(ChildProcesses);
+    const auto ended = test::RunInChild([&] {
         RunJournal journal(1600000000, {a, b});
         const platform::FolderHandle to = platform::OpenNamedFolder(b);
         const platform::FolderHandle from = platform::OpenNamedFolder(a);
         std::optional<std::size_t> index;
         const auto noteFirst = [&](const platform::PlannedCopy& planned) -> platform::Noted {
             if (c.point == KillPoint::BeforeTheNote)
-                ::raise(SIGKILL);
+                test::RaiseSignal(test::Signal::Kill);
             std::string detail;
             index = journal.NoteCopy(to, "x", planned, detail);
             if (c.point == KillPoint::AfterTheNote)
-                ::raise(SIGKILL);
+                test::RaiseSignal(test::Signal::Kill);
             if (!index)
                 return platform::Failure<platform::CopyFailure>{platform::CopyFailure::NotNoted,
                                                                 detail};
             return platform::Success{};
         };
         platform::CopyReplacing(to, "x", from, "x", platform::ReplacedFiles::Trash, noteFirst);
-        ::raise(SIGKILL); // after the change, before it is said made
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+        test::RaiseSignal(test::Signal::Kill); // after the change, before it is said made
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(ended->exited);
     const auto journals = platform::JournalNames();
     ASSERT_EQ(journals.size(), 1u);
     const auto contents = journal::ParseJournal(ReadFile(user.Journals() + "/" + journals[0]));
@@ -835,14 +834,14 @@ INSTANTIATE_TEST_SUITE_P(
         // yet taken its place.
         KillCase{"AfterTheOldFileWasLinked", KillPoint::AfterTheNote,
                  [](const std::string& path, const std::string& keptAt) {
-                     ASSERT_EQ(::link(path.c_str(), keptAt.c_str()), 0);
+                     ASSERT_TRUE(test::MakeHardLink(path, keptAt));
                  },
                  "原文件仍在原处，无需恢复："},
         // Where links are refused the old file moves in, and its name is
         // free until the new one takes it.
         KillCase{"AfterTheOldFileWasMovedIn", KillPoint::AfterTheNote,
                  [](const std::string& path, const std::string& keptAt) {
-                     ASSERT_EQ(::rename(path.c_str(), keptAt.c_str()), 0);
+                     ASSERT_NO_THROW(fs::rename(path, keptAt));
                  },
                  "已恢复被替换的原文件："},
         KillCase{"AfterTheChange", KillPoint::AfterTheChange, nullptr, "已恢复被替换的原文件："}),
@@ -850,32 +849,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The folder `depth` levels of `name` below `top`, made where missing, one
 // level at a time: no path used is too long.
-int DeepFolder(const std::string& top, const std::string& name, int depth) {
-    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < depth && fd >= 0; ++level) {
-        (void)::mkdirat(fd, name.c_str(), 0755);
-        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(fd);
-        fd = sub;
-    }
-    return fd;
-}
-
-void WriteAt(int dirFd, const char* name, const std::string& content, std::int64_t seconds) {
-    const int fd = ::openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
-    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ::futimens(fd, times);
-    ::close(fd);
-}
-
-std::string ReadAt(int dirFd, const char* name) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
-    char buffer[64];
-    const ssize_t n = fd >= 0 ? ::read(fd, buffer, sizeof buffer) : -1;
-    ::close(fd);
-    return n < 0 ? "(missing)" : std::string(buffer, static_cast<std::size_t>(n));
+test::HeldTestFolder DeepFolder(const std::string& top, const std::string& name, int depth) {
+    test::HeldTestFolder folder(top);
+    for (int level = 0; level < depth && folder.Valid(); ++level)
+        folder = folder.Sub(name, true);
+    return folder;
 }
 
 // Keeping a replaced file, noting it and undoing it work beyond the longest
@@ -883,24 +861,22 @@ std::string ReadAt(int dirFd, const char* name) {
 TEST_F(Undo, AReplaceDeeperThanTheLongestPathIsKeptAndUndone) {
     const std::string name(120, 'd');
     const int depth = 40; // 40 levels of 121 bytes: beyond PATH_MAX (4096)
-    const int deepA = DeepFolder(a, name, depth);
-    const int deepB = DeepFolder(b, name, depth);
-    ASSERT_GE(deepA, 0);
-    ASSERT_GE(deepB, 0);
-    WriteAt(deepA, "z", "new", 1600000200);
-    WriteAt(deepB, "z", "old", 1600000100);
+    const test::HeldTestFolder deepA = DeepFolder(a, name, depth);
+    const test::HeldTestFolder deepB = DeepFolder(b, name, depth);
+    ASSERT_TRUE(deepA.Valid());
+    ASSERT_TRUE(deepB.Valid());
+    ASSERT_TRUE(deepA.Write("z", "new", 1600000200));
+    ASSERT_TRUE(deepB.Write("z", "old", 1600000100));
     Run();
-    EXPECT_EQ(ReadAt(deepB, "z"), "new");
+    EXPECT_EQ(deepB.Read("z"), "new");
     EXPECT_EQ(TrashedFiles(), 1u);
 
     const std::string steps = UndoSteps();
     EXPECT_EQ(steps.rfind("已恢复被替换的原文件：" + b + name + "/", 0), 0u)
         << steps.substr(0, 200);
     EXPECT_EQ(host.stepsFailed, 0) << steps.substr(0, 300);
-    EXPECT_EQ(ReadAt(deepB, "z"), "old");
+    EXPECT_EQ(deepB.Read("z"), "old");
     EXPECT_EQ(TrashedFiles(), 1u); // now what the run wrote
-    ::close(deepA);
-    ::close(deepB);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Every engine test runs with local time = UTC, so that dates in expected
 // texts do not depend on the machine's time zone.
 
+#include "test_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,8 +13,8 @@ namespace {
 class UtcEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
+        mirvex::test::SetEnvironment("TZ", "UTC");
+        mirvex::test::ApplyTimeZone();
     }
 };
 

@@ -1,12 +1,9 @@
 #include "file_system.h"
 #include "path_shortcuts.h"
 #include "temp_tree.h"
+#include "test_system.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace mirvex {
 namespace {
@@ -21,11 +18,14 @@ TEST(WriteWholeFile, CreatesOrReplacesKeepingTheModeOfAnExistingFile) {
     TempTree tree;
     EXPECT_TRUE(WriteWholeFile(tree.Path("new"), "first").Written());
     EXPECT_EQ(ReadFile(tree.Path("new")), "first");
-    ASSERT_EQ(::chmod(tree.Path("new").c_str(), 0640), 0);
+    if (test::Can(test::Need::PermissionBits)) {
+        ASSERT_TRUE(test::SetPermissionBits(tree.Path("new"), 0640));
+    }
     EXPECT_TRUE(WriteWholeFile(tree.Path("new"), "second, longer").Written());
     EXPECT_EQ(ReadFile(tree.Path("new")), "second, longer");
-    EXPECT_EQ(test::PermissionBits(tree.Path("new")), 0640u);
     EXPECT_EQ(ListNames(tree.Root()), "new");
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
+    EXPECT_EQ(test::PermissionBits(tree.Path("new")), 0640u);
 }
 
 TEST(WriteWholeFile, WhereNoFileCanBeMadeNothingIsWritten) {
@@ -40,8 +40,9 @@ TEST(WriteWholeFile, WhereNoFileCanBeMadeNothingIsWritten) {
 
 TEST(WriteWholeFile, AReadOnlyFileIsNotReplacedEvenByRoot) {
     TempTree tree;
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
     const auto path = tree.Write("log", "old");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(test::SetPermissionBits(path, 0444));
     EXPECT_EQ(WriteWholeFile(path, "new").failure, WriteOutcome::Failure::NotCreated);
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_EQ(ListNames(tree.Root()), "log");
@@ -50,15 +51,13 @@ TEST(WriteWholeFile, AReadOnlyFileIsNotReplacedEvenByRoot) {
 TEST(WriteWholeFile, ContentThatDoesNotGoInWholeLeavesTheOldFile) {
     TempTree tree;
     tree.Write("log", "old");
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const WriteOutcome outcome = WriteWholeFile(tree.Path("log"), std::string(4096, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    MIRVEX_SKIP_WITHOUT(FileSizeLimit);
+    WriteOutcome outcome;
+    {
+        const test::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.Set());
+        outcome = WriteWholeFile(tree.Path("log"), std::string(4096, 'x'));
+    }
 
     EXPECT_EQ(outcome.failure, WriteOutcome::Failure::NotWritten);
     EXPECT_EQ(ReadFile(tree.Path("log")), "old");

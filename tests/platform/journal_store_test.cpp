@@ -103,14 +103,16 @@ TEST_F(Journals, AreLockedWhileHeld) {
     EXPECT_EQ(result, Result::Busy);
 }
 
-// Every journal, and nothing else of the folder, in byte order.
+// Every journal, and nothing else of the folder, in byte order: capitals
+// first, digits by byte rather than by number. No two names differ in case
+// alone, which some systems (Windows) take for one name.
 TEST_F(Journals, AreListedInByteOrder) {
     EXPECT_EQ(JoinedNames(), ""); // no folder yet
     Result result{};
-    for (const char* name : {"b", "a-2", "B", "a-10", "\xe6\x96\x87"})
+    for (const char* name : {"b", "a-2", "C", "a-10", "\xe6\x96\x87"})
         ASSERT_TRUE(Create(name, result)) << name;
     std::filesystem::create_directory(JournalFolder() + "/a folder");
-    EXPECT_EQ(JoinedNames(), "B a-10 a-2 b \xe6\x96\x87");
+    EXPECT_EQ(JoinedNames(), "C a-10 a-2 b \xe6\x96\x87");
 }
 
 TEST_F(Journals, AreRemovedByTheirHolderOrWhenFree) {
