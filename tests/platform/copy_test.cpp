@@ -90,6 +90,9 @@ TEST_P(CopyReplacingAFile, CarriesContentAndTimeAndKeepsOrDeletesTheOldFile) {
     tree.Write("dst", "old content, longer", kOld);
     const fs::perms ownPermissions = fs::perms::owner_read | fs::perms::owner_write;
     fs::permissions(tree.Path("dst"), ownPermissions);
+    // As the system keeps them: Windows keeps only whether a file is
+    // read-only, and shows the rest as granted to all.
+    const fs::perms permissionsBefore = fs::status(tree.Path("dst")).permissions() & fs::perms::all;
     const FolderHandle folder = Held();
     const FileIdentity old = InspectEntry(folder, "dst")->identity;
     NoteRecorder note;
@@ -109,7 +112,7 @@ TEST_P(CopyReplacingAFile, CarriesContentAndTimeAndKeepsOrDeletesTheOldFile) {
     EXPECT_EQ(found.lastWriteSeconds, kNew);
     EXPECT_EQ(found.lastWriteNanoseconds, kNewNs);
     EXPECT_EQ(outcome.written, InspectEntry(folder, "dst")->identity);
-    EXPECT_EQ(fs::status(tree.Path("dst")).permissions() & fs::perms::all, ownPermissions);
+    EXPECT_EQ(fs::status(tree.Path("dst")).permissions() & fs::perms::all, permissionsBefore);
     EXPECT_EQ(Names(ListFolder(folder)), ". .. dst src");
 
     EXPECT_EQ(note.calls, 1);

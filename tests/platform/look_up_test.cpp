@@ -4,6 +4,7 @@
 
 #include "contract_fixture.h"
 #include "held_folder.h"
+#include "path_chars.h"
 #include "system_setup.h"
 #include "trash.h"
 
@@ -261,7 +262,7 @@ TEST_F(HeldFolders, PathsOfAnyLengthOpenAndAreNamed) {
             << (made ? "already there" : made.error().words) << " at depth " << depth;
         folder = OpenSubfolder(folder, level);
         ASSERT_TRUE(folder.Valid()) << folder.Error();
-        path += "/" + level;
+        path += PathSeparator() + level; // as the system names held folders
     }
     ASSERT_GT(path.size(), 6000u);
     const FolderHandle opened = OpenFolderWithoutLinks(path);
@@ -282,7 +283,7 @@ TEST_F(HeldFolders, StayTheSameFolderWhenTheirPathIsRenamed) {
     EXPECT_EQ(LookUpFile(folder, "f").state, State::Readable);
     EXPECT_EQ(LookUpFile(folder, "g").state, State::Missing);
     EXPECT_EQ(Names(ListFolder(another)), ". .. f");
-    EXPECT_EQ(HeldFolderPath(folder).value_or("none"), RealRoot() + "/b");
+    EXPECT_EQ(HeldFolderPath(folder).value_or("none"), RealRoot() + PathSeparator() + "b");
     EXPECT_EQ(IdentityOf(folder), IdentityOf(Held("b/")));
     EXPECT_FALSE(IdentityOf(folder) == IdentityOf(Held("a/")));
 }
