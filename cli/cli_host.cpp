@@ -1,5 +1,6 @@
 #include "cli_host.h"
 
+#include "console_output.h"
 #include "file_system.h"
 #include "regional_settings.h"
 #include "saved_log.h"
@@ -25,7 +26,7 @@ void OnInterrupt() {
 void StreamLog::AppendText(const std::string& text) {
     if (text.empty())
         return;
-    std::fwrite(text.data(), 1, text.size(), out_);
+    platform::WriteText(out_, text);
     atLineStart_ = text.back() == '\n';
     if (saved_ != nullptr)
         saved_->Add(text);

@@ -2,7 +2,9 @@
 
 #include "cli_host.h"
 #include "cli_options.h"
+#include "console_output.h"
 #include "error_text.h"
+#include "program_arguments.h"
 #include "run_command.h"
 #include "saved_log.h"
 #include "undo_run.h"
@@ -11,6 +13,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifndef MIRVEX_VERSION
 #define MIRVEX_VERSION "unknown"
@@ -18,34 +21,48 @@
 
 namespace {
 
+// Ctrl+C ends a run with the status the system's shells know for it.
 enum ExitStatus {
     kDone = 0,
     kRunError = 1,
     kUsage = 2,
     kStepFailed = 3,
-    kStopped = 130, // 128 + SIGINT, as a shell reports a program Ctrl+C ended
 };
+
+void Print(std::FILE* stream, const std::string& text) {
+    mirvex::platform::WriteText(stream, text);
+}
+
+// A line on standard error, after the program's name.
+void Complain(const std::string& text) {
+    Print(stderr, "mirvex-cli: " + text + "\n");
+}
 
 void ReportSaveFailure(const mirvex::platform::WriteOutcome& outcome, const std::string& path) {
     const std::string message = mirvex::SaveFailureMessage(outcome, path);
-    std::fprintf(stderr, "mirvex-cli: %s (%s)\n", mirvex::ErrorReportText(message).c_str(),
-                 outcome.detail.c_str());
+    Complain(mirvex::ErrorReportText(message) + " (" + outcome.detail + ")");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace mirvex::cli;
-    const ParsedCommandLine parsed = ParseCommandLine(argc - 1, argv + 1);
+    mirvex::platform::PrepareStandardStreams();
+    const std::vector<std::string> arguments = mirvex::platform::ProgramArguments(argc, argv);
+    std::vector<const char*> argumentTexts;
+    for (const std::string& argument : arguments)
+        argumentTexts.push_back(argument.c_str());
+    const ParsedCommandLine parsed =
+        ParseCommandLine(static_cast<int>(argumentTexts.size()), argumentTexts.data());
     switch (parsed.action) {
     case CliAction::Help:
-        std::fputs(UsageText(), stdout);
+        Print(stdout, UsageText());
         return kDone;
     case CliAction::Version:
-        std::printf("mirvex-cli %s\n", MIRVEX_VERSION);
+        Print(stdout, std::string("mirvex-cli ") + MIRVEX_VERSION + "\n");
         return kDone;
     case CliAction::UsageError:
-        std::fprintf(stderr, "mirvex-cli: %s\nTry 'mirvex-cli --help'.\n", parsed.error.c_str());
+        Complain(parsed.error + "\nTry 'mirvex-cli --help'.");
         return kUsage;
     case CliAction::Run:
     case CliAction::Undo:
@@ -75,16 +92,16 @@ int main(int argc, char** argv) {
         } else if (const mirvex::RunResult result = mirvex::RunCommand(host);
                    result.end == mirvex::RunEnd::Refused) {
             // Nothing was done: the words name each path that names nothing.
-            std::fprintf(stderr, "mirvex-cli: %s\n", result.refusal.c_str());
+            Complain(result.refusal);
             return kUsage;
         }
     } catch (const std::exception& error) {
         std::fflush(stdout);
-        std::fprintf(stderr, "mirvex-cli: %s\n", mirvex::ErrorReportText(error.what()).c_str());
+        Complain(mirvex::ErrorReportText(error.what()));
         runError = true;
     }
     if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "mirvex-cli: the log could not be written.\n");
+        Complain("the log could not be written.");
         runError = true;
     }
     // The log is saved after an error too: it tells how far the run got.
@@ -98,6 +115,6 @@ int main(int argc, char** argv) {
     if (runError)
         return kRunError;
     if (CliHost::Interrupted())
-        return kStopped;
+        return mirvex::platform::InterruptedExitStatus();
     return host.Failures() > 0 ? kStepFailed : kDone;
 }

@@ -492,10 +492,12 @@ void TFrmMain::BrowseInto(QLineEdit* box, const QLineEdit* other) {
     std::optional<QString> chosen = ChooseIn(folders ? *FolderDlg : *OpenDlg, start);
     if (!chosen)
         return;
-    // The trailing '/' makes the path mean that folder in a folder run,
-    // even once it is empty or gone.
-    if (folders && !chosen->endsWith(u'/'))
-        *chosen += u'/';
+    // The dialog writes '/' between folders; the box shows the system's
+    // own separator. A closing separator makes the path mean that folder in
+    // a folder run, even once it is empty or gone.
+    *chosen = QDir::toNativeSeparators(*chosen);
+    if (folders && !mirvex::NamePart(chosen->toStdString()).empty())
+        *chosen += QString::fromStdString(mirvex::FolderSeparator());
     box->setText(*chosen);
 }
 

@@ -1,5 +1,7 @@
 #include "dialog_start.h"
 
+#include "path_parts.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -31,8 +33,10 @@ DialogStart FileDialogStart(const QString& path) {
     if (info.isDir())
         return {absolute, {}};
     const QString folder = info.path();
-    // A path ending in '/' names a folder: there is no file name to offer.
-    if (path.endsWith(u'/') || !QFileInfo(folder).isDir())
+    // A path ending in a separator names a folder: there is no file name
+    // to offer.
+    const bool namesAFolder = !path.isEmpty() && mirvex::NamePart(path.toStdString()).empty();
+    if (namesAFolder || !QFileInfo(folder).isDir())
         return {NearestExistingFolder(folder), {}};
     return {folder, info.fileName()};
 }

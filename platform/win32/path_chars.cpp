@@ -4,9 +4,8 @@
 //   C:                    the current folder of a drive (C:name lies in it);
 //   \                     the root of the current drive;
 //   \\server\share\       a shared folder;
-//   \\?\C:\, \\?\UNC\server\share\, \\?\Volume{...}\
-//                         the same without the system's rewriting of names
-//                         (\\.\ is taken the same way).
+//   \\?\C:\, \\?\UNC\server\share\, \\?\Volume{...}\ (and \\.\ alike):
+//                         the same, without the system's rewriting of names.
 // Every byte of a character beyond ASCII is 0x80 or more in UTF-8, so a
 // byte at a time can never be mistaken for a separator.
 
