@@ -66,9 +66,9 @@ public:
     int Failures() const { return failures_; }
 
     // Routes Ctrl+C to the stop flag, so that a walk ends cleanly between
-    // two entries; a second Ctrl+C ends the program at once (status 130),
-    // as hang-up and terminate do (129 and 143), each removing the
-    // temporary file of a copy in progress first.
+    // two entries; a second Ctrl+C ends the program at once, as the
+    // system's other stop requests do, each removing the temporary file of
+    // a copy in progress first (the statuses are in the help text).
     static void CatchInterrupts();
     // Whether Ctrl+C has been pressed since CatchInterrupts.
     static bool Interrupted();
