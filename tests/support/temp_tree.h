@@ -16,7 +16,7 @@ public:
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
 
-    // The folder, ending in '/'.
+    // The folder, ending in the system's separator.
     const std::string& Root() const { return root_; }
     std::string Path(const std::string& relative) const { return root_ + relative; }
 

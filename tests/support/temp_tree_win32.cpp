@@ -86,7 +86,7 @@ TempTree::TempTree(const std::string& parent) {
         const fs::path folder = fs::path(parent) / ("mirvex-test-" + std::string(suffix));
         std::error_code error;
         if (fs::create_directory(folder, error)) {
-            root_ = Utf8(folder.wstring()) + "/";
+            root_ = Utf8(folder.wstring()) + "\\";
             return;
         }
     }
@@ -126,7 +126,10 @@ std::string TempTree::Write(const std::string& relative, const std::string& cont
 
 std::string TempTree::MakeFolder(const std::string& relative) const {
     fs::create_directories(U8Path(root_ + relative));
-    return root_ + relative + (relative.empty() || relative.back() == '/' ? "" : "/");
+    // The path as the program itself would join it: '\' throughout.
+    std::string path = root_ + relative;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path + (path.back() == '\\' ? "" : "\\");
 }
 
 std::string ReadFile(const std::string& path) {

@@ -66,6 +66,9 @@ std::string LongestWideName(const std::string& wideCharacter, char unit);
 
 // The path separator the program adds when it joins a folder and a name.
 char Separator();
+// `path` with every '/' written as that separator: a path as the program
+// shows it, from a test's path written with '/'.
+std::string SystemPath(std::string path);
 
 // The user running the tests.
 bool IsSuperuser();

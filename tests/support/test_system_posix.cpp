@@ -51,6 +51,10 @@ char Separator() {
     return '/';
 }
 
+std::string SystemPath(std::string path) {
+    return path;
+}
+
 bool IsSuperuser() {
     return ::geteuid() == 0;
 }

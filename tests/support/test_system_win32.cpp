@@ -1,5 +1,6 @@
 #include "test_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -102,6 +103,11 @@ std::string LongestWideName(const std::string& wideCharacter, char) {
 
 char Separator() {
     return '\\';
+}
+
+std::string SystemPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 bool IsSuperuser() {
