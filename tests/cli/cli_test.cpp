@@ -549,6 +549,54 @@ TEST_F(CliKeep, ReplacedFilesGoToTheTrashAndUndoBringsThemBack) {
     EXPECT_EQ(again.out, "开始撤销上次同步......\n没有可以撤销的同步。\n撤销上次同步结束！\n");
 }
 
+// Every file and folder below `folder`, with each file's content and date,
+// whatever its name.
+std::string EveryEntryBelow(const std::string& folder) {
+    const fs::path top(std::u8string(folder.begin(), folder.end()));
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        const std::u8string relative = entry.path().lexically_relative(top).generic_u8string();
+        const std::u8string path = entry.path().u8string();
+        std::string line(relative.begin(), relative.end());
+        if (entry.is_directory())
+            line += "/";
+        else
+            line += "=" + ReadFile(std::string(path.begin(), path.end())) + " @" +
+                    std::to_string(entry.last_write_time().time_since_epoch().count());
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string listing;
+    for (const auto& line : lines)
+        listing += line + "\n";
+    return listing;
+}
+
+TEST_F(CliKeep, UndoPutsBothTreesOfATwoWayRunBackAsTheyWere) {
+    Write("A/x", "side 1's x, newer and larger", 1600000200);
+    Write("B/x", "side 2's x", 1600000100);
+    Write("A/文件夹/只在一边", "only on side 1", 1600000300);
+    Write("B/y", "side 2's y, newer and larger", 1600000400);
+    Write("A/y", "side 1's y", 1600000500);
+    Write("B/深/层/z", "deep on side 2", 1600000600);
+    const std::string before1 = EveryEntryBelow(root + "A"), before2 = EveryEntryBelow(root + "B");
+
+    const Result run = Run({"--by=size", root + "A", root + "B"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(EveryEntryBelow(root + "A"), EveryEntryBelow(root + "B"));
+    EXPECT_EQ(ReadFile(root + "A/深/层/z"), "deep on side 2");
+    EXPECT_EQ(ReadFile(root + "B/文件夹/只在一边"), "only on side 1");
+    EXPECT_EQ(ReadFile(root + "A/y"), "side 2's y, newer and larger");
+
+    const Result undo = Run({"--undo"});
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("被替换的文件：2个\n新建的文件：2个\n新建的文件夹：3个\n"),
+              std::string::npos)
+        << undo.out;
+    EXPECT_EQ(EveryEntryBelow(root + "A"), before1);
+    EXPECT_EQ(EveryEntryBelow(root + "B"), before2);
+}
+
 TEST_F(CliKeep, ReplacedDeleteLeavesNothingInTheTrash) {
     Write("A/x", "the larger x");
     Write("B/x", "old x");

@@ -31,6 +31,7 @@ enum class Need {
     SparseCopies,   // copies that keep a file's holes
     DesktopTrash,   // the desktop trash's layout of a file system's own trash
     ProtectedHardLinks,
+    WideLongestNames, // the longest name in units that are not bytes (wine stores bytes)
 };
 
 // Why this system cannot give `need`, or "" when it can.
@@ -63,6 +64,10 @@ std::string LongestName(char unit);
 // The same, made of a character that takes one unit but several bytes of
 // UTF-8 where the system counts units that are not bytes, and `unit` elsewhere.
 std::string LongestWideName(const std::string& wideCharacter, char unit);
+
+// `path` in the form the system's calls take at any length: "\\?\" before
+// an absolute path on Windows, unchanged elsewhere.
+std::string AnyLengthPath(const std::string& path);
 
 // The path separator the program adds when it joins a folder and a name.
 char Separator();

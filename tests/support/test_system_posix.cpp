@@ -51,6 +51,10 @@ char Separator() {
     return '/';
 }
 
+std::string AnyLengthPath(const std::string& path) {
+    return path;
+}
+
 std::string SystemPath(std::string path) {
     return path;
 }

@@ -46,6 +46,12 @@ HANDLE OpenItself(const std::string& path, DWORD access) {
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// Whether this runs under wine, which exports its own version from ntdll.
+bool UnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 const char* const kNoChildCopies =
     "Windows makes no copy of a running process (no fork): the test's child cannot be made";
 
@@ -82,6 +88,10 @@ std::string Lacking(Need need) {
         return "the desktop trash's layout is not Windows's";
     case Need::ProtectedHardLinks:
         return "protected hard links are a Linux setting";
+    case Need::WideLongestNames:
+        return UnderWine() ? "wine keeps a name on a Linux file system, whose longest name is "
+                             "255 bytes of UTF-8 (85 Chinese characters), not 255 UTF-16 units"
+                           : "";
     }
     return "";
 }
@@ -103,6 +113,12 @@ std::string LongestWideName(const std::string& wideCharacter, char) {
 
 char Separator() {
     return '\\';
+}
+
+std::string AnyLengthPath(const std::string& path) {
+    if (path.rfind("\\\\", 0) == 0 || path.size() < 3 || path[1] != ':')
+        return path; // already in that form, a share's path, or relative
+    return "\\\\?\\" + SystemPath(path);
 }
 
 std::string SystemPath(std::string path) {
