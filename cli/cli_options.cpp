@@ -1,5 +1,9 @@
 #include "cli_options.h"
 
+#include "path_parts.h"
+#include "program_arguments.h"
+
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -138,62 +142,120 @@ std::optional<std::string> CheckCombination(const ParsedCommandLine& parsed,
     return std::nullopt;
 }
 
+// One exit status of the help text: the status, then what it means,
+// wrapped at the help's width beneath the others' words; a status too wide
+// for its column stands on a line of its own.
+std::string StatusLines(const std::string& status, const std::string& meaning) {
+    constexpr std::size_t kIndent = 7;
+    constexpr std::size_t kWidth = 72;
+    std::string lines = "  " + status;
+    std::size_t column = lines.size();
+    if (column + 2 > kIndent) {
+        lines += '\n';
+        column = 0;
+    }
+    bool lineStarted = false;
+    std::size_t at = 0;
+    while (at < meaning.size()) {
+        std::size_t end = meaning.find_first_of(" \n", at);
+        if (end == std::string::npos)
+            end = meaning.size();
+        const std::string word = meaning.substr(at, end - at);
+        if (lineStarted && column + 1 + word.size() > kWidth) {
+            lines += '\n';
+            column = 0;
+            lineStarted = false;
+        }
+        if (!lineStarted) {
+            lines += std::string(kIndent - std::min(column, kIndent), ' ');
+            column = kIndent;
+        } else {
+            lines += ' ';
+            ++column;
+        }
+        lines += word;
+        column += word.size();
+        lineStarted = true;
+        if (end < meaning.size() && meaning[end] == '\n') {
+            lines += '\n';
+            column = 0;
+            lineStarted = false;
+        }
+        at = end + 1;
+    }
+    return lines + '\n';
+}
+
 } // namespace
 
-const char* UsageText() {
-    return "Usage: mirvex-cli [OPTIONS] PATH1 PATH2\n"
-           "       mirvex-cli --undo\n"
-           "Compare two files or two folders and bring them into step.\n"
-           "\n"
-           "  --scope=file|folder   compare the two files, or the two folders (default\n"
-           "                        folder): in folder scope a path that names a folder\n"
-           "                        means that folder, one that names a file the folder\n"
-           "                        it lies in, and one that ends in '/' that folder even\n"
-           "                        when it is missing (a new folder, made by the run);\n"
-           "                        any other path is refused and nothing is done\n"
-           "  --by=date|size        compare by last-write date or by size (default size)\n"
-           "  --wins=older|newer    the older or smaller file wins, or the newer or\n"
-           "                        larger one (default newer)\n"
-           "  --no-sync             copy no file; sub-folders missing on the other side\n"
-           "                        are still created unless --no-create is given\n"
-           "  -n, --dry-run         compare and report only: copy no file, create no\n"
-           "                        folder\n"
-           "  --no-subfolders       do not walk sub-folders\n"
-           "  --no-create           do not create folders missing on the other side:\n"
-           "                        neither sub-folders nor a missing PATH2 itself (nor\n"
-           "                        PATH1 on the way back); a missing folder is made\n"
-           "                        only where its parent is there\n"
-           "  --one-way             do not walk back from PATH2 to PATH1\n"
-           "  --only-into-path2     a backup that goes one way: the newer or larger file\n"
-           "                        wins, but only files of PATH1 are copied, into\n"
-           "                        PATH2; nothing under PATH1 is written or created\n"
-           "  --replaced=trash|delete\n"
-           "                        a file that a copy replaces goes to the trash, from\n"
-           "                        where it can be restored (default), or is deleted\n"
-           "  --undo                undo the last run not yet undone, newest change\n"
-           "                        first (takes no paths)\n"
-           "  --save-log=FILE       also write the log to FILE as the run goes: UTF-8\n"
-           "                        text when FILE ends in .txt, otherwise a Rich Text\n"
-           "                        Format document\n"
-           "  --help                show this text\n"
-           "  --version             show the version\n"
-           "\n"
-           "The run log goes to standard output. Ctrl+C stops a folder walk after the\n"
-           "entry in hand; a second Ctrl+C ends the program at once.\n"
-           "\n"
-           "Exit status:\n"
-           "  0    done: the run did everything it meant to do\n"
-           "  1    an error ended the run, or the log could not be written or saved\n"
-           "  2    bad arguments, a path that names nothing in folder scope, or no\n"
-           "       --save-log file can be made; nothing was done\n"
-           "  3    done, but something the run meant to do could not be done (a copy,\n"
-           "       a folder to list or to create, a step of an undo); the log says what\n"
-           "  129  ended by SIGHUP, after removing any temporary file of a copy in\n"
-           "       progress\n"
-           "  130  stopped by Ctrl+C: no second pass starts, and the log ends with\n"
-           "       \"操作已被用户停止！\" before its closing line\n"
-           "  143  ended by SIGTERM, after removing any temporary file of a copy in\n"
-           "       progress\n";
+std::string UsageText() {
+    std::string text =
+        "Usage: mirvex-cli [OPTIONS] PATH1 PATH2\n"
+        "       mirvex-cli --undo\n"
+        "Compare two files or two folders and bring them into step.\n"
+        "\n"
+        "  --scope=file|folder   compare the two files, or the two folders (default\n"
+        "                        folder): in folder scope a path that names a folder\n"
+        "                        means that folder, one that names a file the folder\n"
+        "                        it lies in, and one that ends in '" +
+        FolderSeparator() +
+        "' that folder even\n"
+        "                        when it is missing (a new folder, made by the run);\n"
+        "                        any other path is refused and nothing is done\n"
+        "  --by=date|size        compare by last-write date or by size (default size)\n"
+        "  --wins=older|newer    the older or smaller file wins, or the newer or\n"
+        "                        larger one (default newer)\n"
+        "  --no-sync             copy no file; sub-folders missing on the other side\n"
+        "                        are still created unless --no-create is given\n"
+        "  -n, --dry-run         compare and report only: copy no file, create no\n"
+        "                        folder\n"
+        "  --no-subfolders       do not walk sub-folders\n"
+        "  --no-create           do not create folders missing on the other side:\n"
+        "                        neither sub-folders nor a missing PATH2 itself (nor\n"
+        "                        PATH1 on the way back); a missing folder is made\n"
+        "                        only where its parent is there\n"
+        "  --one-way             do not walk back from PATH2 to PATH1\n"
+        "  --only-into-path2     a backup that goes one way: the newer or larger file\n"
+        "                        wins, but only files of PATH1 are copied, into\n"
+        "                        PATH2; nothing under PATH1 is written or created\n"
+        "  --replaced=trash|delete\n"
+        "                        a file that a copy replaces goes to the trash, from\n"
+        "                        where it can be restored (default), or is deleted\n"
+        "  --undo                undo the last run not yet undone, newest change\n"
+        "                        first (takes no paths)\n"
+        "  --save-log=FILE       also write the log to FILE as the run goes: UTF-8\n"
+        "                        text when FILE ends in .txt, otherwise a Rich Text\n"
+        "                        Format document\n"
+        "  --help                show this text\n"
+        "  --version             show the version\n"
+        "\n"
+        "The run log goes to standard output. Ctrl+C stops a folder walk after the\n"
+        "entry in hand; a second Ctrl+C ends the program at once.\n"
+        "\n"
+        "Exit status:\n"
+        "  0    done: the run did everything it meant to do\n"
+        "  1    an error ended the run, or the log could not be written or saved\n"
+        "  2    bad arguments, a path that names nothing in folder scope, or no\n"
+        "       --save-log file can be made; nothing was done\n"
+        "  3    done, but something the run meant to do could not be done (a copy,\n"
+        "       a folder to list or to create, a step of an undo); the log says what\n";
+    // The statuses the system ends the program with, in order.
+    struct Ending {
+        int status;
+        std::string what;
+    };
+    std::vector<Ending> endings{{platform::InterruptedExitStatus(),
+                                 "stopped by Ctrl+C: no second pass starts, and the log ends with\n"
+                                 "\"操作已被用户停止！\" before its closing line"}};
+    for (const platform::EndingRequest& request : platform::EndingRequests())
+        endings.push_back({request.status, "ended by " + request.what +
+                                               ", after removing any temporary file of a "
+                                               "copy in progress"});
+    std::stable_sort(endings.begin(), endings.end(),
+                     [](const Ending& a, const Ending& b) { return a.status < b.status; });
+    for (const Ending& ending : endings)
+        text += StatusLines(platform::ExitStatusText(ending.status), ending.what);
+    return text;
 }
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {

@@ -35,6 +35,7 @@ struct ParsedCommandLine {
 // the paths go to the engine as they are given. Undo takes no paths.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
-const char* UsageText();
+// The help text, with the system's separator and exit statuses.
+std::string UsageText();
 
 } // namespace mirvex::cli

@@ -16,4 +16,16 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // (Ctrl+C), as the system's shells know it.
 int InterruptedExitStatus();
 
+// How the exit statuses read where the system's shells show them.
+std::string ExitStatusText(int status);
+
+// The system's other requests that end the program at once, after removing
+// the temporary file of a copy in progress (see EndCleanlyOnStopRequests),
+// and the status each ends it with.
+struct EndingRequest {
+    int status;
+    std::string what; // the request, as its users know it
+};
+std::vector<EndingRequest> EndingRequests();
+
 } // namespace mirvex::platform

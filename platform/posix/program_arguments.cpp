@@ -1,10 +1,11 @@
 // On POSIX systems the arguments are bytes as given, which the program
-// takes as UTF-8, and a shell reports a program that SIGINT ended as 128
-// plus the signal's number.
+// takes as UTF-8, and a shell reports a program that a signal ended as
+// 128 plus the signal's number.
 
 #include "program_arguments.h"
 
 #include <csignal>
+#include <string>
 
 namespace mirvex::platform {
 
@@ -14,6 +15,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 int InterruptedExitStatus() {
     return 128 + SIGINT;
+}
+
+std::string ExitStatusText(int status) {
+    return std::to_string(status);
+}
+
+std::vector<EndingRequest> EndingRequests() {
+    return {{128 + SIGHUP, "SIGHUP"}, {128 + SIGTERM, "SIGTERM"}};
 }
 
 } // namespace mirvex::platform

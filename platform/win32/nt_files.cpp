@@ -5,6 +5,7 @@
 #include <ntstatus.h>
 
 #include <cstring>
+#include <vector>
 
 namespace mirvex::platform {
 
@@ -150,11 +151,45 @@ std::string UserPath(std::wstring path) {
     return Narrow(path);
 }
 
+namespace {
+
+// The name the system gives the object `file`, when it is a DOS device path
+// (\??\C:\..., \??\UNC\...), in the \\?\ form; nothing otherwise.
+std::optional<std::wstring> DosNameOfObject(HANDLE file) {
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        ULONG needed = 0;
+        const NTSTATUS status = ::NtQueryObject(file, ObjectNameInformation, buffer.data(),
+                                                static_cast<ULONG>(buffer.size()), &needed);
+        if (NT_SUCCESS(status))
+            break;
+        if ((status != STATUS_INFO_LENGTH_MISMATCH && status != STATUS_BUFFER_OVERFLOW) ||
+            needed <= buffer.size())
+            return std::nullopt;
+        buffer.resize(needed);
+    }
+    const auto* info = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+    const std::wstring_view name(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
+    if (!StartsWith(name, L"\\??\\"))
+        return std::nullopt;
+    return L"\\\\?\\" + std::wstring(name.substr(4));
+}
+
+} // namespace
+
 std::optional<std::string> FinalPathOf(HANDLE file) {
     std::wstring path(512, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(
             file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        // Windows gives the length a longer path needs. Wine reads the name
+        // into a buffer of MAX_PATH characters of its own and fails with
+        // ERROR_MORE_DATA past it, whatever the caller's buffer: there the
+        // object's own name is the full path.
+        if (length == 0 && ::GetLastError() == ERROR_MORE_DATA) {
+            auto name = DosNameOfObject(file);
+            return name ? std::optional(UserPath(std::move(*name))) : std::nullopt;
+        }
         if (length == 0)
             return std::nullopt;
         if (length < path.size()) {

@@ -18,7 +18,10 @@
 // (another Unix user shows as Anonymous Logon), and the list has SYSTEM,
 // the owner from the owner's mode bits and Everyone from the others' bits
 // (the group's bits are left out). Setting an access list sets the mode
-// from it; setting an owner is accepted and ignored.
+// from it; setting an owner is accepted and ignored. Under wine, then, only
+// the owner and Everyone's write access are ever checked; lists naming
+// other trustees, entries that deny or only pass on, and an elevated
+// program's Administrators owner are checked on Windows itself alone.
 
 #include "ownership.h"
 

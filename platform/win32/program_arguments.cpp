@@ -11,6 +11,8 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
 namespace mirvex::platform {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -27,6 +29,20 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 int InterruptedExitStatus() {
     return static_cast<int>(STATUS_CONTROL_C_EXIT);
+}
+
+// Such statuses are NTSTATUS codes, which are read in hexadecimal.
+std::string ExitStatusText(int status) {
+    if (status >= 0 && status < 256)
+        return std::to_string(status);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
+    return text;
+}
+
+std::vector<EndingRequest> EndingRequests() {
+    return {{static_cast<int>(STATUS_CONTROL_C_EXIT),
+             "Ctrl+Break, the console closed, a logoff or a shutdown"}};
 }
 
 } // namespace mirvex::platform

@@ -10,6 +10,7 @@
 #include "file_system.h"
 #include "private_user_folders.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,16 @@ bool GiveToAnotherUser(const std::string& path);
 // Makes the user's trash unusable, so that no file of the private user
 // folders' file system can be kept in it.
 void BlockTrash(const test::PrivateUserFolders& user);
+
+// Why a held folder of this system does not stay the folder it was when
+// its path is renamed (it looks names up, and is named, by its old path);
+// nothing when it does. A test of that is skipped with this reason.
+std::optional<std::string> WhyHeldFoldersKeepTheirOldPath();
+
+// How many more bytes a path below the folder `path` may have before the
+// system cannot reach what it names, even one level at a time from a held
+// folder; nothing when it has no such limit.
+std::optional<std::size_t> RoomForPathsBelow(const std::string& path);
 
 // Where the system keeps the file that the token `kept` stands for, for a
 // test to tamper with it; and a token standing for the file at `path` as

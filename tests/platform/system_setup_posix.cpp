@@ -64,6 +64,17 @@ void BlockTrash(const test::PrivateUserFolders& user) {
         throw std::runtime_error("cannot block " + user.Trash());
 }
 
+// A folder held by its descriptor is the folder itself, whatever its path.
+std::optional<std::string> WhyHeldFoldersKeepTheirOldPath() {
+    return std::nullopt;
+}
+
+// Paths are taken one level at a time from a held folder (openat), so
+// PATH_MAX limits a single call only.
+std::optional<std::size_t> RoomForPathsBelow(const std::string&) {
+    return std::nullopt;
+}
+
 // The token of a file kept in a desktop trash is its path there.
 std::string PathOfKept(const platform::KeptFile& kept) {
     return kept.text;

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace mirvex::contract {
@@ -22,6 +23,30 @@ namespace {
 
 std::filesystem::path Utf8Path(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// Wine, which runs Windows programs on a Unix system, says so through an
+// export of its own in ntdll.
+bool UnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The Unix path that wine keeps for the Windows path `path`; nothing when
+// it cannot say.
+std::optional<std::string> WineUnixPath(const std::string& path) {
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(kernel32, "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return std::nullopt;
+    char* name = unixFileName(Utf8Path(path).wstring().c_str());
+    if (name == nullptr)
+        return std::nullopt;
+    std::string unixPath(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return unixPath;
 }
 
 } // namespace
@@ -76,6 +101,28 @@ void BlockTrash(const test::PrivateUserFolders& user) {
     std::ofstream(trash) << "not a trash";
     if (!std::ifstream(trash))
         throw std::runtime_error("cannot block the trash");
+}
+
+// Windows holds the folder itself. Wine keeps the Unix path a handle was
+// opened by, and goes on using it after a rename.
+std::optional<std::string> WhyHeldFoldersKeepTheirOldPath() {
+    if (!UnderWine())
+        return std::nullopt;
+    return "wine keeps the Unix path that a folder was opened by, and looks names up and names "
+           "the folder by that path after it is renamed";
+}
+
+// Windows has no limit below a held folder. Wine reaches every file through
+// its Unix path, which the Unix system takes up to PATH_MAX (4096 bytes,
+// the final null included) only.
+std::optional<std::size_t> RoomForPathsBelow(const std::string& path) {
+    if (!UnderWine())
+        return std::nullopt;
+    constexpr std::size_t kUnixPathMax = 4096;
+    const auto unixPath = WineUnixPath(path);
+    if (!unixPath || unixPath->size() >= kUnixPathMax)
+        return 0;
+    return kUnixPathMax - 1 - unixPath->size();
 }
 
 // The token of a kept file is its path in the trash, as on the desktops.

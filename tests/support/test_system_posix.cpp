@@ -193,10 +193,12 @@ FileSizeLimit::FileSizeLimit(std::int64_t bytes) {
     struct rlimit limited = saved;
     limited.rlim_cur = static_cast<rlim_t>(bytes);
     set_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    if (!set_)
+        std::signal(SIGXFSZ, savedHandler_);
 }
 
 FileSizeLimit::~FileSizeLimit() {
-    if (savedHandler_ == nullptr)
+    if (!set_)
         return;
     struct rlimit limit {};
     ::getrlimit(RLIMIT_FSIZE, &limit);

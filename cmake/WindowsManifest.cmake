@@ -1,0 +1,40 @@
+# Every executable of the project carries the application manifest of
+# cmake/windows/mirvex.manifest on Windows: its narrow text is UTF-8 (so a
+# path given to the C and C++ libraries, or an argument, keeps its Chinese),
+# and it is long-path aware. One resource object, compiled once by the
+# toolchain's resource compiler, is linked into each program.
+
+# The resource object itself; call once, before the executables are given it.
+function(mirvex_add_windows_manifest)
+    set(manifest ${PROJECT_SOURCE_DIR}/cmake/windows/mirvex.manifest)
+    set(rc ${PROJECT_BINARY_DIR}/windows/mirvex.rc)
+    set(MIRVEX_MANIFEST ${manifest})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/mirvex.rc.in ${rc} @ONLY)
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
+    add_library(mirvex_windows_manifest OBJECT ${rc})
+endfunction()
+
+# Links the manifest into the executable `target`.
+function(mirvex_embed_windows_manifest target)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:mirvex_windows_manifest>)
+endfunction()
+
+# Links the manifest into every executable defined in `dir` and the
+# project's folders below it (not into those of other projects added as
+# sub-folders, such as GoogleTest), so that none can be left out.
+function(mirvex_embed_windows_manifest_everywhere dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            mirvex_embed_windows_manifest(${target})
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${subdir} NORMALIZE inside)
+        if(inside)
+            mirvex_embed_windows_manifest_everywhere(${subdir})
+        endif()
+    endforeach()
+endfunction()
