@@ -50,6 +50,9 @@ class PathParts : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathParts, SplitAtTheLastSlash) {
     const PathCase& c = GetParam();
+    if (test::Separator() == '\\' && std::string(c.path).find('\\') != std::string::npos)
+        GTEST_SKIP() << "a backslash separates on Windows (its paths are the platform "
+                        "contract's path rules)";
     EXPECT_EQ(FolderPart(c.path), c.folder);
     EXPECT_EQ(NamePart(c.path), c.name);
 }
@@ -68,6 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
 // as the trash's records, the journals and the walk write paths: one '/'
 // between them, also onto the root.
 TEST(JoinFullPath, PutsOneSlashBetweenFolderAndName) {
+    if (test::Separator() == '\\') {
+        // The same with Windows's roots and separator.
+        EXPECT_EQ(JoinFullPath("C:\\", "etc"), "C:\\etc");
+        EXPECT_EQ(JoinFullPath("C:\\Users\\u", "a b"), "C:\\Users\\u\\a b");
+        EXPECT_EQ(JoinFullPath("\\\\server\\share\\", "文件"), "\\\\server\\share\\文件");
+        EXPECT_TRUE(IsSameOrInside(JoinFullPath("C:\\", "etc"), "C:\\etc"));
+        return;
+    }
     EXPECT_EQ(JoinFullPath("/", "etc"), "/etc");
     EXPECT_EQ(JoinFullPath("/home/u", "a b"), "/home/u/a b");
     EXPECT_EQ(JoinFullPath("/数据", "文件"), "/数据/文件");

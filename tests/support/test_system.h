@@ -75,6 +75,18 @@ char Separator();
 // shows it, from a test's path written with '/'.
 std::string SystemPath(std::string path);
 
+// What went wrong, as the system says it in its own words (the C library's
+// on POSIX systems, the system's messages on Windows), for the log lines
+// that quote it.
+enum class SystemError {
+    NoSuchEntry,  // a name that is not there
+    NoSuchPath,   // a folder on the way that is not there, or is a file
+    NotAFolder,   // a file where a folder should be
+    AlreadyThere, // a name that is taken
+    AccessDenied, // no right to do it
+};
+std::string ErrorText(SystemError error);
+
 // The user running the tests.
 bool IsSuperuser();
 unsigned UserId(); // 0 where the system has no numbered users

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -49,6 +50,21 @@ std::string LongestWideName(const std::string&, char unit) {
 
 char Separator() {
     return '/';
+}
+
+std::string ErrorText(SystemError error) {
+    switch (error) {
+    case SystemError::NoSuchEntry:
+    case SystemError::NoSuchPath:
+        return std::strerror(ENOENT);
+    case SystemError::NotAFolder:
+        return std::strerror(ENOTDIR);
+    case SystemError::AlreadyThere:
+        return std::strerror(EEXIST);
+    case SystemError::AccessDenied:
+        return std::strerror(EACCES);
+    }
+    return "";
 }
 
 std::string AnyLengthPath(const std::string& path) {

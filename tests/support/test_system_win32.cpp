@@ -22,6 +22,17 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                            nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                          bytes, nullptr, nullptr);
+    return text;
+}
+
 // The \\?\ form of an absolute path, so that no call stops at MAX_PATH;
 // '/' becomes '\', which that form takes literally.
 std::wstring LongPath(const std::string& path) {
@@ -113,6 +124,43 @@ std::string LongestWideName(const std::string& wideCharacter, char) {
 
 char Separator() {
     return '\\';
+}
+
+std::string ErrorText(SystemError error) {
+    DWORD code = ERROR_SUCCESS;
+    switch (error) {
+    case SystemError::NoSuchEntry:
+        code = ERROR_FILE_NOT_FOUND;
+        break;
+    case SystemError::NoSuchPath:
+    case SystemError::NotAFolder: // a file on the way leaves the path unfound
+        code = ERROR_PATH_NOT_FOUND;
+        break;
+    case SystemError::AlreadyThere:
+        code = ERROR_ALREADY_EXISTS;
+        break;
+    case SystemError::AccessDenied:
+        code = ERROR_ACCESS_DENIED;
+        break;
+    }
+    // In the user's language where the system has it, else its own.
+    for (const DWORD language :
+         {static_cast<DWORD>(::GetUserDefaultUILanguage()),
+          static_cast<DWORD>(MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT)), DWORD{0}}) {
+        wchar_t* words = nullptr;
+        const DWORD length = ::FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, code, language, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+        if (length == 0)
+            continue;
+        std::wstring text(words, length);
+        ::LocalFree(words);
+        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+            text.pop_back();
+        return Utf8(text);
+    }
+    return "";
 }
 
 std::string AnyLengthPath(const std::string& path) {
