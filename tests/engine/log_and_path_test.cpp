@@ -131,8 +131,8 @@ TEST(FolderMeant, APathWithoutAFolderPartIsInTheCurrentFolder) {
     tree.Write("dir/f", "f");
     tree.Write("g", "g");
     const test::WorkingFolder here(tree.Root());
-    EXPECT_EQ(FolderMeantBy("dir"), "dir/");
-    EXPECT_EQ(FolderMeantBy("g"), "./");
+    EXPECT_EQ(FolderMeantBy("dir"), test::SystemPath("dir/"));
+    EXPECT_EQ(FolderMeantBy("g"), test::SystemPath("./"));
     EXPECT_EQ(FolderMeantBy("none"), std::nullopt);
     EXPECT_EQ(FolderMeantBy(""), std::nullopt);
 }

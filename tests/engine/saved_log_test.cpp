@@ -44,6 +44,8 @@ const std::string kLog =
 
 TEST(SaveLogText, TxtGetsTheTextAsItIsAndAnyOtherNameTheRichTextDocument) {
     TempTree tree;
+    // "LOG.TXT" is a name of its own only where case tells names apart.
+    const bool upperCase = test::Can(test::Need::CaseSensitiveNames);
     for (const char* name : {"log.txt", "LOG.TXT"}) {
         EXPECT_TRUE(SaveLogText(tree.Path(name), kLog).Written());
         EXPECT_EQ(ReadFile(tree.Path(name)), kLog) << name;
@@ -52,7 +54,8 @@ TEST(SaveLogText, TxtGetsTheTextAsItIsAndAnyOtherNameTheRichTextDocument) {
         EXPECT_TRUE(SaveLogText(tree.Path(name), kLog, 24).Written());
         EXPECT_EQ(ReadFile(tree.Path(name)), RtfDocumentOf(kLog, 24)) << name;
     }
-    EXPECT_EQ(ListNames(tree.Root()), "LOG.TXT log log.rtf log.txt");
+    EXPECT_EQ(ListNames(tree.Root()),
+              upperCase ? "LOG.TXT log log.rtf log.txt" : "log log.rtf log.txt");
 }
 
 // A long log goes out in pieces that cut through characters: the document is

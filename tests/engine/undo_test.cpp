@@ -308,7 +308,7 @@ TEST_F(Undo, TheJournalNamesTheRunsTwoFolders) {
     tree.Write("A/x", "x");
     const std::vector<Case> cases = {
         {RunScope::Folders, a + "x", b, {a, b}},
-        {RunScope::Folders, "A", "B/", {a, b}},
+        {RunScope::Folders, "A", "B" + std::string(1, test::Separator()), {a, b}},
         {RunScope::FilePair, a + "x", b + "x", {a + "x", b + "x"}},
     };
     const fs::path working = fs::current_path();
@@ -360,6 +360,7 @@ TEST_F(Undo, ADryRunKeepsNoJournalAndChangesNothing) {
 }
 
 TEST_F(Undo, NamesAreShownAsTheLogShowsEveryName) {
+    MIRVEX_SKIP_WITHOUT(AnyNameBytes);
     tree.Write("A/two\nlines\xff", "x");
     Run();
     EXPECT_EQ(UndoSteps(),
@@ -537,7 +538,7 @@ TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
     Created(tree);
     Run();
     tree.MakeFolder("B/sub");
-    const std::string climbing = b + "sub/../f";
+    const std::string climbing = test::SystemPath(b + "sub/../f");
     RewriteJournal([&](std::string text) {
         const std::string noted = journal::EncodedField(b + "f") + " ";
         const std::size_t at = text.find(noted);
@@ -761,9 +762,11 @@ TEST_F(Undo, ARunWhoseJournalCannotBeWrittenChangesNothing) {
     RunCommand(run);
     EXPECT_EQ(Snapshot(root), before);
     const std::string& log = run.log.text;
-    EXPECT_NE(log.find("文件同步失败！无法写入同步记录（Not a directory）\n"), std::string::npos)
+    const std::string notAFolder = test::ErrorText(test::SystemError::NotAFolder);
+    EXPECT_NE(log.find("文件同步失败！无法写入同步记录（" + notAFolder + "）\n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("文件夹创建失败！" + b + "sub/（无法写入同步记录：Not a directory）\n"),
+    EXPECT_NE(log.find("文件夹创建失败！" + test::SystemPath(b + "sub/") + "（无法写入同步记录：" +
+                       notAFolder + "）\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(run.copiesFailed, 2); // x and sub/f
@@ -862,6 +865,7 @@ test::HeldTestFolder DeepFolder(const std::string& top, const std::string& name,
 // Keeping a replaced file, noting it and undoing it work beyond the longest
 // path the system takes in one call.
 TEST_F(Undo, AReplaceDeeperThanTheLongestPathIsKeptAndUndone) {
+    MIRVEX_SKIP_WITHOUT(DeeperThanLongestPath);
     const std::string name(120, 'd');
     const int depth = 40; // 40 levels of 121 bytes: beyond PATH_MAX (4096)
     const test::HeldTestFolder deepA = DeepFolder(a, name, depth);

@@ -31,7 +31,11 @@ enum class Need {
     SparseCopies,   // copies that keep a file's holes
     DesktopTrash,   // the desktop trash's layout of a file system's own trash
     ProtectedHardLinks,
-    WideLongestNames, // the longest name in units that are not bytes (wine stores bytes)
+    WideLongestNames,      // the longest name in units that are not bytes (wine stores bytes)
+    CaseSensitiveNames,    // "a" and "A" as two names in one folder
+    AnyNameBytes,          // names holding control characters, or bytes that are not UTF-8
+    DeeperThanLongestPath, // trees deeper than the longest path the system takes
+    HandlesFollowRenames,  // a held folder's handle that follows the folder's renaming
 };
 
 // Why this system cannot give `need`, or "" when it can.
@@ -68,6 +72,10 @@ std::string LongestWideName(const std::string& wideCharacter, char unit);
 // `path` in the form the system's calls take at any length: "\\?\" before
 // an absolute path on Windows, unchanged elsewhere.
 std::string AnyLengthPath(const std::string& path);
+
+// The step of a file's last-write time, in nanoseconds (1 where a time
+// keeps every nanosecond).
+std::int32_t LastWriteStepNs();
 
 // The path separator the program adds when it joins a folder and a name.
 char Separator();

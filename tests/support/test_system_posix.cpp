@@ -52,6 +52,10 @@ char Separator() {
     return '/';
 }
 
+std::int32_t LastWriteStepNs() {
+    return 1;
+}
+
 std::string ErrorText(SystemError error) {
     switch (error) {
     case SystemError::NoSuchEntry:

@@ -103,6 +103,19 @@ std::string Lacking(Need need) {
         return UnderWine() ? "wine keeps a name on a Linux file system, whose longest name is "
                              "255 bytes of UTF-8 (85 Chinese characters), not 255 UTF-16 units"
                            : "";
+    case Need::CaseSensitiveNames:
+        return "names that differ only in case are one name on Windows";
+    case Need::AnyNameBytes:
+        return "a Windows name is UTF-16 text without control characters: it cannot hold a line "
+               "break, an escape or bytes that are not UTF-8";
+    case Need::DeeperThanLongestPath:
+        return UnderWine() ? "wine keeps every file at a Unix path, which stops at 4096 bytes, "
+                             "short of Windows's longest path"
+                           : "";
+    case Need::HandlesFollowRenames:
+        return UnderWine() ? "wine keeps the Unix path a handle was opened by: a held folder "
+                             "renamed or swapped away is not followed by its handle"
+                           : "";
     }
     return "";
 }
@@ -124,6 +137,10 @@ std::string LongestWideName(const std::string& wideCharacter, char) {
 
 char Separator() {
     return '\\';
+}
+
+std::int32_t LastWriteStepNs() {
+    return 100; // a FILETIME counts 100 ns
 }
 
 std::string ErrorText(SystemError error) {
@@ -156,7 +173,9 @@ std::string ErrorText(SystemError error) {
             continue;
         std::wstring text(words, length);
         ::LocalFree(words);
-        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+        // As the log quotes them: without the closing full stop.
+        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' ||
+                                 text.back() == L' ' || text.back() == L'.'))
             text.pop_back();
         return Utf8(text);
     }
