@@ -260,7 +260,7 @@ TEST_F(FolderWalk, AFileWhereFolder2ShouldBeMadeEndsThePass) {
     host.twoWay = false;
     tree.Write("A/f", "f");
     tree.Write("B/new", "a file");
-    host.path2 = b + "new/";
+    host.path2 = test::SystemPath(b + "new/");
     RunCommand(host);
     EXPECT_EQ(host.log.text, kStart + Header(a, host.path2) + "文件夹创建失败！" + host.path2 +
                                  "（" + test::ErrorText(test::SystemError::AlreadyThere) + "）\n" +

@@ -136,13 +136,17 @@ TEST_F(HomeTrash, ACopyKeepsTheFileItReplacesWithARecord) {
     EXPECT_EQ(ReadFile(outcome.kept.text), "old content");
     EXPECT_EQ(LastWriteNs(outcome.kept.text),
               1000000000LL * 1000000000 + 123 - 123 % test::LastWriteStepNs());
-    EXPECT_EQ(test::PermissionBits(outcome.kept.text), 0640u);
+    if (test::Can(test::Need::PermissionBits)) {
+        EXPECT_EQ(test::PermissionBits(outcome.kept.text), 0640u);
+    }
 
     const Record record = ReadRecord(Info() + "f.txt.trashinfo");
     ASSERT_TRUE(record.wellFormed) << ReadFile(Info() + "f.txt.trashinfo");
     EXPECT_EQ(record.path, RealPath(f));
     EXPECT_TRUE(record.date == LocalDate(before) || record.date == LocalDate(after)) << record.date;
-    EXPECT_EQ(test::PermissionBits(user.Trash()), 0700u);
+    if (test::Can(test::Need::PermissionBits)) {
+        EXPECT_EQ(test::PermissionBits(user.Trash()), 0700u);
+    }
 }
 
 TEST_F(HomeTrash, ACopyThatDeletesOrCreatesPutsNothingInTheTrash) {

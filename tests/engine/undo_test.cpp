@@ -763,7 +763,13 @@ TEST_F(Undo, ARunWhoseJournalCannotBeWrittenChangesNothing) {
     EXPECT_EQ(Snapshot(root), before);
     const std::string& log = run.log.text;
     const std::string notAFolder = test::ErrorText(test::SystemError::NotAFolder);
-    EXPECT_NE(log.find("文件同步失败！无法写入同步记录（" + notAFolder + "）\n"), std::string::npos)
+    // Where the trash lies in the journals' folder (on Windows), the
+    // replace is refused there first, before its note.
+    const bool trashBelowJournals = user.Trash().rfind(user.Journals(), 0) == 0;
+    EXPECT_NE(log.find(std::string(trashBelowJournals ? "文件同步失败！无法把原文件移到回收站（"
+                                                      : "文件同步失败！无法写入同步记录（") +
+                       notAFolder + "）\n"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("文件夹创建失败！" + test::SystemPath(b + "sub/") + "（无法写入同步记录：" +
                        notAFolder + "）\n"),

@@ -138,11 +138,21 @@ std::string TempTree::MakeFolder(const std::string& relative) const {
     return path + (path.back() == '\\' ? "" : "\\");
 }
 
+// Shares everything, as a reader that disturbs no holder: a journal in use
+// is held with the right to delete it, which a reader must share.
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(U8Path(path), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const HANDLE file = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "";
+    std::string text;
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    ::CloseHandle(file);
+    return text;
 }
 
 bool Exists(const std::string& path) {

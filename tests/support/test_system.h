@@ -36,6 +36,7 @@ enum class Need {
     AnyNameBytes,          // names holding control characters, or bytes that are not UTF-8
     DeeperThanLongestPath, // trees deeper than the longest path the system takes
     HandlesFollowRenames,  // a held folder's handle that follows the folder's renaming
+    UnnamedFiles,          // files written without a name in any folder
 };
 
 // Why this system cannot give `need`, or "" when it can.
