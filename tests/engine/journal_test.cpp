@@ -234,7 +234,9 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
                                             {"/t/files/g"},
                                             planned.replaced,
                                             planned.written}));
-    EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
+    if (test::Can(test::Need::PermissionBits)) {
+        EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
+    }
 }
 
 TEST_F(RunJournals, AJournalIsLockedWhileItsRunGoesOn) {

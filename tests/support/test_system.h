@@ -37,6 +37,7 @@ enum class Need {
     DeeperThanLongestPath, // trees deeper than the longest path the system takes
     HandlesFollowRenames,  // a held folder's handle that follows the folder's renaming
     UnnamedFiles,          // files written without a name in any folder
+    LocaleFromEnvironment, // regional settings chosen by LC_ALL, as a child is started with
 };
 
 // Why this system cannot give `need`, or "" when it can.

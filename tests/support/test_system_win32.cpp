@@ -103,6 +103,8 @@ std::string Lacking(Need need) {
         return UnderWine() ? "wine keeps a name on a Linux file system, whose longest name is "
                              "255 bytes of UTF-8 (85 Chinese characters), not 255 UTF-16 units"
                            : "";
+    case Need::LocaleFromEnvironment:
+        return "Windows takes the regional settings from the user's settings, not from LC_ALL";
     case Need::UnnamedFiles:
         return "a Windows file being written has a name (a temporary one, marked to go)";
     case Need::CaseSensitiveNames:
