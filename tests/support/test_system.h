@@ -90,7 +90,6 @@ std::string SystemPath(std::string path);
 // that quote it.
 enum class SystemError {
     NoSuchEntry,  // a name that is not there
-    NoSuchPath,   // a folder on the way that is not there, or is a file
     NotAFolder,   // a file where a folder should be
     AlreadyThere, // a name that is taken
     AccessDenied, // no right to do it

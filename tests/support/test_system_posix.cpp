@@ -59,7 +59,6 @@ std::int32_t LastWriteStepNs() {
 std::string ErrorText(SystemError error) {
     switch (error) {
     case SystemError::NoSuchEntry:
-    case SystemError::NoSuchPath:
         return std::strerror(ENOENT);
     case SystemError::NotAFolder:
         return std::strerror(ENOTDIR);

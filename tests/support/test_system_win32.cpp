@@ -153,7 +153,6 @@ std::string ErrorText(SystemError error) {
     case SystemError::NoSuchEntry:
         code = ERROR_FILE_NOT_FOUND;
         break;
-    case SystemError::NoSuchPath:
     case SystemError::NotAFolder: // a file on the way leaves the path unfound
         code = ERROR_PATH_NOT_FOUND;
         break;
