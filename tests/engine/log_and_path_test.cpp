@@ -101,11 +101,16 @@ class FolderMeant : public ::testing::TestWithParam<MeantFolderCase> {};
 TEST_P(FolderMeant, IsTheFolderItselfTheFolderAFileLiesInOrNothing) {
     test::TempTree tree;
     tree.Write("dir/f", "f");
-    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
-    ASSERT_TRUE(test::MakeSymbolicLink("dir", tree.Path("dirlink")));
-    ASSERT_TRUE(test::MakeSymbolicLink("dir/f", tree.Path("filelink")));
-    ASSERT_TRUE(test::MakeSymbolicLink("none", tree.Path("dangling")));
     const MeantFolderCase& c = GetParam();
+    // Only the rows that name a link need the links.
+    const std::string path = c.path;
+    if (test::Can(test::Need::SymbolicLinks)) {
+        ASSERT_TRUE(test::MakeSymbolicLink("dir", tree.Path("dirlink")));
+        ASSERT_TRUE(test::MakeSymbolicLink("dir/f", tree.Path("filelink")));
+        ASSERT_TRUE(test::MakeSymbolicLink("none", tree.Path("dangling")));
+    } else if (path.find("link") != std::string::npos || path == "dangling") {
+        MIRVEX_SKIP_WITHOUT(SymbolicLinks);
+    }
     const std::optional<std::string> meant = FolderMeantBy(tree.Path(c.path));
     if (c.folder == nullptr)
         EXPECT_EQ(meant, std::nullopt);
