@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -202,21 +204,36 @@ TEST_F(CliRun, FileScopeRunPrintsTheWholeLog) {
         Run({"--scope=file", "--by=date", "--wins=older", root + "a.txt", root + "b.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, test::StartLine() + "待比较的文件名不同！\n" +
-                         test::NameAndSizeLines(root + "a.txt", root + "b.txt", 5, 2) +
-                         "文件1日期时间：3 May 2014 09:05:08\n"
-                         "文件2日期时间：3 May 2014 10:00:00\n"
-                         "文件1的时间早于文件2的时间\n"
-                         "文件同步完成！\n"
-                         "\n" +
-                         test::ClosingLine());
+    const std::string dates = "文件1日期时间：3 May 2014 09:05:08\n"
+                              "文件2日期时间：3 May 2014 10:00:00\n";
+    const std::string before = test::StartLine() + "待比较的文件名不同！\n" +
+                               test::NameAndSizeLines(root + "a.txt", root + "b.txt", 5, 2);
+    const std::string after = "文件1的时间早于文件2的时间\n"
+                              "文件同步完成！\n"
+                              "\n" +
+                              test::ClosingLine();
+    if (test::Can(test::Need::LocaleFromEnvironment)) {
+        EXPECT_EQ(r.out, before + dates + after);
+    } else {
+        // The dates follow the user's own settings: two lines between the
+        // same lines as elsewhere.
+        ASSERT_EQ(r.out.rfind(before, 0), 0u) << r.out;
+        ASSERT_GE(r.out.size(), before.size() + after.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - after.size()), after) << r.out;
+        const std::string shown =
+            r.out.substr(before.size(), r.out.size() - before.size() - after.size());
+        EXPECT_EQ(shown.rfind("文件1日期时间：", 0), 0u) << shown;
+        EXPECT_NE(shown.find("2014"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\n文件2日期时间："), std::string::npos) << shown;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
+    }
     EXPECT_EQ(ReadFile(root + "b.txt"), "hello");
 }
 
 TEST_F(CliRun, FolderRunPrintsTheWholeLogAndSyncsBothWays) {
     Write("A/x", "xx");
     Write("B/y", "y");
-    const std::string a = root + "A/", b = root + "B/";
+    const std::string a = tree.Path("A/"), b = tree.Path("B/");
     const Result r = Run({a, b});
     EXPECT_EQ(r.status, 0) << r.err;
     using test::EntryLine;
@@ -346,17 +363,25 @@ TEST_F(CliRun, ASavedLogThatOverfillsItsDiskEndsWithStatus1) {
 }
 
 TEST_F(CliRun, SaveLogToTxtWritesTheLogAsPlainTextWhateverTheCase) {
+    // A name with an escape where names can hold one; "LOG.TXT" beside
+    // "log.txt" where they are two names.
+    const bool escape = test::Can(test::Need::AnyNameBytes);
+    const bool upperCase = test::Can(test::Need::CaseSensitiveNames);
     Write("A/x", "xx");
-    Write("A/名\x1b", "y");
+    Write(escape ? "A/名\x1b" : "A/名", "y");
     tree.MakeFolder("B");
     for (const char* name : {"log.txt", "LOG.TXT"}) {
+        if (!upperCase && std::string(name) == "log.txt")
+            continue;
         const Result r =
             Run({"--one-way", "--no-sync", "--save-log=" + root + name, root + "A/", root + "B/"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("找到文件名:名\\x1B\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(escape ? "找到文件名:名\\x1B\n" : "找到文件名:名\n"),
+                  std::string::npos)
+            << r.out;
         EXPECT_EQ(ReadFile(root + name), r.out) << name;
     }
-    EXPECT_EQ(ListNames(root), "A B LOG.TXT log.txt");
+    EXPECT_EQ(ListNames(root), upperCase ? "A B LOG.TXT log.txt" : "A B LOG.TXT");
 }
 
 // A dry run compares and reports, and changes nothing anywhere, whatever
@@ -456,7 +481,8 @@ TEST_F(CliRun, ATypoInAFolderPathIsRefusedAndNothingIsDone) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "mirvex-cli: 路径1既不是已有的文件夹，也不是已有的文件：" + root +
-                         "家/文挡\n未做任何操作。要使用一个新文件夹，请在路径末尾加上“/”。\n");
+                         "家/文挡\n未做任何操作。要使用一个新文件夹，请在路径末尾加上“" +
+                         std::string(1, test::Separator()) + "”。\n");
     EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(fs::exists(user.Journals()));
 }
@@ -507,12 +533,31 @@ TEST_F(CliRun, AFileWithoutReadPermissionHasNoSize) {
         << r.out;
 }
 
+// A path as a trash record holds it: every byte but letters, digits, '/'
+// and "-._~" as %XX (a drive's ':' and Windows's '\\' among them).
+std::string Encoded(const std::string& path) {
+    std::string encoded;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 ||
+            std::string_view("-._~/").find(c) != std::string_view::npos) {
+            encoded += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            encoded += hex;
+        }
+    }
+    return encoded;
+}
+
 // Keeping what a run replaces, and undoing the run: each test with a trash
 // and journals of its own.
 class CliKeep : public CliRun {
 protected:
     std::string Real(const std::string& path) {
-        return fs::canonical(path).string() + (path.back() == '/' ? "/" : "");
+        const bool closed = path.back() == '/' || path.back() == test::Separator();
+        return fs::canonical(path).string() + (closed ? std::string(1, test::Separator()) : "");
     }
 };
 
@@ -525,8 +570,9 @@ TEST_F(CliKeep, ReplacedFilesGoToTheTrashAndUndoBringsThemBack) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(ReadFile(b + "x"), "the larger, newer x");
     EXPECT_EQ(ReadFile(user.Trash() + "/files/x"), "old x");
-    EXPECT_NE(ReadFile(user.Trash() + "/info/x.trashinfo").find("\nPath=" + b + "x\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile(user.Trash() + "/info/x.trashinfo").find("\nPath=" + Encoded(b + "x") + "\n"),
+        std::string::npos);
 
     const Result undo = Run({"--undo"});
     EXPECT_EQ(undo.status, 0) << undo.err;
@@ -547,6 +593,54 @@ TEST_F(CliKeep, ReplacedFilesGoToTheTrashAndUndoBringsThemBack) {
     const Result again = Run({"--undo"});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "开始撤销上次同步......\n没有可以撤销的同步。\n撤销上次同步结束！\n");
+}
+
+// Every file and folder below `folder`, with each file's content and date,
+// whatever its name.
+std::string EveryEntryBelow(const std::string& folder) {
+    const fs::path top(std::u8string(folder.begin(), folder.end()));
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        const std::u8string relative = entry.path().lexically_relative(top).generic_u8string();
+        const std::u8string path = entry.path().u8string();
+        std::string line(relative.begin(), relative.end());
+        if (entry.is_directory())
+            line += "/";
+        else
+            line += "=" + ReadFile(std::string(path.begin(), path.end())) + " @" +
+                    std::to_string(entry.last_write_time().time_since_epoch().count());
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string listing;
+    for (const auto& line : lines)
+        listing += line + "\n";
+    return listing;
+}
+
+TEST_F(CliKeep, UndoPutsBothTreesOfATwoWayRunBackAsTheyWere) {
+    Write("A/x", "side 1's x, newer and larger", 1600000200);
+    Write("B/x", "side 2's x", 1600000100);
+    Write("A/文件夹/只在一边", "only on side 1", 1600000300);
+    Write("B/y", "side 2's y, newer and larger", 1600000400);
+    Write("A/y", "side 1's y", 1600000500);
+    Write("B/深/层/z", "deep on side 2", 1600000600);
+    const std::string before1 = EveryEntryBelow(root + "A"), before2 = EveryEntryBelow(root + "B");
+
+    const Result run = Run({"--by=size", root + "A", root + "B"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(EveryEntryBelow(root + "A"), EveryEntryBelow(root + "B"));
+    EXPECT_EQ(ReadFile(root + "A/深/层/z"), "deep on side 2");
+    EXPECT_EQ(ReadFile(root + "B/文件夹/只在一边"), "only on side 1");
+    EXPECT_EQ(ReadFile(root + "A/y"), "side 2's y, newer and larger");
+
+    const Result undo = Run({"--undo"});
+    EXPECT_EQ(undo.status, 0) << undo.out << undo.err;
+    EXPECT_NE(undo.out.find("被替换的文件：2个\n新建的文件：2个\n新建的文件夹：3个\n"),
+              std::string::npos)
+        << undo.out;
+    EXPECT_EQ(EveryEntryBelow(root + "A"), before1);
+    EXPECT_EQ(EveryEntryBelow(root + "B"), before2);
 }
 
 TEST_F(CliKeep, ReplacedDeleteLeavesNothingInTheTrash) {

@@ -257,7 +257,7 @@ TEST_P(CopyFailures, LeaveTheDestinationUntouched) {
     }
     const std::string& destination = prepared.first;
     const std::string& source = prepared.second;
-    const std::string folder = destination.substr(0, destination.rfind('/') + 1);
+    const std::string folder = destination.substr(0, destination.rfind(test::Separator()) + 1);
     const bool existed = Exists(destination);
     const std::string bytes = ReadFile(destination);
     const auto date = LastWriteNs(destination);

@@ -358,6 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
 // folder that may be listed but not searched: it cannot even be looked at,
 // and is never taken for missing.
 TEST_F(FilePairTest, AnUnreadableLoserIsNeverReplaced) {
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
     const auto a = tree.Write("1/f", "content");
     const auto b = tree.Write("2/f", "x");
     const std::string folder2 = tree.Path("2");
@@ -403,6 +404,7 @@ TEST_F(FilePairTest, SizesBeyond32BitsAreWrittenWhole) {
 }
 
 TEST_F(FilePairTest, PathsAreShownEscaped) {
+    MIRVEX_SKIP_WITHOUT(AnyNameBytes);
     host.autoSync = false;
     const auto a = tree.Write("1/a\rb", "a");
     const auto b = tree.Write("2/\xff", "b");

@@ -26,10 +26,14 @@ std::string Names(const Listing& listing) {
 // listed whole again.
 TEST(ListFolder, DotsFirstThenByteOrderEveryTime) {
     TempTree tree;
+    // "B" beside "b" only where they are two names.
+    const bool upperCase = test::Can(test::Need::CaseSensitiveNames);
     for (const char* name : {"b", "-x", "B", ".a", "!x", ".-x", "\xe6\x96\x87", "a"})
-        tree.Write(name, "");
+        if (upperCase || std::string(name) != "B")
+            tree.Write(name, "");
     const FolderHandle folder = OpenNamedFolder(tree.Root());
-    const std::string expected = ". .. !x -x .-x .a B a b \xe6\x96\x87";
+    const std::string expected =
+        std::string(". .. !x -x .-x .a ") + (upperCase ? "B " : "") + "a b \xe6\x96\x87";
     const Listing first = ListFolder(folder);
     EXPECT_EQ(Names(first), expected);
     EXPECT_FALSE(first.error.has_value());

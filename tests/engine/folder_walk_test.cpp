@@ -147,8 +147,8 @@ TEST_F(FolderWalk, AMissingFolder1IsMadeOnTheWayBack) {
     tree.Write("B/f", "f");
     RunCommand(host);
     EXPECT_EQ(host.log.text, kStart + Header(host.path1, b) + "文件夹读取失败！" + host.path1 +
-                                 "（No such file or directory）\n" + Header(b, host.path1) +
-                                 Entry(".") + Entry("..") + Entry("f") +
+                                 "（" + test::ErrorText(test::SystemError::NoSuchEntry) + "）\n" +
+                                 Header(b, host.path1) + Entry(".") + Entry("..") + Entry("f") +
                                  Pair(b + "f", host.path1 + "f", 1, -1) + kEnd);
     EXPECT_EQ(ReadFile(host.path1 + "f"), "f");
     EXPECT_EQ(host.stepsFailed, 1);
@@ -192,6 +192,8 @@ TEST_P(MissingTopFolder, IsMadeOnlyWhereItsParentStands) {
         expected.replace(at, 1, host.path2);
     for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
         expected.replace(at, 1, a);
+    for (std::size_t at; (at = expected.find('~')) != std::string::npos;)
+        expected.replace(at, 1, test::ErrorText(test::SystemError::NoSuchEntry));
     EXPECT_EQ(host.log.text, kStart + Header(a, host.path2) + expected + kEnd);
     if (c.madeFile != nullptr)
         EXPECT_EQ(ReadFile(host.path2 + "f"), c.madeFile);
@@ -203,15 +205,14 @@ TEST_P(MissingTopFolder, IsMadeOnlyWhereItsParentStands) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MissingTopFolder,
-    ::testing::Values(
-        MissingTopCase{"MadeWhereItsParentStands", "B", true, true, true, "文件同步完成！\n\n",
-                       "ff", 0},
-        MissingTopCase{"NeverMadeWithItsParent", "gone", true, true, false,
-                       "文件夹创建失败！=（上一级文件夹不存在）\n", nullptr, 1},
-        MissingTopCase{"NotMadeWhenFoldersAreNotToBeMade", "B", false, true, true,
-                       "文件同步失败！无法在目标文件夹中写入文件（No such file or directory）\n\n",
-                       nullptr, 1},
-        MissingTopCase{"NotMadeInADryRun", "B", true, false, true, "\n", nullptr, 0}),
+    ::testing::Values(MissingTopCase{"MadeWhereItsParentStands", "B", true, true, true,
+                                     "文件同步完成！\n\n", "ff", 0},
+                      MissingTopCase{"NeverMadeWithItsParent", "gone", true, true, false,
+                                     "文件夹创建失败！=（上一级文件夹不存在）\n", nullptr, 1},
+                      MissingTopCase{"NotMadeWhenFoldersAreNotToBeMade", "B", false, true, true,
+                                     "文件同步失败！无法在目标文件夹中写入文件（~）\n\n", nullptr,
+                                     1},
+                      MissingTopCase{"NotMadeInADryRun", "B", true, false, true, "\n", nullptr, 0}),
     [](const ::testing::TestParamInfo<MissingTopCase>& row) { return row.param.name; });
 
 // A sub-folder made on side 2 takes its namesake's permission bits less the
@@ -259,10 +260,11 @@ TEST_F(FolderWalk, AFileWhereFolder2ShouldBeMadeEndsThePass) {
     host.twoWay = false;
     tree.Write("A/f", "f");
     tree.Write("B/new", "a file");
-    host.path2 = b + "new/";
+    host.path2 = test::SystemPath(b + "new/");
     RunCommand(host);
     EXPECT_EQ(host.log.text, kStart + Header(a, host.path2) + "文件夹创建失败！" + host.path2 +
-                                 "（File exists）\n" + kEnd);
+                                 "（" + test::ErrorText(test::SystemError::AlreadyThere) + "）\n" +
+                                 kEnd);
     EXPECT_EQ(ReadFile(b + "new"), "a file");
     EXPECT_EQ(host.stepsFailed, 1);
 }
@@ -275,7 +277,7 @@ TEST_F(FolderWalk, EachPathMeansTheFolderItNames) {
     const std::string root = tree.Root();
     for (const auto& [p1, p2] : {std::pair<std::string, std::string>{root + "A", root + "B"},
                                  {a, root + "B"},
-                                 {root + "A/f", root + "B/f"}}) {
+                                 {tree.Path("A/f"), tree.Path("B/f")}}) {
         SCOPED_TRACE(p1 + " " + p2);
         tree.Write("B/f", "f");
         host.log.text.clear();
@@ -301,7 +303,8 @@ TEST_F(FolderWalk, APathThatNamesNothingIsRefusedBeforeAnythingIsDone) {
     struct Refused {
         std::string path1, path2, message;
     };
-    const std::string hint = "未做任何操作。要使用一个新文件夹，请在路径末尾加上“/”。";
+    const std::string hint = "未做任何操作。要使用一个新文件夹，请在路径末尾加上“" +
+                             std::string(1, test::Separator()) + "”。";
     for (const Refused& c : {
              Refused{home + "文挡", stick,
                      "路径1既不是已有的文件夹，也不是已有的文件：" + home + "文挡\n" + hint},
@@ -340,6 +343,7 @@ TEST_F(FolderWalk, APathThatNamesNothingIsRefusedBeforeAnythingIsDone) {
 // raw: the header's folders, the entry lines and the pair's paths all show
 // them escaped, while the files keep their real names.
 TEST_F(FolderWalk, NamesAreShownEscapedAndFilesKeepTheirNames) {
+    MIRVEX_SKIP_WITHOUT(AnyNameBytes);
     host.twoWay = false;
     const std::string forged = "x\n文件同步完成！";
     const std::string raw = "\x1b[2J\xff";
@@ -443,7 +447,7 @@ TEST_F(FolderWalk, OnlyIntoPath2NeverChangesAnythingOnPath1InEitherPass) {
     EXPECT_EQ(host.copiesDone, 2);
     EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0);
     const std::string heldBack = "文件未同步：路径2中的文件较新，只用路径1中的文件更新路径2\n";
-    for (const std::string& pair : {a + "older", b + "only2", b + "dir2/x"}) {
+    for (const std::string& pair : {a + "older", b + "only2", test::SystemPath(b + "dir2/x")}) {
         const std::size_t at = host.log.text.find("文件1名称：" + pair + "\n");
         ASSERT_NE(at, std::string::npos) << pair;
         EXPECT_NE(host.log.text.find(heldBack, at), std::string::npos) << pair;
@@ -634,6 +638,7 @@ TEST_F(FolderWalk, ALongRunFillsTheLogFarBeyond64KCharacters) {
 // with a bounded number of open files however deep it goes. Each level's
 // file "z" sorts after its sub-folder, so it is compared on the way back up.
 TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
+    MIRVEX_SKIP_WITHOUT(DeeperThanLongestPath);
     host.twoWay = false;
     const std::string name(120, 'd');
     // 150 levels of 121 bytes: far beyond PATH_MAX (4096), and far more
@@ -677,6 +682,7 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
 // to it by name, the folder there now is not the one it made, and nothing is
 // written into it. Each level holds the file "z", compared on the way back.
 TEST_F(FolderWalk, ASide2FolderSwappedFarAboveTheWalkIsNotWrittenTo) {
+    MIRVEX_SKIP_WITHOUT(HandlesFollowRenames);
     host.twoWay = false;
     const int depth = 20;
     std::string below; // "d/" for each level below the top

@@ -96,14 +96,24 @@ TEST(JournalText, ReadsBackWhatWasWritten) {
     EXPECT_TRUE(journal::ParseJournal(text + journal::RunUndoneLine())->undone);
 }
 
+// A key of two numbers as this system writes it: with as many fields as
+// its keys have (a third, 0, where keys have three).
+std::string Key(const std::string& twoFields) {
+    std::string text = twoFields;
+    for (std::size_t field = 2; field < platform::FileKeyFields(); ++field)
+        text += ":0";
+    return text;
+}
+
 TEST(JournalText, EachEntryIsOneLine) {
     const std::string text = SampleJournal();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
-    EXPECT_EQ(journal::ChangeLine(SampleChanges()[1]),
-              "create-file /s/b/new%20folder/f%0A 2049:8 2049:12:5:1700000000:123456789:1000\n");
+    EXPECT_EQ(journal::ChangeLine(SampleChanges()[1]), "create-file /s/b/new%20folder/f%0A " +
+                                                           Key("2049:8") + " " + Key("2049:12") +
+                                                           ":5:1700000000:123456789:1000\n");
     EXPECT_EQ(journal::ChangeLine(SampleChanges()[3]),
-              "replace /s/a/deleted 2049:9 - 2049:13:9:-5:0:0 "
-              "2049:12:5:1700000000:123456789:1000\n");
+              "replace /s/a/deleted " + Key("2049:9") + " - " + Key("2049:13") + ":9:-5:0:0 " +
+                  Key("2049:12") + ":5:1700000000:123456789:1000\n");
 }
 
 // A run killed at any moment leaves its journal cut after some byte: every
@@ -224,7 +234,9 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
                                             {"/t/files/g"},
                                             planned.replaced,
                                             planned.written}));
-    EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
+    if (test::Can(test::Need::PermissionBits)) {
+        EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
+    }
 }
 
 TEST_F(RunJournals, AJournalIsLockedWhileItsRunGoesOn) {
@@ -287,7 +299,7 @@ TEST_F(RunJournals, TheLatestTwentyAreKept) {
     ASSERT_EQ(names.size(), kJournalsKept);
     EXPECT_EQ(names.front(), JournalName(4));
     EXPECT_EQ(names.back(), JournalName(23));
-    EXPECT_NE(Text(names.back()).find("/run23 "), std::string::npos);
+    EXPECT_NE(Text(names.back()).find(test::SystemPath("/run23 ")), std::string::npos);
 }
 
 // A change whose note cannot be written must not be made: each note says
@@ -296,11 +308,12 @@ TEST_F(RunJournals, ANoteThatCannotBeWrittenIsRefusedWithTheReason) {
     struct Case {
         const char* name;
         std::function<void(const std::string& state)> prepare;
-        const char* reason;
+        std::string reason;
     };
     const std::vector<Case> cases = {
         {"a file where the folder should be",
-         [&](const std::string& state) { tree.Write(NamePart(state), ""); }, "Not a directory"},
+         [&](const std::string& state) { tree.Write(NamePart(state), ""); },
+         test::ErrorText(test::SystemError::NotAFolder)},
         {"a folder others may write",
          [&](const std::string& state) {
              test::Require(test::Need::PermissionBits);

@@ -50,6 +50,9 @@ class PathParts : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathParts, SplitAtTheLastSlash) {
     const PathCase& c = GetParam();
+    if (test::Separator() == '\\' && std::string(c.path).find('\\') != std::string::npos)
+        GTEST_SKIP() << "a backslash separates on Windows (its paths are the platform "
+                        "contract's path rules)";
     EXPECT_EQ(FolderPart(c.path), c.folder);
     EXPECT_EQ(NamePart(c.path), c.name);
 }
@@ -68,6 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
 // as the trash's records, the journals and the walk write paths: one '/'
 // between them, also onto the root.
 TEST(JoinFullPath, PutsOneSlashBetweenFolderAndName) {
+    if (test::Separator() == '\\') {
+        // The same with Windows's roots and separator.
+        EXPECT_EQ(JoinFullPath("C:\\", "etc"), "C:\\etc");
+        EXPECT_EQ(JoinFullPath("C:\\Users\\u", "a b"), "C:\\Users\\u\\a b");
+        EXPECT_EQ(JoinFullPath("\\\\server\\share\\", "文件"), "\\\\server\\share\\文件");
+        EXPECT_TRUE(IsSameOrInside(JoinFullPath("C:\\", "etc"), "C:\\etc"));
+        return;
+    }
     EXPECT_EQ(JoinFullPath("/", "etc"), "/etc");
     EXPECT_EQ(JoinFullPath("/home/u", "a b"), "/home/u/a b");
     EXPECT_EQ(JoinFullPath("/数据", "文件"), "/数据/文件");
@@ -90,11 +101,16 @@ class FolderMeant : public ::testing::TestWithParam<MeantFolderCase> {};
 TEST_P(FolderMeant, IsTheFolderItselfTheFolderAFileLiesInOrNothing) {
     test::TempTree tree;
     tree.Write("dir/f", "f");
-    MIRVEX_SKIP_WITHOUT(SymbolicLinks);
-    ASSERT_TRUE(test::MakeSymbolicLink("dir", tree.Path("dirlink")));
-    ASSERT_TRUE(test::MakeSymbolicLink("dir/f", tree.Path("filelink")));
-    ASSERT_TRUE(test::MakeSymbolicLink("none", tree.Path("dangling")));
     const MeantFolderCase& c = GetParam();
+    // Only the rows that name a link need the links.
+    const std::string path = c.path;
+    if (test::Can(test::Need::SymbolicLinks)) {
+        ASSERT_TRUE(test::MakeSymbolicLink("dir", tree.Path("dirlink")));
+        ASSERT_TRUE(test::MakeSymbolicLink("dir/f", tree.Path("filelink")));
+        ASSERT_TRUE(test::MakeSymbolicLink("none", tree.Path("dangling")));
+    } else if (path.find("link") != std::string::npos || path == "dangling") {
+        MIRVEX_SKIP_WITHOUT(SymbolicLinks);
+    }
     const std::optional<std::string> meant = FolderMeantBy(tree.Path(c.path));
     if (c.folder == nullptr)
         EXPECT_EQ(meant, std::nullopt);
@@ -120,8 +136,8 @@ TEST(FolderMeant, APathWithoutAFolderPartIsInTheCurrentFolder) {
     tree.Write("dir/f", "f");
     tree.Write("g", "g");
     const test::WorkingFolder here(tree.Root());
-    EXPECT_EQ(FolderMeantBy("dir"), "dir/");
-    EXPECT_EQ(FolderMeantBy("g"), "./");
+    EXPECT_EQ(FolderMeantBy("dir"), test::SystemPath("dir/"));
+    EXPECT_EQ(FolderMeantBy("g"), test::SystemPath("./"));
     EXPECT_EQ(FolderMeantBy("none"), std::nullopt);
     EXPECT_EQ(FolderMeantBy(""), std::nullopt);
 }

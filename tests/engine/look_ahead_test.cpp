@@ -43,10 +43,15 @@ struct Sides {
 // size and content (of files) or target (of links).
 std::string Snapshot(const std::string& root) {
     std::string all;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::none);
+    // The deepest shapes are beyond 260 characters: the path in the form
+    // that takes any length, and names below it taken lexically.
+    fs::path top(test::AnyLengthPath(root));
+    if (!top.has_filename())
+        top = top.parent_path();
+    for (auto it = fs::recursive_directory_iterator(top, fs::directory_options::none);
          it != fs::recursive_directory_iterator(); ++it) {
         const fs::path& path = it->path();
-        all += fs::relative(path, root).string();
+        all += path.lexically_relative(top).string();
         if (it->is_symlink())
             all += " -> " + fs::read_symlink(path).string();
         else if (it->is_directory())

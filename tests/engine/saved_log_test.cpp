@@ -1,3 +1,4 @@
+#include "file_system.h"
 #include "saved_log.h"
 #include "temp_tree.h"
 #include "test_system.h"
@@ -44,6 +45,8 @@ const std::string kLog =
 
 TEST(SaveLogText, TxtGetsTheTextAsItIsAndAnyOtherNameTheRichTextDocument) {
     TempTree tree;
+    // "LOG.TXT" is a name of its own only where case tells names apart.
+    const bool upperCase = test::Can(test::Need::CaseSensitiveNames);
     for (const char* name : {"log.txt", "LOG.TXT"}) {
         EXPECT_TRUE(SaveLogText(tree.Path(name), kLog).Written());
         EXPECT_EQ(ReadFile(tree.Path(name)), kLog) << name;
@@ -52,7 +55,8 @@ TEST(SaveLogText, TxtGetsTheTextAsItIsAndAnyOtherNameTheRichTextDocument) {
         EXPECT_TRUE(SaveLogText(tree.Path(name), kLog, 24).Written());
         EXPECT_EQ(ReadFile(tree.Path(name)), RtfDocumentOf(kLog, 24)) << name;
     }
-    EXPECT_EQ(ListNames(tree.Root()), "LOG.TXT log log.rtf log.txt");
+    EXPECT_EQ(ListNames(tree.Root()),
+              upperCase ? "LOG.TXT log log.rtf log.txt" : "log log.rtf log.txt");
 }
 
 // A long log goes out in pieces that cut through characters: the document is
@@ -83,8 +87,17 @@ TEST(SavedLog, IsWrittenAsItGrowsAndPutInPlaceAtTheEnd) {
             whole += line;
         }
         // Most of it is on disk already, in a temporary file in the same
-        // folder, which has no name while it is written.
-        EXPECT_EQ(ListNames(tree.Root()), "log.txt");
+        // folder, which has no name while it is written where the system
+        // has files without names (else a temporary name, marked to go).
+        const std::string names = ListNames(tree.Root());
+        if (test::Can(test::Need::UnnamedFiles)) {
+            EXPECT_EQ(names, "log.txt");
+        } else {
+            const std::size_t space = names.find(' ');
+            ASSERT_NE(space, std::string::npos) << names;
+            EXPECT_TRUE(platform::IsTemporaryName(names.substr(0, space))) << names;
+            EXPECT_EQ(names.substr(space + 1), "log.txt");
+        }
         if (test::Can(test::Need::ProcessFiles)) {
             EXPECT_GT(test::BiggestUnnamedFileHeldBelow(tree.Root()),
                       std::int64_t(whole.size()) - (std::int64_t{64} << 10));

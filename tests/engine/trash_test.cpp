@@ -131,17 +131,22 @@ TEST_F(HomeTrash, ACopyKeepsTheFileItReplacesWithARecord) {
     EXPECT_EQ(ListNames(tree.Path("dir")), "f.txt"); // no temporary file left
     EXPECT_EQ(outcome.written.size, 3);
     EXPECT_EQ(outcome.written.lastWriteSeconds, 1100000000);
-    EXPECT_EQ(outcome.written.lastWriteNanoseconds, 456);
-    EXPECT_EQ(outcome.kept.text, RealPath(user.Trash()) + "/files/f.txt");
+    EXPECT_EQ(outcome.written.lastWriteNanoseconds, 456 - 456 % test::LastWriteStepNs());
+    EXPECT_EQ(outcome.kept.text, test::SystemPath(RealPath(user.Trash()) + "/files/f.txt"));
     EXPECT_EQ(ReadFile(outcome.kept.text), "old content");
-    EXPECT_EQ(LastWriteNs(outcome.kept.text), 1000000000LL * 1000000000 + 123);
-    EXPECT_EQ(test::PermissionBits(outcome.kept.text), 0640u);
+    EXPECT_EQ(LastWriteNs(outcome.kept.text),
+              1000000000LL * 1000000000 + 123 - 123 % test::LastWriteStepNs());
+    if (test::Can(test::Need::PermissionBits)) {
+        EXPECT_EQ(test::PermissionBits(outcome.kept.text), 0640u);
+    }
 
     const Record record = ReadRecord(Info() + "f.txt.trashinfo");
     ASSERT_TRUE(record.wellFormed) << ReadFile(Info() + "f.txt.trashinfo");
     EXPECT_EQ(record.path, RealPath(f));
     EXPECT_TRUE(record.date == LocalDate(before) || record.date == LocalDate(after)) << record.date;
-    EXPECT_EQ(test::PermissionBits(user.Trash()), 0700u);
+    if (test::Can(test::Need::PermissionBits)) {
+        EXPECT_EQ(test::PermissionBits(user.Trash()), 0700u);
+    }
 }
 
 TEST_F(HomeTrash, ACopyThatDeletesOrCreatesPutsNothingInTheTrash) {
@@ -195,7 +200,8 @@ TEST_F(HomeTrash, NamesAlreadyInTheTrashAreNotReused) {
     EXPECT_EQ(ListNames(Info()), "f.2.trashinfo f.trashinfo");
     EXPECT_EQ(ReadFile(at1), "1");
     EXPECT_EQ(ReadFile(at2), "2");
-    EXPECT_EQ(ReadRecord(Info() + "f.2.trashinfo").path, RealPath(tree.Path("b")) + "/f");
+    EXPECT_EQ(ReadRecord(Info() + "f.2.trashinfo").path,
+              test::SystemPath(RealPath(tree.Path("b")) + "/f"));
     EXPECT_FALSE(Exists(first));
     EXPECT_FALSE(Exists(second));
 }
@@ -222,9 +228,10 @@ TEST_P(OrphanInTheTrash, KeepsItsNameAndThePlaceIsTheNext) {
     tree.Write("f", "new");
     std::string at;
     ASSERT_TRUE(MoveToTrash(OpenNamedFolder(tree.Root()), "f", at).Done());
-    EXPECT_EQ(at, RealPath(user.Trash()) + "/files/f.2");
+    EXPECT_EQ(at, test::SystemPath(RealPath(user.Trash()) + "/files/f.2"));
     EXPECT_EQ(ReadFile(at), "new");
-    EXPECT_EQ(ReadRecord(Info() + "f.2.trashinfo").path, RealPath(tree.Root()) + "/f");
+    EXPECT_EQ(ReadRecord(Info() + "f.2.trashinfo").path,
+              test::SystemPath(RealPath(tree.Root()) + "/f"));
     EXPECT_EQ(ReadFile(orphan), "orphan");
 }
 
@@ -236,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OrphanInTheTrash,
                          });
 
 TEST_F(HomeTrash, ANameThatIsNotUtf8KeepsItsBytes) {
+    MIRVEX_SKIP_WITHOUT(AnyNameBytes);
     const std::string name = "caf\xe9 \xff.txt";
     const std::string f = tree.Write(name, "bytes");
     std::string at;
@@ -243,10 +251,14 @@ TEST_F(HomeTrash, ANameThatIsNotUtf8KeepsItsBytes) {
     EXPECT_EQ(ReadFile(Files() + name), "bytes");
     const std::string text = ReadFile(Info() + name + ".trashinfo");
     EXPECT_NE(text.find("/caf%E9%20%FF.txt\n"), std::string::npos) << text;
-    EXPECT_EQ(ReadRecord(Info() + name + ".trashinfo").path, RealPath(tree.Root()) + "/" + name);
+    EXPECT_EQ(ReadRecord(Info() + name + ".trashinfo").path,
+              test::SystemPath(RealPath(tree.Root()) + "/") + name);
 }
 
 TEST_F(HomeTrash, ALongNameIsCutBetweenCharactersToFitTheRecordsName) {
+    if (test::LongestWideName("数", 'x') != test::LongestName('x'))
+        GTEST_SKIP() << "names are counted in UTF-16 units here, not in bytes: 85 Chinese "
+                        "characters are not the longest name";
     std::string name;
     while (name.size() + 3 <= 255)
         name += "数"; // 3 bytes each: 85 characters, 255 bytes
@@ -258,7 +270,8 @@ TEST_F(HomeTrash, ALongNameIsCutBetweenCharactersToFitTheRecordsName) {
     EXPECT_EQ(kept.size() % 3, 0u); // whole characters only
     EXPECT_EQ(name.rfind(kept, 0), 0u);
     EXPECT_EQ(ReadFile(at), "long");
-    EXPECT_EQ(ReadRecord(Info() + kept + ".trashinfo").path, RealPath(tree.Root()) + "/" + name);
+    EXPECT_EQ(ReadRecord(Info() + kept + ".trashinfo").path,
+              test::SystemPath(RealPath(tree.Root()) + "/") + name);
 }
 
 enum class Stage { Reserved, Linked, Moved };

@@ -64,7 +64,8 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 std::string RealPath(const std::string& path) {
     std::error_code unresolved;
     const std::string real = fs::canonical(path, unresolved).string();
-    return real + (path.back() == '/' ? "/" : "");
+    const bool closed = path.back() == '/' || path.back() == test::Separator();
+    return real + (closed ? std::string(1, test::Separator()) : "");
 }
 
 const std::string kStart = "开始撤销上次同步......\n";
@@ -77,8 +78,8 @@ protected:
     Undo() : root(RealPath(tree.Root())) {
         tree.MakeFolder("A");
         tree.MakeFolder("B");
-        a = root + "A/";
-        b = root + "B/";
+        a = test::SystemPath(root + "A/");
+        b = test::SystemPath(root + "B/");
         host.regional = test::PlainDateSettings();
     }
 
@@ -163,11 +164,12 @@ TEST_F(Undo, AfterATwoWayRunEveryFileIsBackByteForByteAndDateForDate) {
     ASSERT_EQ(ReadFile(a + "y"), "side 2's y, newer");
     EXPECT_EQ(TrashedFiles(), 2u); // the two files replaced
 
-    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + a + "bonly\n" +
+    EXPECT_EQ(UndoSteps(),
+              test::SystemPath("已把同步新建的文件移到回收站：" + a + "bonly\n" +
                                "已恢复被替换的原文件：" + a + "y\n" + "已恢复被替换的原文件：" + b +
                                "x\n" + "已把同步新建的文件移到回收站：" + b + "sub/f\n" +
                                "已删除同步新建的文件夹：" + b + "sub\n" +
-                               "已把同步新建的文件移到回收站：" + b + "only\n");
+                               "已把同步新建的文件移到回收站：" + b + "only\n"));
     EXPECT_EQ(Snapshot(root), before);
     EXPECT_EQ(host.stepsFailed, 0);
     EXPECT_TRUE(host.runEnabled);
@@ -182,8 +184,8 @@ TEST_F(Undo, AFolder2TheRunMadeIsRemovedOnceEmpty) {
     b = root + "new/";
     Run();
     ASSERT_EQ(ReadFile(b + "f"), "f");
-    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "f\n" +
-                               "已删除同步新建的文件夹：" + root + "new\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath("已把同步新建的文件移到回收站：" + b + "f\n" +
+                                            "已删除同步新建的文件夹：" + root + "new\n"));
     EXPECT_FALSE(Exists(b));
     EXPECT_EQ(host.stepsFailed, 0);
 }
@@ -193,9 +195,9 @@ TEST_F(Undo, TakesTheLatestRunNotYetUndone) {
     Run();
     tree.Write("A/second", "2");
     Run();
-    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "second\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath("已把同步新建的文件移到回收站：" + b + "second\n"));
     EXPECT_TRUE(Exists(b + "first"));
-    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "first\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath("已把同步新建的文件移到回收站：" + b + "first\n"));
     EXPECT_EQ(UndoSteps(), "<nothing>");
     EXPECT_EQ(host.stepsFailed, 0);
 }
@@ -257,7 +259,7 @@ TEST_F(Undo, ARunOtherThanTheOneConfirmedIsNotUndone) {
 
     const auto second = LastRunToUndo().summary;
     ASSERT_TRUE(second);
-    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "second\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath("已把同步新建的文件移到回收站：" + b + "second\n"));
     host.log.text.clear();
     UndoLastRun(host, &*second);
     EXPECT_EQ(host.log.text, refused);
@@ -306,7 +308,7 @@ TEST_F(Undo, TheJournalNamesTheRunsTwoFolders) {
     tree.Write("A/x", "x");
     const std::vector<Case> cases = {
         {RunScope::Folders, a + "x", b, {a, b}},
-        {RunScope::Folders, "A", "B/", {a, b}},
+        {RunScope::Folders, "A", "B" + std::string(1, test::Separator()), {a, b}},
         {RunScope::FilePair, a + "x", b + "x", {a + "x", b + "x"}},
     };
     const fs::path working = fs::current_path();
@@ -358,9 +360,11 @@ TEST_F(Undo, ADryRunKeepsNoJournalAndChangesNothing) {
 }
 
 TEST_F(Undo, NamesAreShownAsTheLogShowsEveryName) {
+    MIRVEX_SKIP_WITHOUT(AnyNameBytes);
     tree.Write("A/two\nlines\xff", "x");
     Run();
-    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "two\\x0Alines\\xFF\n");
+    EXPECT_EQ(UndoSteps(),
+              test::SystemPath("已把同步新建的文件移到回收站：" + b + "two\\x0Alines\\xFF\n"));
     EXPECT_FALSE(Exists(b + "two\nlines\xff"));
 }
 
@@ -377,7 +381,7 @@ TEST_F(Undo, AFileReplacedWithoutKeepingIsNotRestored) {
     keepReplaced = false;
     Run();
     EXPECT_EQ(TrashedFiles(), 0u);
-    EXPECT_EQ(UndoSteps(), "同步时原文件已直接删除，无法恢复：" + b + "x\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath("同步时原文件已直接删除，无法恢复：" + b + "x\n"));
     EXPECT_EQ(ReadFile(b + "x"), "new");
     EXPECT_EQ(host.stepsFailed, 0);
 }
@@ -407,7 +411,7 @@ TEST_P(LeftAlone, WhatChangedSinceTheRunStaysAsItIs) {
     } catch (const test::Unavailable& unavailable) {
         GTEST_SKIP() << unavailable.why;
     }
-    EXPECT_EQ(UndoSteps(), c.line + path + "\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath(c.line + path + "\n"));
     EXPECT_TRUE(c.stands(path));
     EXPECT_EQ(host.stepsFailed, 0);
     // Dealt with: the run counts as undone.
@@ -534,7 +538,7 @@ TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
     Created(tree);
     Run();
     tree.MakeFolder("B/sub");
-    const std::string climbing = b + "sub/../f";
+    const std::string climbing = test::SystemPath(b + "sub/../f");
     RewriteJournal([&](std::string text) {
         const std::string noted = journal::EncodedField(b + "f") + " ";
         const std::size_t at = text.find(noted);
@@ -543,7 +547,7 @@ TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
                    ? text
                    : text.replace(at, noted.size(), journal::EncodedField(climbing) + " ");
     });
-    EXPECT_EQ(UndoSteps(), "同步后已不在原处，保持不变：" + climbing + "\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath("同步后已不在原处，保持不变：" + climbing + "\n"));
     EXPECT_EQ(ReadFile(b + "f"), "new");
     EXPECT_EQ(TrashedFiles(), 0u);
     EXPECT_EQ(host.stepsFailed, 0);
@@ -623,8 +627,8 @@ TEST_F(Undo, StopEndsItAndTheNextUndoGoesOnFromThere) {
               "已把同步新建的文件移到回收站：" + b + "3\n撤销已停止；再次撤销时从停下处继续。\n");
     EXPECT_TRUE(Exists(b + "2"));
     host.onYield = nullptr;
-    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b +
-                               "2\n已把同步新建的文件移到回收站：" + b + "1\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath("已把同步新建的文件移到回收站：" + b +
+                                            "2\n已把同步新建的文件移到回收站：" + b + "1\n"));
     // What is left to undo, when the undo goes on.
     EXPECT_NE(described.find("\n新建的文件：2个\n"), std::string::npos) << described;
     EXPECT_EQ(host.stepsFailed, 0);
@@ -645,7 +649,7 @@ TEST_F(Undo, AStepThatFailsCountsAndIsTriedAgainByTheNextUndo) {
     EXPECT_EQ(ReadFile(b + "f"), "new");
 
     fs::remove(blocker);
-    EXPECT_EQ(UndoSteps(), "已把同步新建的文件移到回收站：" + b + "f\n");
+    EXPECT_EQ(UndoSteps(), test::SystemPath("已把同步新建的文件移到回收站：" + b + "f\n"));
     EXPECT_FALSE(Exists(b + "f"));
     EXPECT_EQ(ReadFile(blocker + "/files/f"), "new");
 }
@@ -758,9 +762,17 @@ TEST_F(Undo, ARunWhoseJournalCannotBeWrittenChangesNothing) {
     RunCommand(run);
     EXPECT_EQ(Snapshot(root), before);
     const std::string& log = run.log.text;
-    EXPECT_NE(log.find("文件同步失败！无法写入同步记录（Not a directory）\n"), std::string::npos)
+    const std::string notAFolder = test::ErrorText(test::SystemError::NotAFolder);
+    // Where the trash lies in the journals' folder (on Windows), the
+    // replace is refused there first, before its note.
+    const bool trashBelowJournals = user.Trash().rfind(user.Journals(), 0) == 0;
+    EXPECT_NE(log.find(std::string(trashBelowJournals ? "文件同步失败！无法把原文件移到回收站（"
+                                                      : "文件同步失败！无法写入同步记录（") +
+                       notAFolder + "）\n"),
+              std::string::npos)
         << log;
-    EXPECT_NE(log.find("文件夹创建失败！" + b + "sub/（无法写入同步记录：Not a directory）\n"),
+    EXPECT_NE(log.find("文件夹创建失败！" + test::SystemPath(b + "sub/") + "（无法写入同步记录：" +
+                       notAFolder + "）\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(run.copiesFailed, 2); // x and sub/f
@@ -859,6 +871,7 @@ test::HeldTestFolder DeepFolder(const std::string& top, const std::string& name,
 // Keeping a replaced file, noting it and undoing it work beyond the longest
 // path the system takes in one call.
 TEST_F(Undo, AReplaceDeeperThanTheLongestPathIsKeptAndUndone) {
+    MIRVEX_SKIP_WITHOUT(DeeperThanLongestPath);
     const std::string name(120, 'd');
     const int depth = 40; // 40 levels of 121 bytes: beyond PATH_MAX (4096)
     const test::HeldTestFolder deepA = DeepFolder(a, name, depth);

@@ -1,5 +1,7 @@
 #include "expected_log.h"
 
+#include "test_system.h"
+
 namespace mirvex::test {
 
 std::string StartLine() {
@@ -11,8 +13,8 @@ std::string ClosingLine() {
 }
 
 std::string HeaderBlock(const std::string& folder1, const std::string& folder2) {
-    return "注意：比较以第1个文件夹存在的文件名为基准！\n第1个比较目录名：" + folder1 +
-           "\n第2个比较目录名：" + folder2 + "\n\n";
+    return "注意：比较以第1个文件夹存在的文件名为基准！\n第1个比较目录名：" + SystemPath(folder1) +
+           "\n第2个比较目录名：" + SystemPath(folder2) + "\n\n";
 }
 
 std::string EntryLine(const std::string& name) {
@@ -21,9 +23,9 @@ std::string EntryLine(const std::string& name) {
 
 std::string NameAndSizeLines(const std::string& path1, const std::string& path2, std::int64_t size1,
                              std::int64_t size2) {
-    return "文件1名称：" + path1 + "\n文件2名称：" + path2 + "\n文件1的大小为：" +
-           std::to_string(size1) + "字节(Bytes).\n文件2的大小为：" + std::to_string(size2) +
-           "字节(Bytes).\n";
+    return "文件1名称：" + SystemPath(path1) + "\n文件2名称：" + SystemPath(path2) +
+           "\n文件1的大小为：" + std::to_string(size1) + "字节(Bytes).\n文件2的大小为：" +
+           std::to_string(size2) + "字节(Bytes).\n";
 }
 
 std::string SizeVerdictLine(std::int64_t size1, std::int64_t size2) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The run log's texts as a test expects them, written out here once and
-// independently of the code that writes them, for every test program.
+// independently of the code that writes them, for every test program. The
+// paths given may be written with '/': they show with the system's separator.
 
 #include <cstdint>
 #include <string>

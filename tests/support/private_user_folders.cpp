@@ -74,6 +74,24 @@ std::string MakeHome() {
 
 } // namespace
 
+#ifdef _WIN32
+std::string PrivateUserFolders::Trash() const {
+    return home_ + "\\local\\Mirvex\\Trash";
+}
+
+std::string PrivateUserFolders::Journals() const {
+    return home_ + "\\local\\Mirvex";
+}
+#else
+std::string PrivateUserFolders::Trash() const {
+    return home_ + "/data/Trash";
+}
+
+std::string PrivateUserFolders::Journals() const {
+    return home_ + "/state/mirvex";
+}
+#endif
+
 PrivateUserFolders::PrivateUserFolders() {
     home_ = MakeHome();
     for (const auto& [name, under] : kVariables) {

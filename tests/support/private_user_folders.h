@@ -20,9 +20,11 @@ public:
 
     // The temporary folder (HOME), without a trailing '/'.
     const std::string& Home() const { return home_; }
-    // $XDG_DATA_HOME/Trash and $XDG_STATE_HOME/mirvex.
-    std::string Trash() const { return home_ + "/data/Trash"; }
-    std::string Journals() const { return home_ + "/state/mirvex"; }
+    // Where replaced files are kept and the journals lie: $XDG_DATA_HOME/Trash
+    // and $XDG_STATE_HOME/mirvex on POSIX systems, %LOCALAPPDATA%\Mirvex\Trash
+    // and %LOCALAPPDATA%\Mirvex on Windows.
+    std::string Trash() const;
+    std::string Journals() const;
 
 private:
     std::string home_;

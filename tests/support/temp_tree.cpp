@@ -71,6 +71,10 @@ TempTree::~TempTree() {
     ::rmdir(root_.c_str());
 }
 
+std::string TempTree::Path(const std::string& relative) const {
+    return root_ + relative;
+}
+
 std::string TempTree::Write(const std::string& relative, const std::string& content,
                             std::int64_t lastWrite, std::int32_t nanoseconds) const {
     const std::string path = root_ + relative;

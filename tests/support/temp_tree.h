@@ -16,9 +16,11 @@ public:
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
 
-    // The folder, ending in '/'.
+    // The folder, ending in the system's separator.
     const std::string& Root() const { return root_; }
-    std::string Path(const std::string& relative) const { return root_ + relative; }
+    // The path of `relative` (written with '/') below it, with the system's
+    // separator.
+    std::string Path(const std::string& relative) const;
 
     // Writes a file (folders on the way are created) with the given content
     // and, when given, last-write time (seconds since 1970, UTC).

@@ -86,7 +86,7 @@ TempTree::TempTree(const std::string& parent) {
         const fs::path folder = fs::path(parent) / ("mirvex-test-" + std::string(suffix));
         std::error_code error;
         if (fs::create_directory(folder, error)) {
-            root_ = Utf8(folder.wstring()) + "/";
+            root_ = Utf8(folder.wstring()) + "\\";
             return;
         }
     }
@@ -97,9 +97,15 @@ TempTree::~TempTree() {
     RemoveAll(LongPath(root_.substr(0, root_.size() - 1)));
 }
 
+std::string TempTree::Path(const std::string& relative) const {
+    std::string path = root_ + relative;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 std::string TempTree::Write(const std::string& relative, const std::string& content,
                             std::int64_t lastWrite, std::int32_t nanoseconds) const {
-    const std::string path = root_ + relative;
+    const std::string path = Path(relative);
     fs::create_directories(U8Path(path).parent_path());
     {
         std::ofstream out(U8Path(path), std::ios::binary | std::ios::trunc);
@@ -126,14 +132,27 @@ std::string TempTree::Write(const std::string& relative, const std::string& cont
 
 std::string TempTree::MakeFolder(const std::string& relative) const {
     fs::create_directories(U8Path(root_ + relative));
-    return root_ + relative + (relative.empty() || relative.back() == '/' ? "" : "/");
+    // The path as the program itself would join it: '\' throughout.
+    std::string path = root_ + relative;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path + (path.back() == '\\' ? "" : "\\");
 }
 
+// Shares everything, as a reader that disturbs no holder: a journal in use
+// is held with the right to delete it, which a reader must share.
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(U8Path(path), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const HANDLE file = ::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "";
+    std::string text;
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    ::CloseHandle(file);
+    return text;
 }
 
 bool Exists(const std::string& path) {
@@ -181,14 +200,21 @@ std::string ListNames(const std::string& folder) {
 }
 
 std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second) {
-    struct tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    return static_cast<std::int64_t>(::_mkgmtime(&parts));
+    // The system's calendar, not the program's: tests check the one against
+    // the other. (The C library's _mkgmtime takes no date before 1970.)
+    SYSTEMTIME parts{};
+    parts.wYear = static_cast<WORD>(year);
+    parts.wMonth = static_cast<WORD>(month);
+    parts.wDay = static_cast<WORD>(day);
+    parts.wHour = static_cast<WORD>(hour);
+    parts.wMinute = static_cast<WORD>(minute);
+    parts.wSecond = static_cast<WORD>(second);
+    FILETIME time{};
+    if (!::SystemTimeToFileTime(&parts, &time))
+        throw std::runtime_error("no such date");
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+    return (ticks - kTicksFrom1601To1970) / kTicksPerSecond;
 }
 
 } // namespace mirvex::test

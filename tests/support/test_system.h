@@ -31,6 +31,13 @@ enum class Need {
     SparseCopies,   // copies that keep a file's holes
     DesktopTrash,   // the desktop trash's layout of a file system's own trash
     ProtectedHardLinks,
+    WideLongestNames,      // the longest name in units that are not bytes (wine stores bytes)
+    CaseSensitiveNames,    // "a" and "A" as two names in one folder
+    AnyNameBytes,          // names holding control characters, or bytes that are not UTF-8
+    DeeperThanLongestPath, // trees deeper than the longest path the system takes
+    HandlesFollowRenames,  // a held folder's handle that follows the folder's renaming
+    UnnamedFiles,          // files written without a name in any folder
+    LocaleFromEnvironment, // regional settings chosen by LC_ALL, as a child is started with
 };
 
 // Why this system cannot give `need`, or "" when it can.
@@ -64,8 +71,30 @@ std::string LongestName(char unit);
 // UTF-8 where the system counts units that are not bytes, and `unit` elsewhere.
 std::string LongestWideName(const std::string& wideCharacter, char unit);
 
+// `path` in the form the system's calls take at any length: "\\?\" before
+// an absolute path on Windows, unchanged elsewhere.
+std::string AnyLengthPath(const std::string& path);
+
+// The step of a file's last-write time, in nanoseconds (1 where a time
+// keeps every nanosecond).
+std::int32_t LastWriteStepNs();
+
 // The path separator the program adds when it joins a folder and a name.
 char Separator();
+// `path` with every '/' written as that separator: a path as the program
+// shows it, from a test's path written with '/'.
+std::string SystemPath(std::string path);
+
+// What went wrong, as the system says it in its own words (the C library's
+// on POSIX systems, the system's messages on Windows), for the log lines
+// that quote it.
+enum class SystemError {
+    NoSuchEntry,  // a name that is not there
+    NotAFolder,   // a file where a folder should be
+    AlreadyThere, // a name that is taken
+    AccessDenied, // no right to do it
+};
+std::string ErrorText(SystemError error);
 
 // The user running the tests.
 bool IsSuperuser();

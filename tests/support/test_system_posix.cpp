@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -49,6 +50,32 @@ std::string LongestWideName(const std::string&, char unit) {
 
 char Separator() {
     return '/';
+}
+
+std::int32_t LastWriteStepNs() {
+    return 1;
+}
+
+std::string ErrorText(SystemError error) {
+    switch (error) {
+    case SystemError::NoSuchEntry:
+        return std::strerror(ENOENT);
+    case SystemError::NotAFolder:
+        return std::strerror(ENOTDIR);
+    case SystemError::AlreadyThere:
+        return std::strerror(EEXIST);
+    case SystemError::AccessDenied:
+        return std::strerror(EACCES);
+    }
+    return "";
+}
+
+std::string AnyLengthPath(const std::string& path) {
+    return path;
+}
+
+std::string SystemPath(std::string path) {
+    return path;
 }
 
 bool IsSuperuser() {

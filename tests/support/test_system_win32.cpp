@@ -1,5 +1,6 @@
 #include "test_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -19,6 +20,17 @@ std::wstring Wide(const std::string& text) {
     ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                           units);
     return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                            nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                          bytes, nullptr, nullptr);
+    return text;
 }
 
 // The \\?\ form of an absolute path, so that no call stops at MAX_PATH;
@@ -43,6 +55,12 @@ HANDLE OpenItself(const std::string& path, DWORD access) {
     return ::CreateFileW(
         LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Whether this runs under wine, which exports its own version from ntdll.
+bool UnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 const char* const kNoChildCopies =
@@ -81,6 +99,27 @@ std::string Lacking(Need need) {
         return "the desktop trash's layout is not Windows's";
     case Need::ProtectedHardLinks:
         return "protected hard links are a Linux setting";
+    case Need::WideLongestNames:
+        return UnderWine() ? "wine keeps a name on a Linux file system, whose longest name is "
+                             "255 bytes of UTF-8 (85 Chinese characters), not 255 UTF-16 units"
+                           : "";
+    case Need::LocaleFromEnvironment:
+        return "Windows takes the regional settings from the user's settings, not from LC_ALL";
+    case Need::UnnamedFiles:
+        return "a Windows file being written has a name (a temporary one, marked to go)";
+    case Need::CaseSensitiveNames:
+        return "names that differ only in case are one name on Windows";
+    case Need::AnyNameBytes:
+        return "a Windows name is UTF-16 text without control characters: it cannot hold a line "
+               "break, an escape or bytes that are not UTF-8";
+    case Need::DeeperThanLongestPath:
+        return UnderWine() ? "wine keeps every file at a Unix path, which stops at 4096 bytes, "
+                             "short of Windows's longest path"
+                           : "";
+    case Need::HandlesFollowRenames:
+        return UnderWine() ? "wine keeps the Unix path a handle was opened by: a held folder "
+                             "renamed or swapped away is not followed by its handle"
+                           : "";
     }
     return "";
 }
@@ -102,6 +141,59 @@ std::string LongestWideName(const std::string& wideCharacter, char) {
 
 char Separator() {
     return '\\';
+}
+
+std::int32_t LastWriteStepNs() {
+    return 100; // a FILETIME counts 100 ns
+}
+
+std::string ErrorText(SystemError error) {
+    DWORD code = ERROR_SUCCESS;
+    switch (error) {
+    case SystemError::NoSuchEntry:
+        code = ERROR_FILE_NOT_FOUND;
+        break;
+    case SystemError::NotAFolder: // a file on the way leaves the path unfound
+        code = ERROR_PATH_NOT_FOUND;
+        break;
+    case SystemError::AlreadyThere:
+        code = ERROR_ALREADY_EXISTS;
+        break;
+    case SystemError::AccessDenied:
+        code = ERROR_ACCESS_DENIED;
+        break;
+    }
+    // In the user's language where the system has it, else its own.
+    for (const DWORD language :
+         {static_cast<DWORD>(::GetUserDefaultUILanguage()),
+          static_cast<DWORD>(MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT)), DWORD{0}}) {
+        wchar_t* words = nullptr;
+        const DWORD length = ::FormatMessageW(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, code, language, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+        if (length == 0)
+            continue;
+        std::wstring text(words, length);
+        ::LocalFree(words);
+        // As the log quotes them: without the closing full stop.
+        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' ||
+                                 text.back() == L' ' || text.back() == L'.'))
+            text.pop_back();
+        return Utf8(text);
+    }
+    return "";
+}
+
+std::string AnyLengthPath(const std::string& path) {
+    if (path.rfind("\\\\", 0) == 0 || path.size() < 3 || path[1] != ':')
+        return path; // already in that form, a share's path, or relative
+    return "\\\\?\\" + SystemPath(path);
+}
+
+std::string SystemPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 bool IsSuperuser() {

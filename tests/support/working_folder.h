@@ -14,7 +14,8 @@ public:
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
 private:
-    int saved_; // the previous working folder, held open
+    int saved_ = -1;        // the previous working folder, held open where it can be
+    std::string savedPath_; // its path, where the system cannot hold it
 };
 
 } // namespace mirvex::test
