@@ -8,7 +8,6 @@
 #include "path_parts.h"
 #include "temporary_files.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <ctime>
 
@@ -19,26 +18,8 @@
 namespace mirvex::platform {
 
 // A key's text is its device and inode numbers: "device:inode".
-std::string FileKeyText(const FileKey& key) {
-    return std::to_string(key.words[0]) + ":" + std::to_string(key.words[1]);
-}
-
 std::size_t FileKeyFields() {
     return 2;
-}
-
-std::optional<FileKey> FileKeyFrom(const std::vector<std::string_view>& fields) {
-    if (fields.size() != FileKeyFields())
-        return std::nullopt;
-    FileKey key;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string_view field = fields[i];
-        const auto [end, error] =
-            std::from_chars(field.data(), field.data() + field.size(), key.words[i]);
-        if (error != std::errc() || end != field.data() + field.size())
-            return std::nullopt;
-    }
-    return key;
 }
 
 std::string NotFoundText() {

@@ -1,4 +1,4 @@
-// File keys, the system's words for two failures, whole-file writes for
+// The number of a file key's fields, the system's words for two failures, whole-file writes for
 // saved logs, the local time offset and absolute paths.
 
 #include "file_system.h"
@@ -12,33 +12,13 @@
 #include <ntstatus.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace mirvex::platform {
 
 // A key's text is its volume's serial number and the two halves of the
 // file's id there: "volume:high:low".
-std::string FileKeyText(const FileKey& key) {
-    return std::to_string(key.words[0]) + ":" + std::to_string(key.words[1]) + ":" +
-           std::to_string(key.words[2]);
-}
-
 std::size_t FileKeyFields() {
     return 3;
-}
-
-std::optional<FileKey> FileKeyFrom(const std::vector<std::string_view>& fields) {
-    if (fields.size() != FileKeyFields())
-        return std::nullopt;
-    FileKey key;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string_view field = fields[i];
-        const auto [end, error] =
-            std::from_chars(field.data(), field.data() + field.size(), key.words[i]);
-        if (error != std::errc() || end != field.data() + field.size())
-            return std::nullopt;
-    }
-    return key;
 }
 
 std::string NotFoundText() {

@@ -4,6 +4,7 @@
 // locale data, is tested in c_library_locale_test.cpp.
 
 #include "locale_date_settings.h"
+#include "sample_date_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,7 @@
 namespace mirvex {
 namespace {
 
-// 3 May 2014 (a Saturday) at 09:05:08, and the same day at 15:05:08.
-std::string MorningAndAfternoon(const DateTextSettings& s) {
-    CivilDateTime when;
-    when.year = 2014;
-    when.month = 5;
-    when.day = 3;
-    when.dayOfWeek = 6;
-    when.hour = 9;
-    when.minute = 5;
-    when.second = 8;
-    std::string texts = FormatDateText(when, s) + " | ";
-    when.hour = 15;
-    return texts + FormatDateText(when, s);
-}
+using test::MorningAndAfternoon;
 
 struct SettingsCase {
     const char* what;

@@ -1,8 +1,11 @@
 #include "regional_settings.h"
+#include "sample_date_texts.h"
 
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace mirvex {
 namespace {
@@ -18,17 +21,8 @@ class Regional : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(Regional, DateTextsFollowTheLocalesShortFormats) {
     const DateTextSettings s = DateTextSettingsOf(QLocale(QString::fromLatin1(GetParam().locale)));
-    CivilDateTime when;
-    when.year = 2014;
-    when.month = 5;
-    when.day = 3;
-    when.dayOfWeek = 6;
-    when.hour = 9;
-    when.minute = 5;
-    when.second = 8;
-    EXPECT_EQ(FormatDateText(when, s), GetParam().morning);
-    when.hour = 15;
-    EXPECT_EQ(FormatDateText(when, s), GetParam().afternoon);
+    EXPECT_EQ(test::MorningAndAfternoon(s),
+              std::string(GetParam().morning) + " | " + GetParam().afternoon);
 }
 
 INSTANTIATE_TEST_SUITE_P(
