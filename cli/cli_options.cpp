@@ -142,6 +142,18 @@ std::optional<std::string> CheckCombination(const ParsedCommandLine& parsed,
     return std::nullopt;
 }
 
+// The columns a word takes on a terminal: a character beyond ASCII in the
+// help is Chinese, which takes two.
+std::size_t Columns(const std::string& word) {
+    std::size_t columns = 0;
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            columns += byte < 0x80 ? 1 : 2;
+    }
+    return columns;
+}
+
 // One exit status of the help text: the status, then what it means,
 // wrapped at the help's width beneath the others' words; a status too wide
 // for its column stands on a line of its own.
@@ -161,7 +173,7 @@ std::string StatusLines(const std::string& status, const std::string& meaning) {
         if (end == std::string::npos)
             end = meaning.size();
         const std::string word = meaning.substr(at, end - at);
-        if (lineStarted && column + 1 + word.size() > kWidth) {
+        if (lineStarted && column + 1 + Columns(word) > kWidth) {
             lines += '\n';
             column = 0;
             lineStarted = false;
@@ -174,7 +186,7 @@ std::string StatusLines(const std::string& status, const std::string& meaning) {
             ++column;
         }
         lines += word;
-        column += word.size();
+        column += Columns(word);
         lineStarted = true;
         if (end < meaning.size() && meaning[end] == '\n') {
             lines += '\n';
@@ -253,8 +265,16 @@ std::string UsageText() {
                                                "copy in progress"});
     std::stable_sort(endings.begin(), endings.end(),
                      [](const Ending& a, const Ending& b) { return a.status < b.status; });
-    for (const Ending& ending : endings)
-        text += StatusLines(platform::ExitStatusText(ending.status), ending.what);
+    // Where the system ends the program the same way for several requests
+    // (Windows), their status is given once.
+    for (std::size_t i = 0; i < endings.size();) {
+        std::string what = endings[i].what;
+        std::size_t next = i + 1;
+        for (; next < endings.size() && endings[next].status == endings[i].status; ++next)
+            what += "; or " + endings[next].what;
+        text += StatusLines(platform::ExitStatusText(endings[i].status), what);
+        i = next;
+    }
     return text;
 }
 

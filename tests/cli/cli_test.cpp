@@ -1,6 +1,8 @@
 #include "cli_options.h"
 #include "expected_log.h"
+#include "path_parts.h"
 #include "private_user_folders.h"
+#include "program_arguments.h"
 #include "temp_tree.h"
 #include "test_mounts.h"
 #include "test_system.h"
@@ -127,6 +129,30 @@ TEST(ParseCommandLine, PathsAreTakenAsGiven) {
     const ParsedCommandLine dash = Parse({"-", "b/"});
     ASSERT_EQ(dash.action, CliAction::Run) << dash.error;
     EXPECT_EQ(dash.options.path1, "-");
+}
+
+// The help gives every status the system ends the program with once, at the
+// start of its line and in the form its shells show, and the separator that
+// ends a new folder's path on this system.
+TEST(Usage, GivesTheSystemsExitStatusesOnceAndItsSeparator) {
+    const std::string help = UsageText();
+    std::vector<int> statuses{platform::InterruptedExitStatus()};
+    for (const platform::EndingRequest& request : platform::EndingRequests())
+        statuses.push_back(request.status);
+    for (const int status : statuses) {
+        const std::string text = platform::ExitStatusText(status);
+        // A status wider than its column stands on a line of its own.
+        const std::string line = "\n  " + text + (text.size() <= 3 ? " " : "\n");
+        const std::size_t at = help.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(help.find(line, at + 1), std::string::npos) << line;
+    }
+    EXPECT_NE(help.find("ends in '" + FolderSeparator() + "'"), std::string::npos);
+    // Every line fits a terminal of 80 columns.
+    std::size_t start = 0;
+    for (std::size_t end = help.find('\n'); end != std::string::npos;
+         start = end + 1, end = help.find('\n', start))
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
 }
 
 // The real program, end to end.
