@@ -22,6 +22,8 @@ fi
 # One wine prefix for the whole build, made before the test programs are
 # first run (listing their tests while building, then in parallel).
 export MIRVEX_WINEPREFIX=${MIRVEX_WINEPREFIX:-$PWD/build-win/wine-prefix}
-tools/wine-run.sh wineboot --init
+# A prefix made without a display or 32-bit wine may report what it could
+# not set up for them, and is whole all the same: the tests tell.
+tools/wine-run.sh wineboot --init || echo "build-windows.sh: wineboot reported a problem; going on" >&2
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure --timeout 300 -j "$(nproc)"
