@@ -225,28 +225,37 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
     using State = FileLookup::State;
     if (!folder.Valid() || !IsEntryName(name))
         return {};
+    const auto missing = [](NTSTATUS status) {
+        return status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_OBJECT_PATH_NOT_FOUND ||
+               status == STATUS_OBJECT_NAME_INVALID;
+    };
+    const std::wstring wide = Wide(name);
+    // Whether we may read it is the access list's to say: ask by opening it
+    // for reading, which for most files answers everything in one open. A
+    // file another program holds without sharing it is readable by right,
+    // only not at this moment.
     WinHandle opened;
-    NTSTATUS status = OpenRelative(Native(folder), Wide(name), FILE_READ_ATTRIBUTES, kShareAll,
-                                   FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened);
-    if (status == STATUS_OBJECT_NAME_NOT_FOUND || status == STATUS_OBJECT_PATH_NOT_FOUND ||
-        status == STATUS_OBJECT_NAME_INVALID)
+    const NTSTATUS reading =
+        OpenRelative(Native(folder), wide, FILE_READ_DATA | FILE_READ_ATTRIBUTES, kShareAll,
+                     FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened);
+    if (missing(reading))
         return {};
-    // Something may stand there that we cannot see: never take it for
-    // missing, so that nothing replaces it.
-    if (!NT_SUCCESS(status))
-        return FileLookup{{}, State::Unreadable};
+    if (!NT_SUCCESS(reading)) {
+        const NTSTATUS status = OpenRelative(Native(folder), wide, FILE_READ_ATTRIBUTES, kShareAll,
+                                             FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened);
+        if (missing(status))
+            return {};
+        // Something may stand there that we cannot see: never take it for
+        // missing, so that nothing replaces it.
+        if (!NT_SUCCESS(status))
+            return FileLookup{{}, State::Unreadable};
+    }
     const auto facts = FactsOf(opened.Get());
     if (!facts)
         return FileLookup{{}, State::Unreadable};
     if (!facts->IsFile())
         return FileLookup{{}, State::NotRegular};
-    // Whether we may read it is the access list's to say: ask by opening it
-    // for reading. A file another program holds without sharing it is
-    // readable by right, only not at this moment.
-    WinHandle reading;
-    status = OpenRelative(Native(folder), Wide(name), FILE_READ_DATA, kShareAll, FILE_OPEN,
-                          FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, reading);
-    if (status == STATUS_ACCESS_DENIED)
+    if (reading == STATUS_ACCESS_DENIED)
         return FileLookup{{}, State::Unreadable};
     return FileLookup{facts->identity, State::Readable};
 }

@@ -57,21 +57,7 @@ JournalFile::Result ResultOf(Ownership ownership) {
 // The folder of the journals, held open as itself (a reparse point there is
 // not followed); nothing when it is missing or is no folder.
 WinHandle FolderOfJournals(DWORD& error) {
-    WinHandle folder(::CreateFileW(
-        SystemPath(JournalFolder()).c_str(),
-        FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    error = folder.Valid() ? ERROR_SUCCESS : ::GetLastError();
-    FILE_BASIC_INFO basic{};
-    if (folder.Valid() &&
-        (!::GetFileInformationByHandleEx(folder.Get(), FileBasicInfo, &basic, sizeof basic) ||
-         (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-         (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
-        folder.Reset();
-        error = ERROR_DIRECTORY;
-    }
-    return folder;
+    return OpenProfileFolder(JournalFolder(), error);
 }
 
 // The folder of the journals, held open, when it is the user's own; every

@@ -108,4 +108,22 @@ void MakeOwnFolders(const std::string& path) {
     }
 }
 
+WinHandle OpenProfileFolder(const std::string& path, DWORD& error) {
+    WinHandle folder(
+        ::CreateFileW(SystemPath(path).c_str(),
+                      FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                      kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    error = folder.Valid() ? ERROR_SUCCESS : ::GetLastError();
+    FILE_BASIC_INFO basic{};
+    if (folder.Valid() &&
+        (!::GetFileInformationByHandleEx(folder.Get(), FileBasicInfo, &basic, sizeof basic) ||
+         (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+         (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        folder.Reset();
+        error = ERROR_DIRECTORY;
+    }
+    return folder;
+}
+
 } // namespace mirvex::platform

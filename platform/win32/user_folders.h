@@ -3,6 +3,8 @@
 // For the Windows sources only: where the program keeps what it keeps for
 // the user (journals, and the trash of the volume that holds them).
 
+#include "win_handle.h"
+
 #include <string>
 
 namespace mirvex::platform {
@@ -23,5 +25,11 @@ bool IsAbsoluteWindowsPath(const std::string& path);
 // (see own_security.h), as the POSIX sources make the base directories
 // with mode 0700. Whether that worked shows when the folder is used.
 void MakeOwnFolders(const std::string& path);
+
+// A folder of the user's profile (the journals' folder, a trash), held open
+// as itself: links on its path are followed (the user chose them), but not
+// at its last level. Not valid, with `error` set, when it is missing, is no
+// folder, or is a reparse point.
+WinHandle OpenProfileFolder(const std::string& path, DWORD& error);
 
 } // namespace mirvex::platform
