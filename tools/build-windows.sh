@@ -22,8 +22,21 @@ fi
 # One wine prefix for the whole build, made before the test programs are
 # first run (listing their tests while building, then in parallel).
 export MIRVEX_WINEPREFIX=${MIRVEX_WINEPREFIX:-$PWD/build-win/wine-prefix}
-# A prefix made without a display or 32-bit wine may report what it could
-# not set up for them, and is whole all the same: the tests tell.
-tools/wine-run.sh wineboot --init || echo "build-windows.sh: wineboot reported a problem; going on" >&2
+export WINEPREFIX=$MIRVEX_WINEPREFIX
+# One wine server for the whole run, kept until the end: otherwise it leaves
+# when its last program ends, and a program started as it leaves may fail
+# before running at all.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w
+mkdir -p build-win "$WINEPREFIX"
+/usr/lib/wine/wineserver -p </dev/null >build-win/wine.log 2>&1
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+# wineboot starts wine's own services, which live as long as the server: so
+# that they hold no test program's output open, theirs goes to the same
+# file. A prefix made without a display or 32-bit wine may report what it
+# could not set up for them, and is whole all the same: the tests tell.
+if ! tools/wine-run.sh wineboot --init </dev/null >>build-win/wine.log 2>&1; then
+    echo "build-windows.sh: wineboot reported a problem (build-win/wine.log); going on" >&2
+fi
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure --timeout 300 -j "$(nproc)"
