@@ -2,8 +2,8 @@
 
 #include "console_output.h"
 #include "file_system.h"
-#include "regional_settings.h"
 #include "saved_log.h"
+#include "user_date_settings.h"
 
 #include <csignal>
 
@@ -47,9 +47,15 @@ void StreamLog::FlushNowAndThen() {
 
 CliHost::CliHost(const CliOptions& options, std::FILE* out, SavedLog* saved)
     : options_(options), log_(out, saved),
-      // The command line runs briefly: the regional settings at its start
-      // stand for the whole run.
-      regional_(SystemDateTextSettings()) {}
+      // The command line runs briefly: the regional settings read once stand
+      // for the whole run. A run by date shows dates from its first pair on,
+      // so they are read beside the walk's start; other runs read them only
+      // if they come to show one.
+      regional_(std::async(options.comparisonMethod == mirvex::ComparisonMethod::ByDate
+                               ? std::launch::async
+                               : std::launch::deferred,
+                           UserDateTextSettings)
+                    .share()) {}
 
 bool CliHost::StopRequested() {
     return stopRequested_ || gInterrupted != 0;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -53,7 +54,7 @@ public:
     bool AutoSync() override { return options_.autoSync; }
     bool KeepReplacedFiles() override { return options_.keepReplacedFiles; }
     bool ChangesAllowed() override { return !options_.dryRun; }
-    const DateTextSettings& RegionalSettings() override { return regional_; }
+    const DateTextSettings& RegionalSettings() override { return regional_.get(); }
     RunLog& Log() override { return log_; }
     bool StopRequested() override;
     void SetStopRequested(bool requested) override;
@@ -76,7 +77,7 @@ public:
 private:
     CliOptions options_;
     StreamLog log_;
-    DateTextSettings regional_;
+    std::shared_future<DateTextSettings> regional_;
     bool stopRequested_ = false;
     int failures_ = 0;
 };

@@ -176,7 +176,7 @@ protected:
     // from a copy in the test's folder, which that user can reach wherever
     // the build lies. Its standard output goes to `stdoutTo` when given.
     Result Run(std::vector<std::string> args, std::optional<unsigned> uid = std::nullopt,
-               const char* stdoutTo = nullptr) {
+               const char* stdoutTo = nullptr, const char* locale = "C") {
         std::string program = MIRVEX_CLI_PATH;
         if (uid) {
             program = root + ".mirvex-cli";
@@ -188,7 +188,8 @@ protected:
         const std::string out = root + ".out", err = root + ".err";
         Result r;
         {
-            test::StartedProgram started(program, args, {stdoutTo ? stdoutTo : out, err, uid});
+            test::StartedProgram started(program, args,
+                                         {stdoutTo ? stdoutTo : out, err, uid, false, locale});
             EXPECT_TRUE(started.Started()) << started.WhyNot();
             const test::ChildEnd end = started.Started() ? started.Wait() : test::ChildEnd{};
             r.status = end.exited ? end.status : -1;
@@ -254,6 +255,24 @@ TEST_F(CliRun, FileScopeRunPrintsTheWholeLog) {
         EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
     }
     EXPECT_EQ(ReadFile(root + "b.txt"), "hello");
+}
+
+// With Qt, the dates are those the window shows, from Qt's locale data,
+// which has locales the system may not have installed; it is loaded only for
+// the runs that show a date.
+TEST_F(CliRun, DatesFollowTheWindowsLocaleData) {
+#ifndef MIRVEX_CLI_DATES_FROM_QT
+    GTEST_SKIP() << "this build takes the regional settings from the system, not from Qt";
+#endif
+    Write("a.txt", "hello", 1399107908); // 2014-05-03 09:05:08 UTC
+    Write("b.txt", "hi", 1399111200);    // 2014-05-03 10:00:00 UTC
+    const Result r = Run({"--scope=file", "--by=date", "--no-sync", root + "a.txt", root + "b.txt"},
+                         std::nullopt, nullptr, "zh_CN.UTF-8");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("文件1日期时间：2014/5/3 09:05:08\n"
+                         "文件2日期时间：2014/5/3 10:00:00\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(CliRun, FolderRunPrintsTheWholeLogAndSyncsBothWays) {

@@ -238,7 +238,7 @@ bool WhileLockedElsewhere(const std::string& path, const std::function<void()>& 
 
 // A program started with its standard output going into a pipe that this
 // process reads, or into a file, and its error output into a file, with TZ
-// set to UTC and LC_ALL to C.
+// set to UTC and LC_ALL to C (or the locale it is given).
 class StartedProgram {
 public:
     struct Setup {
@@ -246,6 +246,7 @@ public:
         std::string err;              // a file; empty: this process's own
         std::optional<unsigned> user; // run as this user (the superuser only)
         bool hangUpIgnored = false;   // started as `nohup` starts it
+        std::string locale = "C";     // LC_ALL
     };
     StartedProgram(const std::string& program, const std::vector<std::string>& args,
                    const Setup& setup);

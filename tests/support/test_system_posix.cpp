@@ -375,7 +375,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
         if (setup.hangUpIgnored)
             ::signal(SIGHUP, SIG_IGN);
         ::setenv("TZ", "UTC", 1);
-        ::setenv("LC_ALL", "C", 1);
+        ::setenv("LC_ALL", setup.locale.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

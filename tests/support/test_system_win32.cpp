@@ -413,8 +413,8 @@ std::wstring Quoted(const std::wstring& arg) {
     return quoted + L"\"";
 }
 
-// This process's environment with TZ=UTC and LC_ALL=C.
-std::wstring ChildEnvironment() {
+// This process's environment with TZ=UTC and LC_ALL=`locale`.
+std::wstring ChildEnvironment(const std::string& locale) {
     std::wstring block;
     if (wchar_t* strings = ::GetEnvironmentStringsW()) {
         for (const wchar_t* at = strings; *at != L'\0'; at += std::wcslen(at) + 1) {
@@ -424,7 +424,7 @@ std::wstring ChildEnvironment() {
         }
         ::FreeEnvironmentStringsW(strings);
     }
-    return block + L"TZ=UTC" + L'\0' + L"LC_ALL=C" + L'\0';
+    return block + L"TZ=UTC" + L'\0' + L"LC_ALL=" + Wide(locale) + L'\0';
 }
 
 HANDLE InheritedFile(const std::string& path) {
@@ -467,7 +467,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
         std::wstring commandLine = Quoted(Wide(program));
         for (const std::string& arg : args)
             commandLine += L" " + Quoted(Wide(arg));
-        std::wstring environment = ChildEnvironment();
+        std::wstring environment = ChildEnvironment(setup.locale);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
