@@ -2,7 +2,8 @@
 # Measures mirvex-cli against rsync and cp on the same data, side by side, and
 # prints the figures and the ratios mirvex/peer. Compare-only runs are also set
 # against a floor: bench/floor_walk.c, which does the least a compare must do
-# (one readdir a folder, one fstatat an entry on each side) and nothing else.
+# (one readdir a folder, one fstatat an entry on each side) and nothing else,
+# and bench/parallel_floor_walk.c, the same on 16 threads in no order.
 #
 #   bench/run_bench.sh [--quick] [--out DIR] [--repeats N] [--warm]
 #
@@ -80,6 +81,11 @@ mirvex="$build/cli/mirvex-cli"
 [[ -x "$mirvex" ]] || { echo "run_bench.sh: no mirvex-cli in $build" >&2; exit 1; }
 floor="$build/floor_walk"
 cc -O2 -o "$floor" "$here/floor_walk.c"
+# The same look-ups on 16 threads, in no order: the least a walk with a
+# look-ahead can take here.
+floor_threads=16
+parallel_floor="$build/parallel_floor_walk"
+cc -O2 -pthread -o "$parallel_floor" "$here/parallel_floor_walk.c"
 
 # --- Cache -------------------------------------------------------------------
 if [[ $cache == cold ]]; then
@@ -235,9 +241,10 @@ wants compare && for n in "${counts[@]}"; do
             "$mirvex" --by=size --no-sync --one-way "$A" "$B" >/dev/null
             rsync -rt --dry-run "$A" "$B" >/dev/null
             "$floor" "$A" "$B" >/dev/null
+            "$parallel_floor" "$A" "$B" "$floor_threads" >/dev/null
         fi
         for r in $(seq "$repeats"); do
-            for tool in $(rotated "$r" mirvex-size mirvex-date mirvex-savelog rsync floor); do
+            for tool in $(rotated "$r" mirvex-size mirvex-date mirvex-savelog rsync floor pfloor); do
                 case $tool in
                 mirvex-size) timed "$case" "$tool" "$r" 0 "$n" \
                     "$mirvex" --by=size --no-sync --one-way "$A" "$B" ;;
@@ -248,6 +255,7 @@ wants compare && for n in "${counts[@]}"; do
                     "$mirvex" --by=date --no-sync --one-way "$A" "$B" ;;
                 rsync) timed "$case" "$tool" "$r" 0 "$n" rsync -rt --dry-run "$A" "$B" ;;
                 floor) timed "$case" "$tool" "$r" 0 "$n" "$floor" "$A" "$B" ;;
+                pfloor) timed "$case" "$tool" "$r" 0 "$n" "$parallel_floor" "$A" "$B" "$floor_threads" ;;
                 esac
             done
         done
@@ -257,14 +265,16 @@ wants compare && for n in "${counts[@]}"; do
         # The saved log is the whole document: it ends with the closing line.
         [[ "$(tail -c 200 "$logs/$case.saved.rtf")" == *'\par'*'}' ]] ||
             { echo "run_bench.sh: the saved log of $case is not a whole document" >&2; exit 1; }
-        # The floor looked up every entry (files and folders) of side 1.
+        # Both floors looked up every entry (files and folders) of side 1.
         for r in $(seq "$repeats"); do
-            seen=$(cat "$logs/$case.floor.$r.log")
-            [[ $seen -eq $entries ]] ||
-                { echo "run_bench.sh: the floor saw $seen entries in $case, not $entries" >&2; exit 1; }
+            for f in floor pfloor; do
+                seen=$(cat "$logs/$case.$f.$r.log")
+                [[ $seen -eq $entries ]] ||
+                    { echo "run_bench.sh: the $f saw $seen entries in $case, not $entries" >&2; exit 1; }
+            done
         done
         if [[ $run_cache == "${compare_caches[0]}" ]]; then
-            checks+=("$case: the floor looked up $entries entries, every file and folder of side 1")
+            checks+=("$case: both floors looked up $entries entries, every file and folder of side 1")
         fi
     done
     run_cache=$cache
@@ -396,6 +406,7 @@ labels = {
     "mirvex-delete": "mirvex-cli --by=date --one-way --replaced=delete",
     "rsync": "rsync -rt",
     "floor": "floor_walk (readdir, fstatat on each side)",
+    "pfloor": "parallel_floor_walk (the same on 16 threads)",
     "cp": "cp -a",
 }
 
@@ -410,7 +421,7 @@ print("|---|---|---:|---:|---:|---:|---:|---:|")
 goals = []
 for case in cases:
     order = ["mirvex-size", "mirvex-savelog", "mirvex-date", "mirvex", "mirvex-keep",
-             "mirvex-delete", "cp", "rsync", "floor"]
+             "mirvex-delete", "cp", "rsync", "floor", "pfloor"]
     tools = sorted((t for (c, t) in runs if c == case), key=order.index)
     for tool in tools:
         rs = runs[(case, tool)]
@@ -461,17 +472,18 @@ if compares:
     print()
     print("Compare only, identical trees: best of %d runs." % repeats)
     print()
-    print("| files | cache | by | mirvex s | rsync s | floor s | mirvex/rsync | mirvex/floor |")
-    print("|---:|---|---|---:|---:|---:|---:|---:|")
+    print("| files | cache | by | mirvex s | rsync s | floor s | parallel floor s "
+          "| mirvex/rsync | mirvex/floor | mirvex/parallel floor | parallel floor/rsync |")
+    print("|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for case in compares:
         files, mode = case[len("compare"):].split("-")
         if (case, "rsync") not in runs or (case, "floor") not in runs:
             continue
-        rs, fl = best(case, "rsync"), best(case, "floor")
+        rs, fl, pf = best(case, "rsync"), best(case, "floor"), best(case, "pfloor")
         for by in ("size", "date"):
             m = best(case, "mirvex-" + by)
-            print("| %s | %s | %s | %.3f | %.3f | %.3f | %.2f | %.2f |"
-                  % (files, mode, by, m, rs, fl, m / rs, m / fl))
+            print("| %s | %s | %s | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f |"
+                  % (files, mode, by, m, rs, fl, pf, m / rs, m / fl, m / pf, pf / rs))
             if files == "100000":
                 to_rsync, to_floor = lookahead[mode]
                 goals.append(("%s, by %s: time / rsync <= %.2f (look-ahead)" % (case, by, to_rsync),
