@@ -3,7 +3,7 @@
 # prints the figures and the ratios mirvex/peer. Compare-only runs are also set
 # against a floor: bench/floor_walk.c, which does the least a compare must do
 # (one readdir a folder, one fstatat an entry on each side) and nothing else,
-# and bench/parallel_floor_walk.c, the same on 16 threads in no order.
+# and the same on 16 threads in no order, a parallel floor.
 #
 #   bench/run_bench.sh [--quick] [--out DIR] [--repeats N] [--warm]
 #
@@ -80,12 +80,10 @@ cmake --build "$build" --target mirvex-cli -j2 >/dev/null
 mirvex="$build/cli/mirvex-cli"
 [[ -x "$mirvex" ]] || { echo "run_bench.sh: no mirvex-cli in $build" >&2; exit 1; }
 floor="$build/floor_walk"
-cc -O2 -o "$floor" "$here/floor_walk.c"
-# The same look-ups on 16 threads, in no order: the least a walk with a
+cc -O2 -pthread -o "$floor" "$here/floor_walk.c"
+# The floor's look-ups on 16 threads, in no order: the least a walk with a
 # look-ahead can take here.
 floor_threads=16
-parallel_floor="$build/parallel_floor_walk"
-cc -O2 -pthread -o "$parallel_floor" "$here/parallel_floor_walk.c"
 
 # --- Cache -------------------------------------------------------------------
 if [[ $cache == cold ]]; then
@@ -241,7 +239,7 @@ wants compare && for n in "${counts[@]}"; do
             "$mirvex" --by=size --no-sync --one-way "$A" "$B" >/dev/null
             rsync -rt --dry-run "$A" "$B" >/dev/null
             "$floor" "$A" "$B" >/dev/null
-            "$parallel_floor" "$A" "$B" "$floor_threads" >/dev/null
+            "$floor" "$A" "$B" "$floor_threads" >/dev/null
         fi
         for r in $(seq "$repeats"); do
             for tool in $(rotated "$r" mirvex-size mirvex-date mirvex-savelog rsync floor pfloor); do
@@ -255,7 +253,7 @@ wants compare && for n in "${counts[@]}"; do
                     "$mirvex" --by=date --no-sync --one-way "$A" "$B" ;;
                 rsync) timed "$case" "$tool" "$r" 0 "$n" rsync -rt --dry-run "$A" "$B" ;;
                 floor) timed "$case" "$tool" "$r" 0 "$n" "$floor" "$A" "$B" ;;
-                pfloor) timed "$case" "$tool" "$r" 0 "$n" "$parallel_floor" "$A" "$B" "$floor_threads" ;;
+                pfloor) timed "$case" "$tool" "$r" 0 "$n" "$floor" "$A" "$B" "$floor_threads" ;;
                 esac
             done
         done
@@ -406,7 +404,7 @@ labels = {
     "mirvex-delete": "mirvex-cli --by=date --one-way --replaced=delete",
     "rsync": "rsync -rt",
     "floor": "floor_walk (readdir, fstatat on each side)",
-    "pfloor": "parallel_floor_walk (the same on 16 threads)",
+    "pfloor": "floor_walk on 16 threads (the same, in no order)",
     "cp": "cp -a",
 }
 
