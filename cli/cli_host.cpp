@@ -6,6 +6,7 @@
 #include "user_date_settings.h"
 
 #include <csignal>
+#include <system_error>
 
 namespace mirvex::cli {
 
@@ -19,6 +20,19 @@ void OnInterrupt() {
     if (gInterrupted != 0)
         platform::EndForInterrupt();
     gInterrupted = 1;
+}
+
+// A run by date shows dates from its first pair on, so its settings are read
+// beside the walk's start, on a thread of their own where one can be had;
+// other runs read them only if they come to show a date.
+std::shared_future<DateTextSettings> ReadDateSettings(bool byDate) {
+    if (byDate) {
+        try {
+            return std::async(std::launch::async, UserDateTextSettings).share();
+        } catch (const std::system_error&) {
+        }
+    }
+    return std::async(std::launch::deferred, UserDateTextSettings).share();
 }
 
 } // namespace
@@ -48,14 +62,8 @@ void StreamLog::FlushNowAndThen() {
 CliHost::CliHost(const CliOptions& options, std::FILE* out, SavedLog* saved)
     : options_(options), log_(out, saved),
       // The command line runs briefly: the regional settings read once stand
-      // for the whole run. A run by date shows dates from its first pair on,
-      // so they are read beside the walk's start; other runs read them only
-      // if they come to show one.
-      regional_(std::async(options.comparisonMethod == mirvex::ComparisonMethod::ByDate
-                               ? std::launch::async
-                               : std::launch::deferred,
-                           UserDateTextSettings)
-                    .share()) {}
+      // for the whole run.
+      regional_(ReadDateSettings(options.comparisonMethod == mirvex::ComparisonMethod::ByDate)) {}
 
 bool CliHost::StopRequested() {
     return stopRequested_ || gInterrupted != 0;
