@@ -21,7 +21,8 @@
 
 namespace {
 
-// Ctrl+C ends a run with the status the system's shells know for it.
+// How a run ended; a run stopped by Ctrl+C ends with the status the
+// system's shells know for it (platform::InterruptedExitStatus).
 enum ExitStatus {
     kDone = 0,
     kRunError = 1,
