@@ -42,6 +42,8 @@ const char* CauseText(CopyFailure failure) {
         return texts::kSourceNotOpened;
     case CopyFailure::SourceReadFailed:
         return texts::kSourceReadFailed;
+    case CopyFailure::SourceChanged:
+        return texts::kSourceChanged;
     case CopyFailure::DestinationNotAFile:
         return texts::kDestinationNotAFile;
     case CopyFailure::DestinationReadOnly:

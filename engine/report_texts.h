@@ -40,6 +40,7 @@ inline constexpr const char* kHeldBackLarger =
 // Causes written after kSyncFailed.
 inline constexpr const char* kSourceNotOpened = "无法打开源文件";
 inline constexpr const char* kSourceReadFailed = "读取源文件出错";
+inline constexpr const char* kSourceChanged = "源文件在复制时被改动";
 inline constexpr const char* kDestinationNotAFile = "目标不是普通文件";
 inline constexpr const char* kDestinationReadOnly = "目标文件是只读的";
 inline constexpr const char* kDestinationNotCreated = "无法在目标文件夹中写入文件";

@@ -179,6 +179,7 @@ enum class CopyFailure {
     None,
     SourceNotOpened,       // missing, a link or not a regular file, or unreadable
     SourceReadFailed,      // read error part-way
+    SourceChanged,         // written to, cut or grown while it was read
     DestinationNotAFile,   // a folder, a symbolic link or another non-regular file
     DestinationReadOnly,   // write access granted to no one, or denied to us
     DestinationNotCreated, // its folder is missing or refuses a new file

@@ -1,6 +1,7 @@
 // Copying one file over another, relative to held folders, never through a
 // symbolic link, and never leaving the destination half-written.
 
+#include "copy_moments.h"
 #include "entry_kind.h"
 #include "entry_name.h"
 #include "fd.h"
@@ -10,6 +11,7 @@
 #include "temporary_files.h"
 #include "trash.h"
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -29,28 +31,47 @@ CopyOutcome FolderFailed(CopyFailure failure, const FolderHandle& folder) {
     return folder.Error().empty() ? Failed(failure, ENOENT) : CopyOutcome{failure, folder.Error()};
 }
 
-enum class StreamResult { Done, ReadFailed, WriteFailed };
+enum class StreamResult { Done, ReadFailed, WriteFailed, SourceChanged };
 
-// Copies the bytes [from, to) of `in` to the same place in `out`, by hand.
-StreamResult CopyRangeByBuffer(int in, int out, off_t from, off_t to, int& error) {
+// The source's content on its way into the copy: the two files, and the
+// system's words when a step fails.
+struct Stream {
+    int in = -1;
+    int out = -1;
+    int error = 0;
+    bool blockRead = false;
+
+    void NoteBlockRead() {
+        if (!blockRead) {
+            blockRead = true;
+            AtCopyMoment(CopyMoment::FirstBlockRead);
+        }
+    }
+};
+
+// Copies the bytes [from, to) of the source to the same place in the copy,
+// by hand. A source that ends before `to` has changed since it was opened.
+StreamResult CopyRangeByBuffer(Stream& stream, off_t from, off_t to) {
     constexpr std::size_t kBufferSize = 1 << 20;
     static thread_local std::vector<char> buffer(kBufferSize);
     while (from < to) {
         const auto want = static_cast<std::size_t>(std::min<off_t>(to - from, kBufferSize));
-        const ssize_t n = RetryOnInterrupt([&] { return ::pread(in, buffer.data(), want, from); });
+        const ssize_t n =
+            RetryOnInterrupt([&] { return ::pread(stream.in, buffer.data(), want, from); });
         if (n < 0) {
-            error = errno;
+            stream.error = errno;
             return StreamResult::ReadFailed;
         }
         if (n == 0)
-            return StreamResult::Done; // the source shrank meanwhile
+            return StreamResult::SourceChanged; // it shrank meanwhile
+        stream.NoteBlockRead();
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = RetryOnInterrupt([&] {
-                return ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done),
-                                from + done);
+                return ::pwrite(stream.out, buffer.data() + done,
+                                static_cast<std::size_t>(n - done), from + done);
             });
             if (w < 0) {
-                error = errno;
+                stream.error = errno;
                 return StreamResult::WriteFailed;
             }
             done += w;
@@ -61,72 +82,91 @@ StreamResult CopyRangeByBuffer(int in, int out, off_t from, off_t to, int& error
 }
 
 // Copies the bytes [from, to) in the kernel where it can.
-StreamResult CopyRange(int in, int out, off_t from, off_t to, int& error) {
+StreamResult CopyRange(Stream& stream, off_t from, off_t to) {
     while (from < to) {
         off_t inAt = from, outAt = from;
         const auto want = static_cast<std::size_t>(to - from);
-        const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, want, 0);
+        const ssize_t n = ::copy_file_range(stream.in, &inAt, stream.out, &outAt, want, 0);
         if (n > 0) {
             from += n;
+            stream.NoteBlockRead();
             continue;
         }
         if (n == 0)
-            return StreamResult::Done; // the source shrank meanwhile
+            return StreamResult::SourceChanged; // it shrank meanwhile
         if (errno == EINTR)
             continue;
         // Not offered between these two files: carry on by hand.
         if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
             errno == EBADF || errno == EPERM)
-            return CopyRangeByBuffer(in, out, from, to, error);
-        error = errno;
+            return CopyRangeByBuffer(stream, from, to);
+        stream.error = errno;
         // copy_file_range does not say which side failed; a full disk or a
         // quota is the destination's fault, anything else the source's.
-        return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? StreamResult::WriteFailed
-                                                                      : StreamResult::ReadFailed;
+        return (stream.error == ENOSPC || stream.error == EDQUOT || stream.error == EFBIG)
+                   ? StreamResult::WriteFailed
+                   : StreamResult::ReadFailed;
     }
     return StreamResult::Done;
 }
 
-// Copies the first `size` bytes of `in` to `out`: only the parts that hold
-// data, so that the holes of a sparse file stay holes in its copy.
-StreamResult StreamContent(int in, int out, off_t size, int& error) {
+// Copies the first `size` bytes of the source to the copy: only the parts
+// that hold data, so that the holes of a sparse file stay holes in its copy.
+StreamResult StreamContent(Stream& stream, off_t size) {
     off_t at = 0;
     while (at < size) {
-        const off_t data = ::lseek(in, at, SEEK_DATA);
+        const off_t data = ::lseek(stream.in, at, SEEK_DATA);
         if (data < 0) {
             if (errno == ENXIO)
-                break; // nothing but a hole up to the end
+                break; // nothing but a hole up to the end (or it shrank: checked after)
             // The file system cannot tell holes: copy the rest whole.
-            const StreamResult rest = CopyRange(in, out, at, size, error);
+            const StreamResult rest = CopyRange(stream, at, size);
             if (rest != StreamResult::Done)
                 return rest;
             break;
         }
         if (data >= size)
             break;
-        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        off_t hole = ::lseek(stream.in, data, SEEK_HOLE);
         if (hole < 0 || hole > size)
             hole = size;
-        const StreamResult part = CopyRange(in, out, data, hole, error);
+        const StreamResult part = CopyRange(stream, data, hole);
         if (part != StreamResult::Done)
             return part;
         at = hole;
     }
     // A trailing hole, or a file made of holes only.
-    if (::ftruncate(out, size) != 0) {
-        error = errno;
+    if (::ftruncate(stream.out, size) != 0) {
+        stream.error = errno;
         return StreamResult::WriteFailed;
     }
     return StreamResult::Done;
 }
 
-// Opens the source for reading, never following a link, never blocking and
-// never becoming a controlling terminal.
-int OpenSource(int dirFd, const std::string& name) {
-    return RetryOnInterrupt([&] {
-        return ::openat(dirFd, name.c_str(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    });
+// Whether the source is still the file it was when it was opened, with the
+// same size and the same last change: otherwise what was read may be part
+// old and part new, or cut short.
+bool UnchangedSince(int fd, const struct stat& opened, int& error) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        error = errno;
+        return false;
+    }
+    return SameFile(now, opened) && now.st_size == opened.st_size &&
+           now.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == opened.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
+}
+
+// Flushes a held folder's entries to the disk. A folder held for looking
+// names up only is opened again for that; a file system that cannot flush
+// folders has nothing to flush.
+void FlushFolder(int dirFd) {
+    const Fd folder(
+        RetryOnInterrupt([&] { return ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (folder.Valid())
+        (void)::fsync(folder.Get());
 }
 
 // Moves the complete copy over its destination, or to its free name, once
@@ -165,6 +205,11 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
     }
     if (place)
         place->Confirm();
+    // The new name is on the disk before the run goes on to note the change
+    // as made: a power loss then finds the copy or the old file under the
+    // name, never a name the journal does not account for.
+    if (planned.replacing)
+        FlushFolder(NativeHandleAccess::Fd(folder));
     CopyOutcome outcome;
     outcome.change =
         planned.replacing ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
@@ -183,21 +228,54 @@ struct OpenedSource {
     struct stat st {};
 };
 
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
+
+// Opens for reading the file that the path handle `held` holds, `name` in
+// `dirFd`, whose status is `st`: through /proc that very file. Without
+// /proc it is opened by its name again, which leaves a moment in which
+// another entry may be put there: one that is not the same file is closed
+// again unread (but a FIFO's writer has been woken by then).
+Fd OpenHeldForReading(int held, int dirFd, const std::string& name, const struct stat& st) {
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", held);
+    Fd fd(RetryOnInterrupt([&] { return ::open(procPath, kReadFlags); }));
+    if (fd.Valid() || errno != ENOENT)
+        return fd;
+    fd.Adopt(RetryOnInterrupt(
+        [&] { return ::openat(dirFd, name.c_str(), kReadFlags | O_NOFOLLOW | O_NONBLOCK); }));
+    struct stat opened {};
+    if (fd.Valid() && (::fstat(fd.Get(), &opened) != 0 || !SameFile(opened, st))) {
+        fd.Reset();
+        errno = ENOENT; // the file looked at is no longer there
+    }
+    return fd;
+}
+
 // Opens the regular file `name` of `folder` for reading (never through a
-// link). Gives the copy's outcome when it ends here.
+// link). What it is is looked at first, through a handle that reads
+// nothing: a FIFO opened for reading would wake a writer waiting for its
+// reader and swallow its message, and a device may act on being opened.
+// Gives the copy's outcome when it ends here.
 std::optional<CopyOutcome> OpenSourceFile(const FolderHandle& folder, const std::string& name,
                                           OpenedSource& source) {
     if (!folder.Valid())
         return FolderFailed(CopyFailure::SourceNotOpened, folder);
     if (!IsEntryName(name))
         return Failed(CopyFailure::SourceNotOpened, name.empty() ? ENOENT : EINVAL);
-    source.fd = Fd(OpenSource(NativeHandleAccess::Fd(folder), name));
-    if (!source.fd.Valid())
+    const int dirFd = NativeHandleAccess::Fd(folder);
+    const Fd held(RetryOnInterrupt(
+        [&] { return ::openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!held.Valid())
         return Failed(CopyFailure::SourceNotOpened, errno);
-    if (::fstat(source.fd.Get(), &source.st) != 0)
+    if (::fstat(held.Get(), &source.st) != 0)
         return Failed(CopyFailure::SourceNotOpened, errno);
+    if (S_ISLNK(source.st.st_mode))
+        return Failed(CopyFailure::SourceNotOpened, ELOOP); // as an open that follows none says
     if (!S_ISREG(source.st.st_mode))
         return Failed(CopyFailure::SourceNotOpened, 0);
+    source.fd = OpenHeldForReading(held.Get(), dirFd, name, source.st);
+    if (!source.fd.Valid())
+        return Failed(CopyFailure::SourceNotOpened, errno);
     return std::nullopt;
 }
 
@@ -248,24 +326,33 @@ std::optional<CopyOutcome> WriteCopy(TemporaryFile& temporary, int dirFd, const 
         if (::fchmod(out, destination.st.st_mode & 0777) != 0)
             return Failed(CopyFailure::WriteFailed, errno);
     }
-    int error = 0;
-    switch (StreamContent(source.fd.Get(), out, source.st.st_size, error)) {
+    Stream stream{source.fd.Get(), out};
+    switch (StreamContent(stream, source.st.st_size)) {
     case StreamResult::Done:
         break;
     case StreamResult::ReadFailed:
-        return Failed(CopyFailure::SourceReadFailed, error);
+        return Failed(CopyFailure::SourceReadFailed, stream.error);
     case StreamResult::WriteFailed:
-        return Failed(CopyFailure::WriteFailed, error);
+        return Failed(CopyFailure::WriteFailed, stream.error);
+    case StreamResult::SourceChanged:
+        return Failed(CopyFailure::SourceChanged, 0);
     }
     const struct timespec times[2] = {{0, UTIME_OMIT}, source.st.st_mtim};
     if (::futimens(out, times) != 0)
         return Failed(CopyFailure::DateNotSet, errno);
-    // Closing a second descriptor reports a write that failed late (a
-    // network file system), while the first keeps the file locked.
-    if (::close(::dup(out)) != 0)
+    // The content is on the disk before any name points at it: a power loss
+    // after the rename never leaves the destination empty or part-written.
+    // A write that failed late (a network file system) shows here too.
+    if (RetryOnInterrupt([&] { return ::fsync(out); }) != 0)
         return Failed(CopyFailure::WriteFailed, errno);
     if (::fstat(out, &written) != 0)
         return Failed(CopyFailure::WriteFailed, errno);
+    // The copy is whole only if the source stayed as it was opened: one
+    // written to, cut or grown meanwhile gave a mix, or a part.
+    int error = 0;
+    if (!UnchangedSince(source.fd.Get(), source.st, error) || written.st_size != source.st.st_size)
+        return Failed(error != 0 ? CopyFailure::SourceReadFailed : CopyFailure::SourceChanged,
+                      error);
     return std::nullopt;
 }
 
@@ -292,9 +379,6 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
     struct stat written {};
     if (auto ended = WriteCopy(temporary, dirFd, destinationName, source, destination, written))
         return *ended;
-    int error = 0;
-    if (!temporary.Name(error))
-        return Failed(CopyFailure::DestinationNotCreated, error);
     // The destination must still be the file that was compared: a link or
     // another file put there meanwhile is not replaced.
     const bool exists = destination.exists;

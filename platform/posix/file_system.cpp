@@ -115,11 +115,12 @@ WriteOutcome ReplacingFile::Commit() {
     if (!writing_)
         return outcome_;
     int error = 0;
-    // Closing a second descriptor reports a write that failed late.
-    if (::close(::dup(writing_->temporary.Get())) != 0)
+    // The content is on the disk before the rename puts it in place; a
+    // write that failed late (a network file system) shows here, without a
+    // second descriptor that a process out of them could not have.
+    if (RetryOnInterrupt([&] { return ::fsync(writing_->temporary.Get()); }) != 0)
         Fail(WriteOutcome::Failure::NotWritten, ErrnoText(errno));
-    else if (!writing_->temporary.Name(error) ||
-             !writing_->temporary.ReplaceTarget(writing_->name, true, error))
+    else if (!writing_->temporary.ReplaceTarget(writing_->name, true, error))
         Fail(WriteOutcome::Failure::NotWritten, ErrnoText(error));
     writing_.reset();
     return outcome_;

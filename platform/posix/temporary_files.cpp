@@ -3,6 +3,7 @@
 
 #include "temporary_files.h"
 
+#include "copy_moments.h"
 #include "entry_kind.h"
 #include "file_calls.h"
 #include "file_system.h"
@@ -162,6 +163,23 @@ bool TemporaryFile::Name(int& error) {
 }
 
 bool TemporaryFile::ReplaceTarget(const std::string& target, bool targetExists, int& error) {
+    if (name_.empty()) {
+        // Unnamed until now: a new file takes its one name at once, which
+        // fails where a file appeared meanwhile; one that replaces a file
+        // is named only for the rename.
+        if (!targetExists) {
+            char procPath[64];
+            std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd_.Get());
+            if (::linkat(AT_FDCWD, procPath, dirFd_, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                error = errno;
+                return false;
+            }
+            return true;
+        }
+        if (!Name(error))
+            return false;
+    }
+    AtCopyMoment(CopyMoment::Named);
     int result;
     if (targetExists) {
         result = ::renameat(dirFd_, name_.c_str(), dirFd_, target.c_str());

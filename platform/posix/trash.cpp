@@ -303,6 +303,12 @@ struct TrashPlace::State {
             return false;
         files = Duplicate(trash.files);
         info = Duplicate(trash.info);
+        if (!files.Valid() || !info.Valid()) {
+            // Out of descriptors, say: the record goes, and the words say so.
+            detail = ErrnoText(errno);
+            (void)::unlinkat(trash.info.Get(), (*written + kRecordSuffix).c_str(), 0);
+            return false;
+        }
         trashName = *written;
         trashedPath = trash.root + "/files/" + *written;
         stage = Stage::Reserved;

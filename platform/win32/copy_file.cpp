@@ -1,6 +1,7 @@
 // Copying one file over another, relative to held folders, never through a
 // reparse point, and never leaving the destination half-written.
 
+#include "copy_moments.h"
 #include "entry_name.h"
 #include "file_system.h"
 #include "native_handle.h"
@@ -44,10 +45,10 @@ bool AllZero(const char* data, std::size_t length) {
     return std::all_of(data, data + length, [](char c) { return c == 0; });
 }
 
-// Copies the content of `in` to `out`. A sparse source makes a sparse copy:
-// blocks of zeros are left unwritten, holes in the new file, and the end is
-// set once at the close.
-StreamResult StreamContent(HANDLE in, HANDLE out, bool sparse, DWORD& error) {
+// Copies the content of `in` to `out`, and gives in `copied` how much it
+// read. A sparse source makes a sparse copy: blocks of zeros are left
+// unwritten, holes in the new file, and the end is set once at the close.
+StreamResult StreamContent(HANDLE in, HANDLE out, bool sparse, std::int64_t& copied, DWORD& error) {
     constexpr DWORD kBufferSize = 1 << 20;
     constexpr std::size_t kBlock = 64 * 1024;
     static thread_local std::vector<char> buffer(kBufferSize);
@@ -65,6 +66,8 @@ StreamResult StreamContent(HANDLE in, HANDLE out, bool sparse, DWORD& error) {
         }
         if (read == 0)
             break;
+        if (at == 0)
+            AtCopyMoment(CopyMoment::FirstBlockRead);
         for (DWORD done = 0; done < read;) {
             const DWORD piece = std::min<DWORD>(read - done, kBlock);
             const char* data = buffer.data() + done;
@@ -89,7 +92,16 @@ StreamResult StreamContent(HANDLE in, HANDLE out, bool sparse, DWORD& error) {
         error = ::GetLastError();
         return StreamResult::WriteFailed;
     }
+    copied = at;
     return StreamResult::Done;
+}
+
+// When a file's content or attributes last changed, by its handle.
+std::optional<LARGE_INTEGER> ChangeTimeOf(HANDLE file) {
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        return std::nullopt;
+    return basic.ChangeTime;
 }
 
 // The source, open for reading, and what the system says of it.
@@ -97,8 +109,14 @@ struct OpenedSource {
     WinHandle file;
     OpenFacts facts;
     FILETIME lastWrite{};
+    LARGE_INTEGER changed{};
 };
 
+// Opens the file `name` of `folder` for reading, never through a reparse
+// point. What it is is looked at first, through a handle that reads
+// nothing: only a file on a disk is then opened for its content (a device
+// or a pipe may act on being read), and only if it is still the same file.
+// Gives the copy's outcome when it ends here.
 std::optional<CopyOutcome> OpenSourceFile(const FolderHandle& folder, const std::string& name,
                                           OpenedSource& source) {
     if (!folder.Valid())
@@ -106,18 +124,46 @@ std::optional<CopyOutcome> OpenSourceFile(const FolderHandle& folder, const std:
     if (!IsEntryName(name))
         return Failed(CopyFailure::SourceNotOpened,
                       name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
-    const NTSTATUS status = OpenRelative(
-        Native(folder), Wide(name), FILE_READ_DATA | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+    const std::wstring wideName = Wide(name);
+    WinHandle looked;
+    NTSTATUS status =
+        OpenRelative(Native(folder), wideName, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
+                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, looked);
+    if (!NT_SUCCESS(status))
+        return FailedNt(CopyFailure::SourceNotOpened, status);
+    const auto lookedFacts = FactsOf(looked.Get());
+    if (!lookedFacts)
+        return Failed(CopyFailure::SourceNotOpened, ::GetLastError());
+    if (!lookedFacts->IsFile() || ::GetFileType(looked.Get()) != FILE_TYPE_DISK)
+        return Failed(CopyFailure::SourceNotOpened, 0); // a link is never read through
+    status = OpenRelative(
+        Native(folder), wideName, FILE_READ_DATA | FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN,
         FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SEQUENTIAL_ONLY, source.file);
     if (!NT_SUCCESS(status))
         return FailedNt(CopyFailure::SourceNotOpened, status);
     const auto facts = FactsOf(source.file.Get());
-    if (!facts || !::GetFileTime(source.file.Get(), nullptr, nullptr, &source.lastWrite))
+    const auto changed = ChangeTimeOf(source.file.Get());
+    if (!facts || !changed ||
+        !::GetFileTime(source.file.Get(), nullptr, nullptr, &source.lastWrite))
         return Failed(CopyFailure::SourceNotOpened, ::GetLastError());
     source.facts = *facts;
-    if (!facts->IsFile())
-        return Failed(CopyFailure::SourceNotOpened, 0); // a link is never read through
+    source.changed = *changed;
+    if (!(facts->identity.key == lookedFacts->identity.key) || !facts->IsFile())
+        return Failed(CopyFailure::SourceNotOpened, ERROR_FILE_NOT_FOUND); // swapped meanwhile
     return std::nullopt;
+}
+
+// Whether the source is still the file it was when it was opened, with the
+// same size and the same last change: otherwise what was read may be part
+// old and part new, or cut short.
+bool UnchangedSince(const OpenedSource& source, DWORD& error) {
+    const auto facts = FactsOf(source.file.Get());
+    const auto changed = ChangeTimeOf(source.file.Get());
+    if (!facts || !changed) {
+        error = ::GetLastError();
+        return false;
+    }
+    return facts->identity == source.facts.identity && changed->QuadPart == source.changed.QuadPart;
 }
 
 // What stands at the destination: nothing, or a file that may be replaced.
@@ -182,7 +228,8 @@ std::optional<CopyOutcome> WriteCopy(TemporaryFile& temporary, HANDLE folder,
     }
     DWORD error = 0;
     const bool sparse = (source.facts.attributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0;
-    switch (StreamContent(source.file.Get(), out, sparse, error)) {
+    std::int64_t copied = 0;
+    switch (StreamContent(source.file.Get(), out, sparse, copied, error)) {
     case StreamResult::Done:
         break;
     case StreamResult::ReadFailed:
@@ -190,15 +237,23 @@ std::optional<CopyOutcome> WriteCopy(TemporaryFile& temporary, HANDLE folder,
     case StreamResult::WriteFailed:
         return Failed(CopyFailure::WriteFailed, error);
     }
+    if (copied != source.facts.identity.size)
+        return Failed(CopyFailure::SourceChanged, 0); // cut short or grown meanwhile
     if (!::SetFileTime(out, nullptr, nullptr, &source.lastWrite))
         return Failed(CopyFailure::DateNotSet, ::GetLastError());
-    // A write that failed late (a network share) shows here.
+    // The content is on the disk before any name points at it: a power loss
+    // after the rename never leaves the destination empty or part-written.
+    // A write that failed late (a network share) shows here too.
     if (!::FlushFileBuffers(out))
         return Failed(CopyFailure::WriteFailed, ::GetLastError());
     const auto facts = FactsOf(out);
     if (!facts)
         return Failed(CopyFailure::WriteFailed, ::GetLastError());
     written = *facts;
+    // The copy is whole only if the source stayed as it was opened.
+    if (!UnchangedSince(source, error) || written.identity.size != source.facts.identity.size)
+        return Failed(error != 0 ? CopyFailure::SourceReadFailed : CopyFailure::SourceChanged,
+                      error);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 
 #include "temporary_files.h"
 
+#include "copy_moments.h"
 #include "entry_name.h"
 #include "file_system.h"
 #include "native_handle.h"
@@ -144,6 +145,7 @@ DWORD TemporaryFile::ReplaceTarget(const std::string& target, bool targetExists)
     rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, name.data(), rename->FileNameLength);
 
+    AtCopyMoment(CopyMoment::Named);
     const std::lock_guard<std::mutex> hold(gInFlight.lock);
     NTSTATUS status = MarkForDeletion(file_.Get(), false);
     if (NT_SUCCESS(status)) {

@@ -1,3 +1,4 @@
+#include "copy_moment_hook.h"
 #include "expected_log.h"
 #include "file_facts.h"
 #include "file_pair.h"
@@ -491,6 +492,23 @@ TEST_F(FilePairTest, AFileThatNoTrashCanTakeIsNotReplaced) {
                                  "两个文件大小不同！文件1的大小大于文件2的大小。\n"
                                  "文件同步完成！\n\n");
     EXPECT_EQ(ReadFile(b), std::string(20, 'a'));
+}
+
+// A winner changed while it is copied (here cut short once the copy has
+// read its first block) is not copied: the pair's report says why, the
+// run counts a failure, and the loser stays as it was.
+TEST_F(FilePairTest, AWinnerChangedWhileCopiedIsNotCopied) {
+    const auto a = tree.Write("1/f", std::string(3 << 20, 'a'));
+    const auto b = tree.Write("2/f", std::string(10, 'b'), kEarly);
+    const test::CopyMomentHook hook(platform::CopyMoment::FirstBlockRead,
+                                    [&] { std::filesystem::resize_file(a, 5); });
+    EXPECT_EQ(Compare(a, b), test::NameAndSizeLines(a, b, 3 << 20, 10) +
+                                 "两个文件大小不同！文件1的大小大于文件2的大小。\n"
+                                 "文件同步失败！源文件在复制时被改动\n\n");
+    EXPECT_EQ(host.copiesFailed, 1);
+    EXPECT_EQ(host.copiesDone, 0);
+    EXPECT_EQ(ReadFile(b), std::string(10, 'b'));
+    EXPECT_EQ(test::ListNames(tree.Path("2")), "f");
 }
 
 } // namespace

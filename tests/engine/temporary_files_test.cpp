@@ -1,6 +1,7 @@
 // The temporary files of copies: never taken for user data, cleared away
 // when their writer is gone, never left behind by a copy that is stopped.
 
+#include "copy_moment_hook.h"
 #include "expected_log.h"
 #include "file_facts.h"
 #include "file_system.h"
@@ -188,7 +189,7 @@ TEST(StoppedCopies, ATerminationSignalRemovesTheTemporaryFile) {
 }
 
 // What a copy's temporary file is like at its last step, just before it
-// takes the destination's place: written whole, named in the destination's
+// replaces the destination: written whole, named in the destination's
 // folder, and still locked by its writer. `atLastStep` runs then, in a
 // child process, with the folder and the temporary file's name; the child
 // ends with the copy's failure number (0 when it took place).
@@ -197,15 +198,13 @@ std::optional<test::ChildEnd> CopyReachingItsLastStep(
     const std::function<void(const platform::FolderHandle&, const std::string&)>& atLastStep) {
     return test::RunInChild([&] {
         const NamedFile to(folder + "dst"), from(folder + "src");
-        const CopyOutcome outcome = CopyFileContent(
-            to.Ref(), from.Ref(), ReplacedFiles::Delete,
-            [&](const platform::PlannedCopy&) -> platform::Noted {
-                for (const platform::ListedEntry& entry : platform::ListFolder(to.folder).entries) {
-                    if (platform::IsTemporaryName(entry.name))
-                        atLastStep(to.folder, entry.name);
-                }
-                return platform::Success{};
-            });
+        const test::CopyMomentHook hook(platform::CopyMoment::Named, [&] {
+            for (const platform::ListedEntry& entry : platform::ListFolder(to.folder).entries) {
+                if (platform::IsTemporaryName(entry.name))
+                    atLastStep(to.folder, entry.name);
+            }
+        });
+        const CopyOutcome outcome = CopyFileContent(to.Ref(), from.Ref(), ReplacedFiles::Delete);
         test::EndThisProcess(static_cast<int>(outcome.failure));
     });
 }
@@ -215,6 +214,7 @@ std::optional<test::ChildEnd> CopyReachingItsLastStep(
 TEST(StoppedCopies, ATemporaryFileIsLockedUntilItsCopyEnds) {
     TempTree tree;
     tree.Write("src", "new");
+    tree.Write("dst", "old");
     MIRVEX_SKIP_WITHOUT(ChildProcesses);
     const auto ended = CopyReachingItsLastStep(
         tree.Root(), [](const platform::FolderHandle& folder, const std::string& name) {
@@ -232,6 +232,7 @@ TEST(StoppedCopies, ATemporaryFileIsLockedUntilItsCopyEnds) {
 TEST(StoppedCopies, ATerminationSignalRemovesTheNamedTemporaryFile) {
     TempTree tree;
     tree.Write("src", "new");
+    tree.Write("dst", "old");
     MIRVEX_SKIP_WITHOUT(ChildProcesses);
     const auto ended =
         CopyReachingItsLastStep(tree.Root(), [](const platform::FolderHandle&, const std::string&) {
@@ -241,7 +242,8 @@ TEST(StoppedCopies, ATerminationSignalRemovesTheNamedTemporaryFile) {
     ASSERT_TRUE(ended);
     ASSERT_TRUE(ended->exited) << ended->signal;
     EXPECT_EQ(ended->status, 128 + test::SignalNumber(test::Signal::Terminate));
-    EXPECT_EQ(ListNames(tree.Root()), "src");
+    EXPECT_EQ(ListNames(tree.Root()), "dst src");
+    EXPECT_EQ(ReadFile(tree.Path("dst")), "old");
 }
 
 } // namespace

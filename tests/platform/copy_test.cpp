@@ -4,11 +4,14 @@
 // copy does not take place.
 
 #include "contract_fixture.h"
+#include "copy_moment_hook.h"
 #include "held_folder.h"
 #include "system_setup.h"
+#include "test_system.h"
 #include "trash.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace mirvex::contract {
 namespace {
@@ -313,6 +316,175 @@ INSTANTIATE_TEST_SUITE_P(Table, CopyNotNoted,
                          [](const ::testing::TestParamInfo<ReplaceCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// A source changed while it is copied (caught once the copy has read its
+// first block) gives no copy: what was read may be part old and part new,
+// or cut short, and the destination stays exactly as it was.
+struct ChangeCase {
+    const char* name;
+    void (*change)(const std::string& source);
+};
+
+void PrintTo(const ChangeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr std::size_t kLargeSource = 3u << 20; // more than one block, however a copy reads
+
+class SourceChangedWhileCopied : public ContractTest,
+                                 public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(SourceChangedWhileCopied, GivesNoCopy) {
+    tree.Write("src", std::string(kLargeSource, 's'), kNew);
+    tree.Write("dst", "old content", kOld);
+    const FolderHandle folder = Held();
+    const std::string before = EntryText(folder, "dst");
+    int changes = 0;
+    const test::CopyMomentHook hook(CopyMoment::FirstBlockRead, [&] {
+        ++changes;
+        GetParam().change(tree.Path("src"));
+    });
+    NoteRecorder note;
+
+    const CopyOutcome outcome =
+        CopyReplacing(folder, "dst", folder, "src", ReplacedFiles::Trash, note.Note());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(outcome.failure, CopyFailure::SourceChanged) << outcome.detail;
+    EXPECT_EQ(EntryText(folder, "dst"), before);
+    EXPECT_TRUE(test::ReadFile(tree.Path("dst")) == "old content");
+    EXPECT_EQ(TemporaryNames(folder), "");
+    EXPECT_EQ(note.calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SourceChangedWhileCopied,
+    ::testing::Values(
+        ChangeCase{"CutShort", [](const std::string& source) { fs::resize_file(source, 1024); }},
+        ChangeCase{"Grown",
+                   [](const std::string& source) {
+                       std::ofstream(source, std::ios::binary | std::ios::app) << "more";
+                   }},
+        ChangeCase{"WrittenToInPlace",
+                   [](const std::string& source) {
+                       std::fstream file(source, std::ios::binary | std::ios::in | std::ios::out);
+                       file.seekp(kLargeSource - 4);
+                       file << "new!";
+                   }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& row) { return std::string(row.param.name); });
+
+// A FIFO is never opened as a source: its writer, waiting for a reader,
+// goes on waiting, and its message stays for the reader it waits for.
+TEST_F(CopyContract, NeverOpensAFifoAsItsSource) {
+    tree.Write("dst", "old content", kOld);
+    if (!MakeOtherEntry(tree.Path("src")))
+        GTEST_SKIP() << "the system makes no FIFOs";
+    WaitingFifoWriter writer(tree.Path("src"), "a message");
+    if (writer.WhyNot())
+        GTEST_SKIP() << *writer.WhyNot();
+    const FolderHandle folder = Held();
+    const std::string before = EntryText(folder, "dst");
+    NoteRecorder note;
+
+    const CopyOutcome outcome =
+        CopyReplacing(folder, "dst", folder, "src", ReplacedFiles::Trash, note.Note());
+    EXPECT_EQ(outcome.failure, CopyFailure::SourceNotOpened) << outcome.detail;
+    EXPECT_FALSE(writer.OpenedByAnyone());
+    EXPECT_EQ(writer.TakeMessage(), "a message");
+    EXPECT_EQ(EntryText(folder, "dst"), before);
+    EXPECT_EQ(note.calls, 0);
+}
+
+// A copy killed at any moment (as by `kill -9`) leaves no file under a
+// temporary name, and the destination as it was: the copy has no name
+// while it is written, nor when its change is noted.
+struct KillCase {
+    const char* name;
+    bool replacing;
+    bool atFirstBlock; // otherwise when the change is noted
+};
+
+void PrintTo(const KillCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CopyKilled : public ContractTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(CopyKilled, LeavesNoTemporaryName) {
+    const KillCase& row = GetParam();
+    tree.Write("src", std::string(kLargeSource, 's'), kNew);
+    if (row.replacing)
+        tree.Write("dst", "old content", kOld);
+    const FolderHandle folder = Held();
+    const std::string before = EntryText(folder, "dst");
+
+    const auto killNow = [] { test::RaiseSignal(test::Signal::Kill); };
+    const auto end = test::RunInChild([&] {
+        const test::CopyMomentHook hook(CopyMoment::FirstBlockRead, [&] {
+            if (row.atFirstBlock)
+                killNow();
+        });
+        (void)CopyReplacing(folder, "dst", folder, "src", ReplacedFiles::Trash,
+                            [&](const PlannedCopy&) -> Noted {
+                                killNow();
+                                return Success{};
+                            });
+    });
+    if (!end)
+        GTEST_SKIP() << "the system starts no copy of a running test";
+    EXPECT_FALSE(end->exited) << end->status;
+    EXPECT_EQ(end->signal, test::SignalNumber(test::Signal::Kill));
+    EXPECT_EQ(TemporaryNames(folder), "");
+    EXPECT_EQ(EntryText(folder, "dst"), before);
+    if (row.replacing) {
+        EXPECT_TRUE(test::ReadFile(tree.Path("dst")) == "old content");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CopyKilled,
+                         ::testing::Values(KillCase{"NewFileWhenNoted", false, false},
+                                           KillCase{"ReplacingWhenNoted", true, false},
+                                           KillCase{"ReplacingAtFirstBlock", true, true}),
+                         [](const ::testing::TestParamInfo<KillCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// A process out of descriptors: each step that cannot open what it needs
+// fails as that step, in the system's words for running out, and leaves
+// the destination as it was; with enough to spare, the copy takes place.
+TEST_F(CopyContract, OutOfDescriptorsFailsAsTheStepThatNeededOne) {
+    tree.Write("src", "new content", kNew);
+    tree.Write("dst", "old content", kOld);
+    const FolderHandle folder = Held();
+    const std::string before = EntryText(folder, "dst");
+    // The steps in the order a copy takes them.
+    const std::vector<CopyFailure> steps = {
+        CopyFailure::SourceNotOpened, CopyFailure::DestinationNotCreated, CopyFailure::NotTrashed};
+    std::size_t step = 0;
+    bool tookPlace = false;
+    for (int spare = 0; spare < 32 && !tookPlace; ++spare) {
+        SCOPED_TRACE("descriptors to spare: " + std::to_string(spare));
+        CopyOutcome outcome;
+        if (!WithSpareDescriptors(spare, [&] {
+                outcome = CopyReplacing(folder, "dst", folder, "src", ReplacedFiles::Trash);
+            }))
+            GTEST_SKIP() << "the system sets no limit on open files";
+        tookPlace = outcome.TookPlace();
+        if (tookPlace)
+            break;
+        EXPECT_EQ(outcome.detail, OutOfDescriptorsText());
+        while (step < steps.size() && steps[step] != outcome.failure)
+            ++step;
+        EXPECT_LT(step, steps.size())
+            << "failed as " << static_cast<int>(outcome.failure) << ", out of the steps' order";
+        if (spare == 0) {
+            EXPECT_EQ(outcome.failure, CopyFailure::SourceNotOpened);
+        }
+        EXPECT_EQ(EntryText(folder, "dst"), before);
+        EXPECT_EQ(TemporaryNames(folder), "");
+    }
+    EXPECT_TRUE(tookPlace);
+    EXPECT_EQ(test::ReadFile(tree.Path("dst")), "new content");
+}
 
 } // namespace
 } // namespace mirvex::contract

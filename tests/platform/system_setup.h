@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -64,5 +65,36 @@ std::optional<std::size_t> RoomForPathsBelow(const std::string& path);
 // if the platform had kept it there.
 std::string PathOfKept(const platform::KeptFile& kept);
 platform::KeptFile KeptFileAt(const std::string& path);
+
+// A FIFO made by MakeOtherEntry, and a writer that waits in opening it
+// for a reader, as a program writing to it does. Nothing but the test
+// itself is to open it: OpenedByAnyone says whether anything did, and
+// TakeMessage opens it as the reader the writer waits for and gives all
+// that the writer wrote. Not armed where the system has no FIFOs.
+class WaitingFifoWriter {
+public:
+    WaitingFifoWriter(const std::string& path, const std::string& message);
+    ~WaitingFifoWriter();
+    WaitingFifoWriter(const WaitingFifoWriter&) = delete;
+    WaitingFifoWriter& operator=(const WaitingFifoWriter&) = delete;
+
+    // Why the writer could not be set up; nothing when it is waiting.
+    const std::optional<std::string>& WhyNot() const { return whyNot_; }
+    bool OpenedByAnyone();
+    std::string TakeMessage();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::optional<std::string> whyNot_;
+};
+
+// Runs `work` while this process may open only `spare` more files, then
+// lets it open as many as before. False where the system sets no such
+// limit (the test is then skipped).
+bool WithSpareDescriptors(int spare, const std::function<void()>& work);
+
+// The system's words for a process that may open no more files.
+std::string OutOfDescriptorsText();
 
 } // namespace mirvex::contract

@@ -5,10 +5,19 @@
 
 #include "ordinary_user.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +91,111 @@ std::string PathOfKept(const platform::KeptFile& kept) {
 
 platform::KeptFile KeptFileAt(const std::string& path) {
     return platform::KeptFile{path};
+}
+
+struct WaitingFifoWriter::State {
+    std::string path;
+    std::string message;
+    int watch = -1; // an inotify descriptor watching the FIFO
+    std::thread writer;
+    bool seenOpen = false;
+};
+
+WaitingFifoWriter::WaitingFifoWriter(const std::string& path, const std::string& message)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.path = path;
+    s.message = message;
+    s.watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (s.watch < 0 || ::inotify_add_watch(s.watch, path.c_str(), IN_OPEN | IN_ACCESS) < 0) {
+        whyNot_ = std::string("cannot watch the FIFO: ") + std::strerror(errno);
+        return;
+    }
+    s.writer = std::thread([&s] {
+        // A reader that has gone again leaves the writer a broken pipe,
+        // not an end of the whole test program.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = ::open(s.path.c_str(), O_WRONLY | O_CLOEXEC); // waits for a reader
+        if (fd < 0)
+            return;
+        (void)!::write(fd, s.message.data(), s.message.size());
+        ::close(fd);
+    });
+}
+
+bool WaitingFifoWriter::OpenedByAnyone() {
+    State& s = *state_;
+    alignas(inotify_event) char events[4096];
+    while (::read(s.watch, events, sizeof events) > 0)
+        s.seenOpen = true;
+    return s.seenOpen;
+}
+
+std::string WaitingFifoWriter::TakeMessage() {
+    State& s = *state_;
+    if (!s.writer.joinable())
+        return "";
+    std::string read;
+    if (OpenedByAnyone()) {
+        // The writer may have gone already: a reader that does not wait
+        // wakes it if it still waits, and takes whatever is left.
+        const int fd = ::open(s.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        s.writer.join();
+        char buffer[256];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            read.append(buffer, static_cast<std::size_t>(n));
+        if (fd >= 0)
+            ::close(fd);
+        return read;
+    }
+    // The reader it waits for: the two opens meet whichever comes first.
+    const int fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[256];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        read.append(buffer, static_cast<std::size_t>(n));
+    if (fd >= 0)
+        ::close(fd);
+    s.writer.join();
+    return read;
+}
+
+WaitingFifoWriter::~WaitingFifoWriter() {
+    if (state_->writer.joinable())
+        (void)TakeMessage();
+    if (state_->watch >= 0)
+        ::close(state_->watch);
+}
+
+bool WithSpareDescriptors(int spare, const std::function<void()>& work) {
+    rlimit before{};
+    if (::getrlimit(RLIMIT_NOFILE, &before) != 0)
+        return false;
+    // A limit just above the descriptors open now, so that filling it
+    // takes few.
+    constexpr rlim_t kLimit = 1024;
+    rlimit lowered = before;
+    lowered.rlim_cur = std::min(before.rlim_cur, kLimit);
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+        return false;
+    std::vector<int> filling;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filling.push_back(fd);
+    for (int i = 0; i < spare && !filling.empty(); ++i) {
+        ::close(filling.back());
+        filling.pop_back();
+    }
+    work();
+    for (const int fd : filling)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    return true;
+}
+
+std::string OutOfDescriptorsText() {
+    return std::strerror(EMFILE);
 }
 
 } // namespace mirvex::contract

@@ -134,4 +134,29 @@ platform::KeptFile KeptFileAt(const std::string& path) {
     return platform::KeptFile{path};
 }
 
+// Windows has no FIFOs in folders.
+struct WaitingFifoWriter::State {};
+
+WaitingFifoWriter::WaitingFifoWriter(const std::string&, const std::string&)
+    : whyNot_("Windows has no FIFOs in folders") {}
+
+WaitingFifoWriter::~WaitingFifoWriter() = default;
+
+bool WaitingFifoWriter::OpenedByAnyone() {
+    return false;
+}
+
+std::string WaitingFifoWriter::TakeMessage() {
+    return "";
+}
+
+// Windows sets no limit on a process's open files that a test could lower.
+bool WithSpareDescriptors(int, const std::function<void()>&) {
+    return false;
+}
+
+std::string OutOfDescriptorsText() {
+    return "";
+}
+
 } // namespace mirvex::contract
