@@ -64,5 +64,27 @@ TEST(WriteWholeFile, ContentThatDoesNotGoInWholeLeavesTheOldFile) {
     EXPECT_EQ(ListNames(tree.Root()), "log");
 }
 
+// Out of descriptors, a whole file is either written or refused in the
+// system's words for that, and the file stays as it was.
+TEST(WriteWholeFile, OutOfDescriptorsSaysSo) {
+    TempTree tree;
+    const std::string path = tree.Write("f", "old");
+    bool written = false;
+    for (int spare = 0; spare < 8 && !written; ++spare) {
+        SCOPED_TRACE("descriptors to spare: " + std::to_string(spare));
+        WriteOutcome outcome;
+        if (!test::WithSpareDescriptors(spare, [&] { outcome = WriteWholeFile(path, "new"); }))
+            GTEST_SKIP() << "the system sets no limit on open files";
+        written = outcome.Written();
+        if (!written) {
+            EXPECT_EQ(outcome.detail, test::OutOfDescriptorsText());
+            EXPECT_EQ(ReadFile(path), "old");
+            EXPECT_EQ(ListNames(tree.Root()), "f");
+        }
+    }
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadFile(path), "new");
+}
+
 } // namespace
 } // namespace mirvex

@@ -464,14 +464,14 @@ TEST_F(CopyContract, OutOfDescriptorsFailsAsTheStepThatNeededOne) {
     for (int spare = 0; spare < 32 && !tookPlace; ++spare) {
         SCOPED_TRACE("descriptors to spare: " + std::to_string(spare));
         CopyOutcome outcome;
-        if (!WithSpareDescriptors(spare, [&] {
+        if (!test::WithSpareDescriptors(spare, [&] {
                 outcome = CopyReplacing(folder, "dst", folder, "src", ReplacedFiles::Trash);
             }))
             GTEST_SKIP() << "the system sets no limit on open files";
         tookPlace = outcome.TookPlace();
         if (tookPlace)
             break;
-        EXPECT_EQ(outcome.detail, OutOfDescriptorsText());
+        EXPECT_EQ(outcome.detail, test::OutOfDescriptorsText());
         while (step < steps.size() && steps[step] != outcome.failure)
             ++step;
         EXPECT_LT(step, steps.size())

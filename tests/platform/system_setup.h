@@ -89,12 +89,4 @@ private:
     std::optional<std::string> whyNot_;
 };
 
-// Runs `work` while this process may open only `spare` more files, then
-// lets it open as many as before. False where the system sets no such
-// limit (the test is then skipped).
-bool WithSpareDescriptors(int spare, const std::function<void()>& work);
-
-// The system's words for a process that may open no more files.
-std::string OutOfDescriptorsText();
-
 } // namespace mirvex::contract

@@ -12,12 +12,10 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,35 +165,6 @@ WaitingFifoWriter::~WaitingFifoWriter() {
         (void)TakeMessage();
     if (state_->watch >= 0)
         ::close(state_->watch);
-}
-
-bool WithSpareDescriptors(int spare, const std::function<void()>& work) {
-    rlimit before{};
-    if (::getrlimit(RLIMIT_NOFILE, &before) != 0)
-        return false;
-    // A limit just above the descriptors open now, so that filling it
-    // takes few.
-    constexpr rlim_t kLimit = 1024;
-    rlimit lowered = before;
-    lowered.rlim_cur = std::min(before.rlim_cur, kLimit);
-    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
-        return false;
-    std::vector<int> filling;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        filling.push_back(fd);
-    for (int i = 0; i < spare && !filling.empty(); ++i) {
-        ::close(filling.back());
-        filling.pop_back();
-    }
-    work();
-    for (const int fd : filling)
-        ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &before);
-    return true;
-}
-
-std::string OutOfDescriptorsText() {
-    return std::strerror(EMFILE);
 }
 
 } // namespace mirvex::contract

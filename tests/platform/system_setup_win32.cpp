@@ -150,13 +150,4 @@ std::string WaitingFifoWriter::TakeMessage() {
     return "";
 }
 
-// Windows sets no limit on a process's open files that a test could lower.
-bool WithSpareDescriptors(int, const std::function<void()>&) {
-    return false;
-}
-
-std::string OutOfDescriptorsText() {
-    return "";
-}
-
 } // namespace mirvex::contract

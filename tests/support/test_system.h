@@ -138,6 +138,12 @@ std::tm LocalTime(std::time_t when);
 
 // How many files this process holds open (-1 where it cannot say).
 int OpenFileCount();
+// Runs `work` while this process may open only `spare` more files, then
+// lets it open as many as before. False, without running `work`, where the
+// system sets no such limit (see Need::OpenFileCount).
+bool WithSpareDescriptors(int spare, const std::function<void()>& work);
+// The system's words for a process that may open no more files.
+std::string OutOfDescriptorsText();
 // The biggest file below `folder` that this process holds open with no name
 // left (-1 where the system cannot say, see Need::ProcessFiles).
 std::int64_t BiggestUnnamedFileHeldBelow(const std::string& folder);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -172,6 +173,34 @@ int OpenFileCount() {
         ::closedir(dir);
     }
     return count;
+}
+
+bool WithSpareDescriptors(int spare, const std::function<void()>& work) {
+    rlimit before{};
+    if (::getrlimit(RLIMIT_NOFILE, &before) != 0)
+        return false;
+    // A low limit, so that filling it takes few descriptors.
+    constexpr rlim_t kLimit = 1024;
+    rlimit lowered = before;
+    lowered.rlim_cur = std::min(before.rlim_cur, kLimit);
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+        return false;
+    std::vector<int> filling;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filling.push_back(fd);
+    for (int i = 0; i < spare && !filling.empty(); ++i) {
+        ::close(filling.back());
+        filling.pop_back();
+    }
+    work();
+    for (const int fd : filling)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    return true;
+}
+
+std::string OutOfDescriptorsText() {
+    return std::strerror(EMFILE);
 }
 
 FolderClosings::FolderClosings(const std::vector<std::string>& folders)

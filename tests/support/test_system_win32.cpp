@@ -320,6 +320,14 @@ int OpenFileCount() {
     return -1;
 }
 
+bool WithSpareDescriptors(int, const std::function<void()>&) {
+    return false;
+}
+
+std::string OutOfDescriptorsText() {
+    return "";
+}
+
 std::int64_t BiggestUnnamedFileHeldBelow(const std::string&) {
     return -1;
 }
