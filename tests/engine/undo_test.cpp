@@ -3,6 +3,7 @@
 // said so.
 
 #include "expected_log.h"
+#include "held_folder.h"
 #include "journal_format.h"
 #include "journal_store.h"
 #include "ordinary_user.h"
@@ -552,6 +553,93 @@ TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
     EXPECT_EQ(TrashedFiles(), 0u);
     EXPECT_EQ(host.stepsFailed, 0);
 }
+
+// Lines added to a journal by hand may name files and folders anywhere,
+// with the very identities they have: undo refuses every change that does
+// not lie in the run's two folders, however the path gets there, counts
+// each as a failure, and still undoes the run's own changes.
+struct OutsideCase {
+    const char* name;
+    const char* plantedIn; // the folder beside A and B that holds the planted entries
+    // The path a planted line names for the entry `name` of that folder.
+    std::function<std::string(const std::string& root, const std::string& b,
+                              const std::string& name)>
+        noted;
+};
+
+void PrintTo(const OutsideCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class Outside : public Undo, public ::testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(Outside, AChangeOutsideTheRunsFoldersIsRefused) {
+    const OutsideCase& c = GetParam();
+    const std::string planted = root + c.plantedIn + "/";
+    tree.Write(std::string(c.plantedIn) + "/thesis.odt", "thesis");
+    tree.MakeFolder(std::string(c.plantedIn) + "/empty");
+    tree.Write("A/f", "f");
+    Run();
+    std::string file, folder;
+    try {
+        file = test::SystemPath(c.noted(root, b, "thesis.odt"));
+        folder = test::SystemPath(c.noted(root, b, "empty"));
+    } catch (const test::Unavailable& unavailable) {
+        GTEST_SKIP() << unavailable.why;
+    }
+    const platform::FolderHandle held = platform::OpenFolderWithoutLinks(planted);
+    const auto heldId = platform::IdentityOf(held);
+    const auto thesis = platform::InspectEntry(held, "thesis.odt");
+    const auto empty = platform::InspectEntry(held, "empty");
+    ASSERT_TRUE(heldId && thesis && empty);
+    journal::Change createdFile;
+    createdFile.kind = journal::ChangeKind::CreatedFile;
+    createdFile.path = file;
+    createdFile.folder = *heldId;
+    createdFile.written = thesis->identity;
+    journal::Change createdFolder;
+    createdFolder.kind = journal::ChangeKind::CreatedFolder;
+    createdFolder.path = folder;
+    createdFolder.folder = *heldId;
+    RewriteJournal([&](std::string text) {
+        return text + journal::ChangeLine(createdFile) + journal::ChangeLine(createdFolder) +
+               journal::FolderMadeLine(2, empty->Folder());
+    });
+
+    const std::string refused = "撤销失败！不在这次同步的两个文件夹内，未作改动：";
+    const std::string steps = refused + folder + "\n" + refused + file + "\n" +
+                              test::SystemPath("已把同步新建的文件移到回收站：" + b + "f\n");
+    EXPECT_EQ(UndoSteps(), steps);
+    EXPECT_EQ(host.stepsFailed, 2);
+    EXPECT_EQ(ReadFile(planted + "thesis.odt"), "thesis");
+    EXPECT_TRUE(fs::is_directory(planted + "empty"));
+    EXPECT_FALSE(Exists(b + "f"));
+    // Not undone: the next undo refuses them again.
+    EXPECT_EQ(UndoSteps(), refused + folder + "\n" + refused + file + "\n");
+    EXPECT_EQ(host.stepsFailed, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Outside,
+    ::testing::Values(OutsideCase{"AnotherFolder", "outside",
+                                  [](const std::string& root, const std::string&,
+                                     const std::string& name) { return root + "outside/" + name; }},
+                      // "B2" starts with "B", as text.
+                      OutsideCase{"ASiblingWhoseNameStartsTheSame", "B2",
+                                  [](const std::string& root, const std::string&,
+                                     const std::string& name) { return root + "B2/" + name; }},
+                      OutsideCase{"OutByDotDot", "outside",
+                                  [](const std::string&, const std::string& b,
+                                     const std::string& name) { return b + "../outside/" + name; }},
+                      OutsideCase{"OutThroughALink", "outside",
+                                  [](const std::string& root, const std::string& b,
+                                     const std::string& name) {
+                                      test::Require(test::Need::SymbolicLinks);
+                                      if (!Exists(b + "link"))
+                                          test::MakeSymbolicLink(root + "outside", b + "link");
+                                      return b + "link/" + name;
+                                  }}),
+    [](const ::testing::TestParamInfo<OutsideCase>& row) { return std::string(row.param.name); });
 
 // A run killed at any point, here after a few entries of its second pass,
 // is undone as far as it got.
