@@ -98,6 +98,12 @@ std::optional<Change> ChangeIn(const std::vector<std::string_view>& fields) {
     } else {
         return std::nullopt;
     }
+    // A folder's temporary name came later: a line without it is read as
+    // before.
+    const bool withoutTemporaryName =
+        change.kind == ChangeKind::CreatedFolder && fields.size() == expected;
+    if (change.kind == ChangeKind::CreatedFolder && !withoutTemporaryName)
+        ++expected;
     if (fields.size() != expected)
         return std::nullopt;
     auto path = DecodedField(fields[1]);
@@ -106,8 +112,15 @@ std::optional<Change> ChangeIn(const std::vector<std::string_view>& fields) {
         return std::nullopt;
     change.path = std::move(*path);
     change.folder = *folder;
-    if (change.kind == ChangeKind::CreatedFolder)
+    if (change.kind == ChangeKind::CreatedFolder) {
+        if (withoutTemporaryName)
+            return change;
+        auto madeAs = DecodedField(fields[3]);
+        if (!madeAs)
+            return std::nullopt;
+        change.madeAs = std::move(*madeAs);
         return change;
+    }
     if (change.kind == ChangeKind::ReplacedFile) {
         auto kept = DecodedField(fields[3]);
         const auto old = FileIn(fields[4]);
@@ -227,6 +240,8 @@ std::string ChangeLine(const Change& change) {
         break;
     case ChangeKind::CreatedFolder:
         line = std::string(kCreateFolder) + " " + place;
+        if (!change.madeAs.empty())
+            line += " " + EncodedField(change.madeAs);
         break;
     }
     return line + "\n";

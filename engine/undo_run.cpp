@@ -172,9 +172,18 @@ StepResult TrashCreatedFile(RunHost& host, const FolderHandle& folder, const std
 StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const std::string& name,
                                const Change& change, const std::optional<FolderId>& made) {
     using Fails = platform::RemoveFolderFailure;
+    // A run killed before the folder took its own name left it under the
+    // temporary name noted before it was made, which is the run's own.
+    if (!change.madeAs.empty()) {
+        const auto temporary = platform::InspectEntry(folder, change.madeAs);
+        if (temporary && temporary->kind == EntryFacts::Kind::Folder &&
+            (!made || temporary->Folder() == *made) &&
+            platform::RemoveEmptyFolder(folder, change.madeAs, temporary->Folder()))
+            return Done(host, texts::kNewFolderRemoved, FolderPart(change.path) + change.madeAs);
+    }
     if (!made) {
-        // Killed before the folder was noted as made: one standing there
-        // now may be someone else's.
+        // Not noted as made: one standing there now is someone else's (or,
+        // in a journal of a run that made folders in place, may be).
         return platform::InspectEntry(folder, name)
                    ? LeftAlone(host, texts::kNotProvenMade, change.path)
                    : LeftAlone(host, texts::kGoneSince, change.path);

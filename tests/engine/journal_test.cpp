@@ -60,15 +60,16 @@ std::vector<Change> SampleChanges() {
     const FileIdentity written{{5, 1700000000, 123456789}, {{2049, 12}}, 1000};
     const FileIdentity old{{9, -5, 0}, {{2049, 13}}, 0};
     return {
-        {ChangeKind::CreatedFolder, "/s/b/new folder", b, {}, {}, {}},
-        {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {2049, 8}, {}, {}, written},
+        {ChangeKind::CreatedFolder, "/s/b/new folder", b, {}, {}, {}, ".new folder.mirvex-0a"},
+        {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {2049, 8}, {}, {}, written, {}},
         {ChangeKind::ReplacedFile,
          "/s/a/\xe9t\xe9",
          {2049, 9},
          {"/s/.Trash-0/files/\xe9t\xe9"},
          old,
-         written},
-        {ChangeKind::ReplacedFile, "/s/a/deleted", {2049, 9}, {}, old, written},
+         written,
+         {}},
+        {ChangeKind::ReplacedFile, "/s/a/deleted", {2049, 9}, {}, old, written, {}},
     };
 }
 
@@ -134,6 +135,21 @@ TEST(JournalText, AJournalCutAnywhereReadsUpToItsLastWholeEntry) {
             std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), '\n') - 1);
         EXPECT_EQ(contents->changes, std::vector<Change>(all.begin(), all.begin() + whole));
     }
+}
+
+// Lines of runs before folders were made under a temporary name, and
+// before files' birth times were kept, read as they always did.
+TEST(JournalText, LinesOfTheEarlierFormReadAsBefore) {
+    const std::string text = journal::HeaderLine(1) + "create-folder /s/b/d " + Key("2049:7") +
+                             "\ncreate-file /s/b/f " + Key("2049:8") + " " + Key("2049:12") +
+                             ":5:1700000000:123456789:1000\n";
+    const auto contents = journal::ParseJournal(text);
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->changes.size(), 2u);
+    EXPECT_EQ(contents->changes[0].path, "/s/b/d");
+    EXPECT_EQ(contents->changes[0].madeAs, "");
+    EXPECT_EQ(contents->changes[1].written.key, (platform::FileKey{{2049, 12, 0}}));
+    EXPECT_EQ(contents->changes[1].written.size, 5);
 }
 
 TEST(JournalText, LinesNotUnderstoodArePassedOver) {
@@ -233,7 +249,8 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
                                             *top,
                                             {"/t/files/g"},
                                             planned.replaced,
-                                            planned.written}));
+                                            planned.written,
+                                            {}}));
     if (test::Can(test::Need::PermissionBits)) {
         EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
     }

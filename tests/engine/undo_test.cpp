@@ -947,6 +947,96 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"AfterTheChange", KillPoint::AfterTheChange, nullptr, "已恢复被替换的原文件："}),
     [](const ::testing::TestParamInfo<KillCase>& row) { return std::string(row.param.name); });
 
+// Where a kill leaves a folder the run was making, undo removes it, empty,
+// once it finds it under the name its journal gave it before it was made;
+// a folder that its journal does not prove the run's stays. Each row
+// writes the journal, and makes the folder, as the run does up to the kill.
+enum class FolderKill { AfterTheNote, MadeUnderItsTemporaryName, NotedAsMade, GivenItsName };
+
+struct FolderKillCase {
+    const char* name;
+    FolderKill point;
+    bool oldForm;     // a journal of a run that made folders in place, without a temporary name
+    bool othersToo;   // someone else then made a folder of that name
+    const char* line; // the undo's step, before the path; "" for none
+    bool temporary;   // the step names the temporary folder
+};
+
+void PrintTo(const FolderKillCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class KilledFolder : public Undo, public ::testing::WithParamInterface<FolderKillCase> {};
+
+TEST_P(KilledFolder, IsRemovedOnlyWhereItsJournalProvesItTheRuns) {
+    const FolderKillCase& c = GetParam();
+    MIRVEX_SKIP_WITHOUT(ChildProcesses);
+    const auto ended = test::RunInChild([&] {
+        RunJournal journal(1600000000, {a, b});
+        const platform::FolderHandle parent = platform::OpenNamedFolder(b);
+        std::string detail;
+        const auto index = journal.NoteFolder(parent, "d", detail);
+        std::string madeAs = index ? journal.TemporaryFolderName(*index) : std::string();
+        if (c.oldForm)
+            madeAs = "d"; // made in place
+        if (index && c.point >= FolderKill::MadeUnderItsTemporaryName)
+            (void)platform::CreateSubfolder(parent, madeAs);
+        const auto made = platform::InspectEntry(parent, madeAs);
+        if (made && c.point >= FolderKill::NotedAsMade)
+            journal.FolderMade(*index, made->Folder());
+        if (made && c.point >= FolderKill::GivenItsName)
+            (void)platform::RenameFolderWithoutReplacing(parent, madeAs, made->Folder(), "d");
+        test::RaiseSignal(test::Signal::Kill);
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(ended->exited);
+    if (c.oldForm) {
+        RewriteJournal([](std::string text) {
+            const std::size_t line = text.find("create-folder ");
+            const std::size_t end = text.find('\n', line);
+            return text.erase(text.rfind(' ', end), end - text.rfind(' ', end));
+        });
+    }
+    const auto contents = journal::ParseJournal(ReadFile(JournalPath()));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->changes.size(), 1u);
+    const std::string madeAs = contents->changes[0].madeAs;
+    ASSERT_EQ(madeAs.empty(), c.oldForm);
+    if (c.othersToo)
+        tree.MakeFolder("B/d");
+
+    const std::string path = test::SystemPath(b + (c.temporary ? madeAs : "d"));
+    EXPECT_EQ(UndoSteps(), *c.line ? std::string(c.line) + path + "\n" : "<nothing>");
+    EXPECT_EQ(host.stepsFailed, 0);
+    EXPECT_EQ(Exists(b + "d"), c.othersToo || c.oldForm);
+    if (!madeAs.empty()) {
+        EXPECT_FALSE(Exists(b + madeAs));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KilledFolder,
+    ::testing::Values(FolderKillCase{"AfterTheNote", FolderKill::AfterTheNote, false, false,
+                                     "同步后已不在原处，保持不变：", false},
+                      FolderKillCase{"MadeUnderItsTemporaryName",
+                                     FolderKill::MadeUnderItsTemporaryName, false, false,
+                                     "已删除同步新建的文件夹：", true},
+                      FolderKillCase{"NotedAsMade", FolderKill::NotedAsMade, false, false,
+                                     "已删除同步新建的文件夹：", true},
+                      FolderKillCase{"GivenItsName", FolderKill::GivenItsName, false, false,
+                                     "已删除同步新建的文件夹：", false},
+                      // Someone's own folder of the same name is never the run's.
+                      FolderKillCase{"NotedAsMadeThenAnotherTookTheName", FolderKill::NotedAsMade,
+                                     false, true, "已删除同步新建的文件夹：", true},
+                      FolderKillCase{"AfterTheNoteThenAnotherTookTheName", FolderKill::AfterTheNote,
+                                     false, true, "无法确认是这次同步新建的，保持不变：", false},
+                      // An earlier run made its folder in place, killed before the proof.
+                      FolderKillCase{"MadeInPlaceUnproven", FolderKill::MadeUnderItsTemporaryName,
+                                     true, false, "无法确认是这次同步新建的，保持不变：", false}),
+    [](const ::testing::TestParamInfo<FolderKillCase>& row) {
+        return std::string(row.param.name);
+    });
+
 // The folder `depth` levels of `name` below `top`, made where missing, one
 // level at a time: no path used is too long.
 test::HeldTestFolder DeepFolder(const std::string& top, const std::string& name, int depth) {
