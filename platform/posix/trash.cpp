@@ -223,12 +223,17 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
             return std::nullopt;
         }
         int writeError = 0;
-        const bool written = WriteAll(out.Get(), record.data(), record.size(), writeError);
+        bool written = WriteAll(out.Get(), record.data(), record.size(), writeError);
+        // The record is on the disk, with its name, before the file it
+        // tells of moves: a power cut never leaves a kept file without it.
+        if (written && !SyncFile(out.Get()))
+            written = false, writeError = errno;
         if (!written || ::close(out.Release()) != 0) {
             detail = ErrnoText(written ? errno : writeError);
             (void)::unlinkat(trash.info.Get(), recordName.c_str(), 0);
             return std::nullopt;
         }
+        SyncFolder(trash.info.Get());
         return candidate;
     }
     detail = ErrnoText(EEXIST);
@@ -392,6 +397,9 @@ TrashOutcome TrashPlace::Keep(Kept* how, const FileIdentity* expected) {
             return looked ? TrashOutcome{TrashFailure::NotTheFile, ErrnoText(EEXIST)}
                           : TrashOutcome{TrashFailure::NotMoved, ErrnoText(error)};
         }
+        // The second name is on the disk before the file's own name is
+        // given to what replaces it.
+        SyncFolder(s.files.Get());
         s.stage = State::Stage::Linked;
         if (how != nullptr)
             *how = Kept::AsLink;
@@ -418,6 +426,7 @@ TrashOutcome TrashPlace::MoveIn(const FileIdentity* expected) {
                                s.trashName.c_str()) != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     (void)::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW);
+    SyncFolder(s.files.Get());
     s.stage = State::Stage::Moved;
     if (expected != nullptr && IdentityFrom(s.kept) != *expected) {
         GiveBack(); // the file swapped in goes back where it was
@@ -446,9 +455,12 @@ void TrashPlace::GiveBack() {
     case State::Stage::Moved:
         if (!IsTheFile(s.files.Get(), s.trashName, s.kept))
             break;
+        // Back under its own name, on the disk, before its record goes.
         if (RenameWithoutReplacing(s.files.Get(), s.trashName.c_str(), s.folder.Get(),
-                                   s.name.c_str()) == 0)
+                                   s.name.c_str()) == 0) {
+            SyncFolder(s.folder.Get());
             s.RemoveRecord();
+        }
         break;
     }
     s.stage = State::Stage::Done;
@@ -558,7 +570,9 @@ TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
                             : RenameWithoutReplacing(filesFd, at.name.c_str(), to, name.c_str());
     if (renamed != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
-    // The file is back; its record is no longer true.
+    // The file is back, on the disk before its record goes: a power cut in
+    // between leaves it in the trash with its record, to be restored again.
+    SyncFolder(to);
     RemoveRecord(at);
     return {};
 }

@@ -233,9 +233,11 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
             return std::nullopt;
         }
         DWORD written = 0;
+        // The record is on the disk before the file it tells of moves: a
+        // power cut never leaves a kept file without it.
         if (!::WriteFile(out.handle.Get(), record.data(), static_cast<DWORD>(record.size()),
                          &written, nullptr) ||
-            written != record.size()) {
+            written != record.size() || !::FlushFileBuffers(out.handle.Get())) {
             detail = WinErrorText(written != record.size() && ::GetLastError() == ERROR_SUCCESS
                                       ? ERROR_DISK_FULL
                                       : ::GetLastError());
