@@ -60,9 +60,14 @@ std::string FolderField(const FolderId& folder) {
 }
 
 std::string FileField(const FileIdentity& file) {
-    return platform::FileKeyText(file.key) + ":" + std::to_string(file.size) + ":" +
-           std::to_string(file.lastWriteSeconds) + ":" + std::to_string(file.lastWriteNanoseconds) +
-           ":" + std::to_string(file.owner);
+    std::string field = platform::FileKeyText(file.key) + ":" + std::to_string(file.size) + ":" +
+                        std::to_string(file.lastWriteSeconds) + ":" +
+                        std::to_string(file.lastWriteNanoseconds) + ":" +
+                        std::to_string(file.owner);
+    if (file.born)
+        field +=
+            ":" + std::to_string(file.born->seconds) + ":" + std::to_string(file.born->nanoseconds);
+    return field;
 }
 
 std::optional<FolderId> FolderIn(std::string_view field) {
@@ -72,7 +77,10 @@ std::optional<FolderId> FolderIn(std::string_view field) {
 std::optional<FileIdentity> FileIn(std::string_view field) {
     const auto parts = Split(field, ':');
     const std::size_t keyFields = platform::FileKeyFields();
-    if (parts.size() != keyFields + 4)
+    // The birth time's two fields came later: a field without them is read
+    // as before.
+    const bool withBirth = parts.size() == keyFields + 6;
+    if (parts.size() != keyFields + 4 && !withBirth)
         return std::nullopt;
     const auto key = platform::FileKeyFrom({parts.begin(), parts.begin() + keyFields});
     const auto size = NumberIn<std::int64_t>(parts[keyFields]);
@@ -81,7 +89,15 @@ std::optional<FileIdentity> FileIn(std::string_view field) {
     const auto owner = NumberIn<std::uint32_t>(parts[keyFields + 3]);
     if (!key || !size || !seconds || !nanoseconds || !owner)
         return std::nullopt;
-    return FileIdentity{{*size, *seconds, *nanoseconds}, *key, *owner};
+    FileIdentity file{{*size, *seconds, *nanoseconds}, *key, *owner};
+    if (withBirth) {
+        const auto bornSeconds = NumberIn<std::int64_t>(parts[keyFields + 4]);
+        const auto bornNanoseconds = NumberIn<std::int32_t>(parts[keyFields + 5]);
+        if (!bornSeconds || !bornNanoseconds)
+            return std::nullopt;
+        file.born = platform::BirthTime{*bornSeconds, *bornNanoseconds};
+    }
+    return file;
 }
 
 // The fields of each kind of change after its keyword.

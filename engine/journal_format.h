@@ -27,7 +27,9 @@
 //
 // FOLDER is the folder PATH lies in, and ID a folder, as DEVICE:NUMBER; OLD
 // and NEW are files as DEVICE:NUMBER:SIZE:SECONDS:NANOSECONDS:OWNER, the
-// last-write time in seconds and nanoseconds since 1970, UTC.
+// last-write time in seconds and nanoseconds since 1970, UTC, followed by
+// :SECONDS:NANOSECONDS of its birth time where the file system keeps one
+// (missing in journals written before birth times were kept).
 
 #include "file_system.h"
 

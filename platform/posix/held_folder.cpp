@@ -183,7 +183,7 @@ std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::st
         return std::nullopt;
     EntryFacts facts;
     facts.kind = KindOf(st);
-    facts.identity = IdentityFrom(st);
+    facts.identity = IdentityFrom(st, NativeHandleAccess::Fd(folder), name.c_str());
     return facts;
 }
 

@@ -391,7 +391,8 @@ TrashOutcome TrashPlace::Keep(Kept* how, const FileIdentity* expected) {
         const bool looked =
             ::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW) == 0;
         const int error = errno;
-        if (!looked || (expected != nullptr && IdentityFrom(s.kept) != *expected)) {
+        if (!looked || (expected != nullptr &&
+                        IdentityFrom(s.kept, s.files.Get(), s.trashName.c_str()) != *expected)) {
             // Only a second name goes: the file still stands under its own.
             (void)::unlinkat(s.files.Get(), s.trashName.c_str(), 0);
             return looked ? TrashOutcome{TrashFailure::NotTheFile, ErrnoText(EEXIST)}
@@ -428,7 +429,8 @@ TrashOutcome TrashPlace::MoveIn(const FileIdentity* expected) {
     (void)::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW);
     SyncFolder(s.files.Get());
     s.stage = State::Stage::Moved;
-    if (expected != nullptr && IdentityFrom(s.kept) != *expected) {
+    if (expected != nullptr &&
+        IdentityFrom(s.kept, s.files.Get(), s.trashName.c_str()) != *expected) {
         GiveBack(); // the file swapped in goes back where it was
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(EEXIST)};
     }

@@ -190,7 +190,19 @@ std::optional<CopyOutcome> WriteCopy(TemporaryFile& temporary, HANDLE folder,
     case StreamResult::WriteFailed:
         return Failed(CopyFailure::WriteFailed, error);
     }
-    if (!::SetFileTime(out, nullptr, nullptr, &source.lastWrite))
+    // A file replaced passes its creation time on, as the file system
+    // would once the new content takes its name (name tunnelling): what
+    // the journal notes of the new file is then what its name will hold.
+    FILETIME created{};
+    const auto& replacedBirth = destination.facts.identity.born;
+    if (destination.exists && replacedBirth) {
+        const auto ticks = static_cast<std::uint64_t>(
+            ToFileTime(replacedBirth->seconds, replacedBirth->nanoseconds));
+        created.dwLowDateTime = static_cast<DWORD>(ticks);
+        created.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    }
+    const bool keepsCreation = destination.exists && replacedBirth;
+    if (!::SetFileTime(out, keepsCreation ? &created : nullptr, nullptr, &source.lastWrite))
         return Failed(CopyFailure::DateNotSet, ::GetLastError());
     // A write that failed late (a network share) shows here.
     if (!::FlushFileBuffers(out))

@@ -533,6 +533,60 @@ INSTANTIATE_TEST_SUITE_P(
                       "同步后已不在原处，保持不变：", Holds("new")}),
     CaseName);
 
+// A file made anew under a file number given again (ext4 hands a freed
+// number to the next file), with the size and date of the run's file:
+// only its birth time tells it apart. The reuse is shown by a journal
+// whose identity differs from the file's in its birth time alone.
+struct LookAlikeCase {
+    const char* name;
+    std::function<std::string(const TempTree&)> before; // gives the path changed, below B/
+    bool oldFile; // the replaced file in the trash is the look-alike, not what the run wrote
+    const char* line;
+    const char* stands; // what the path holds after the undo
+};
+
+void PrintTo(const LookAlikeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LookAlike : public Undo, public ::testing::WithParamInterface<LookAlikeCase> {};
+
+TEST_P(LookAlike, IsToldApartByItsBirthTime) {
+    const LookAlikeCase& c = GetParam();
+    const std::string path = b + c.before(tree);
+    Run();
+    const auto contents = journal::ParseJournal(ReadFile(JournalPath()));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->changes.size(), 1u);
+    const journal::Change noted = contents->changes[0];
+    journal::Change reused = noted;
+    auto& born = (c.oldFile ? reused.old : reused.written).born;
+    if (!born)
+        GTEST_SKIP() << "the file system keeps no birth times";
+    born->seconds -= 1;
+    RewriteJournal([&](std::string text) {
+        const std::string line = journal::ChangeLine(noted);
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? text
+                                       : text.replace(at, line.size(), journal::ChangeLine(reused));
+    });
+    const std::size_t trashed = TrashedFiles();
+    EXPECT_EQ(UndoSteps(), test::SystemPath(c.line + path + "\n"));
+    EXPECT_EQ(ReadFile(path), c.stands);
+    EXPECT_EQ(TrashedFiles(), trashed);
+    EXPECT_EQ(host.stepsFailed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookAlike,
+    ::testing::Values(
+        LookAlikeCase{"CreatedFile", Created, false, "同步后又有改动，保持不变：", "new"},
+        LookAlikeCase{"ReplacingFile", Replaced, false, "同步后又有改动，保持不变：", "new"},
+        LookAlikeCase{"KeptOldFile", Replaced, true, "回收站里的同名文件不是原文件，保持不变：",
+                      "new"}),
+    [](const ::testing::TestParamInfo<LookAlikeCase>& row) { return std::string(row.param.name); });
+
 // A journal that names a folder by ".." (written by hand, or spoilt) could
 // lead the undo out of a folder moved since: such a path is not followed.
 TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
