@@ -495,6 +495,32 @@ TrashOutcome OwnershipOutcome(Ownership ownership) {
     return {};
 }
 
+// Whether the folder held by `trashFd`, at `trashPath` (opened without
+// links), is where a trash of the user's is kept: the home trash, or one at
+// the top folder of a file system ($topdir/.Trash-$uid, $topdir/.Trash/$uid).
+// A folder elsewhere laid out like a trash is not one.
+bool IsUsersTrash(int trashFd, const std::string& trashPath) {
+    struct stat held {};
+    struct stat home {};
+    if (::fstat(trashFd, &held) != 0)
+        return false;
+    if (::stat((UserDataFolder() + "/Trash").c_str(), &home) == 0 && SameFile(held, home))
+        return true;
+    const std::string uid = std::to_string(::geteuid());
+    const std::string name = NamePart(trashPath);
+    Fd parent(::openat(trashFd, "..", kFolderFlags));
+    if (!parent.Valid())
+        return false;
+    if (name == ".Trash-" + uid)
+        return IsMountTop(parent.Get());
+    const std::string parentPath = FolderPart(trashPath);
+    if (name != uid || parentPath.size() < 2 ||
+        NamePart(parentPath.substr(0, parentPath.size() - 1)) != ".Trash")
+        return false;
+    Fd top(::openat(parent.Get(), "..", kFolderFlags));
+    return top.Valid() && IsMountTop(top.Get());
+}
+
 TrashedAt OpenTrashed(const std::string& trashedPath) {
     TrashedAt at;
     const std::string filesPath = FolderPart(trashedPath);
@@ -516,6 +542,10 @@ TrashedAt OpenTrashed(const std::string& trashedPath) {
     if (at.trust.Done())
         at.trust = trash.Valid() ? OwnershipOutcome(MakeOwnTrashFolder(trash.Get()))
                                  : TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
+    const std::string trashPath =
+        WithoutClosingSeparators(FolderPart(WithoutClosingSeparators(filesPath)));
+    if (at.trust.Done() && !IsUsersTrash(trash.Get(), trashPath))
+        at.trust = TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
     if (at.trust.Done())
         at.info = Fd(::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW));
     return at;

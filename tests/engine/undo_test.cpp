@@ -533,6 +533,40 @@ INSTANTIATE_TEST_SUITE_P(
                       "同步后已不在原处，保持不变：", Holds("new")}),
     CaseName);
 
+// A replaced file is taken back only from a trash of the user's: a line
+// that says the old file was kept in a folder elsewhere, laid out like a
+// trash (files/ and a record in info/), moves nothing out of it.
+TEST_F(Undo, AKeptFileIsTakenBackOnlyFromTheUsersTrash) {
+    Replaced(tree);
+    Run();
+    tree.Write("outside/Trash/files/x", "planted");
+    tree.Write("outside/Trash/info/x.trashinfo", "[Trash Info]\nPath=x\n");
+    const std::string planted = test::SystemPath(root + "outside/Trash/files/x");
+    const auto contents = journal::ParseJournal(ReadFile(JournalPath()));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->changes.size(), 1u);
+    const journal::Change noted = contents->changes[0];
+    journal::Change forged = noted;
+    forged.kept.text = planted;
+    const auto plantedFile =
+        platform::InspectEntry(platform::OpenFolderWithoutLinks(FolderPart(planted)), "x");
+    ASSERT_TRUE(plantedFile);
+    forged.old = plantedFile->identity;
+    RewriteJournal([&](std::string text) {
+        const std::string line = journal::ChangeLine(noted);
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? text
+                                       : text.replace(at, line.size(), journal::ChangeLine(forged));
+    });
+    const std::string steps = UndoSteps();
+    EXPECT_EQ(steps.rfind(test::SystemPath("撤销失败！无法恢复原文件：" + b + "x（"), 0), 0u)
+        << steps;
+    EXPECT_EQ(host.stepsFailed, 1);
+    EXPECT_EQ(ReadFile(b + "x"), "new");
+    EXPECT_EQ(ReadFile(planted), "planted");
+}
+
 // A file made anew under a file number given again (ext4 hands a freed
 // number to the next file), with the size and date of the run's file:
 // only its birth time tells it apart. The reuse is shown by a journal
