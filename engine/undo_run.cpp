@@ -173,8 +173,9 @@ StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const 
                                const Change& change, const std::optional<FolderId>& made) {
     using Fails = platform::RemoveFolderFailure;
     // A run killed before the folder took its own name left it under the
-    // temporary name noted before it was made, which is the run's own.
-    if (!change.madeAs.empty()) {
+    // temporary name noted before it was made, which is the run's own (and
+    // only ever such a name: never one of the user's).
+    if (platform::IsTemporaryName(change.madeAs)) {
         const auto temporary = platform::InspectEntry(folder, change.madeAs);
         if (temporary && temporary->kind == EntryFacts::Kind::Folder &&
             (!made || temporary->Folder() == *made) &&

@@ -1125,6 +1125,25 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(row.param.name);
     });
 
+// The temporary name a folder line gives is one of the program's own: a
+// line that names one of the user's folders there removes nothing.
+TEST_F(Undo, AFolderLineNamingAUsersFolderAsTemporaryRemovesNothing) {
+    CreatedFolder(tree);
+    Run();
+    tree.MakeFolder("B/keep");
+    RewriteJournal([](std::string text) {
+        const std::size_t made = text.find("\nfolder-made ") + 1;
+        text.erase(made, text.find('\n', made) + 1 - made);
+        const std::size_t line = text.find("create-folder ");
+        const std::size_t end = text.find('\n', line);
+        const std::size_t field = text.rfind(' ', end) + 1;
+        return text.replace(field, end - field, "keep");
+    });
+    EXPECT_EQ(UndoSteps(), test::SystemPath("无法确认是这次同步新建的，保持不变：" + b + "d\n"));
+    EXPECT_TRUE(fs::is_directory(b + "keep"));
+    EXPECT_TRUE(fs::is_directory(b + "d"));
+}
+
 // The folder `depth` levels of `name` below `top`, made where missing, one
 // level at a time: no path used is too long.
 test::HeldTestFolder DeepFolder(const std::string& top, const std::string& name, int depth) {
