@@ -394,30 +394,22 @@ bool Walker::CreateTopFolder2(const std::string& folder2) {
 // Creates the folder `name` in `parent`, the namesake of a folder of side
 // 1, where it shows as `shown`, with `permissions` less the umask, unless it
 // is there already, and opens it.
-// The run's journal notes the folder before it is made, and then which
-// folder it is.
+// The run's journal notes the folder before it is made, and which folder
+// it is before it takes its name.
 FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string& name,
                                   const std::string& shown, unsigned permissions) {
     RunJournal* journal = parent.Valid() ? host_.Journal() : nullptr;
-    std::optional<std::size_t> index;
-    if (journal != nullptr) {
-        std::string detail;
-        index = journal->NoteFolder(parent, name, detail);
-        if (!index) {
-            Fail(WithCause(texts::kFolderNotCreated, shown,
-                           std::string(texts::kNotNoted) + "：" + detail));
-            return FolderHandle();
-        }
+    std::string detail;
+    const auto noted = journal != nullptr
+                           ? journal->CreateFolder(parent, name, permissions, detail)
+                           : std::optional(platform::CreateSubfolder(parent, name, permissions));
+    if (!noted) {
+        Fail(WithCause(texts::kFolderNotCreated, shown,
+                       std::string(texts::kNotNoted) + "：" + detail));
+        return FolderHandle();
     }
-    const platform::FolderCreation creation = platform::CreateSubfolder(parent, name, permissions);
+    const platform::FolderCreation& creation = *noted;
     FolderHandle made = creation ? platform::OpenSubfolder(parent, name) : FolderHandle();
-    if (index) {
-        const auto id = platform::IdentityOf(made);
-        if (creation && *creation && id)
-            journal->FolderMade(*index, *id);
-        else
-            journal->NotMade(*index);
-    }
     if (!creation)
         Fail(WithCause(texts::kFolderNotCreated, shown, creation.error().words));
     return made;

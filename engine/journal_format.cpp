@@ -60,9 +60,14 @@ std::string FolderField(const FolderId& folder) {
 }
 
 std::string FileField(const FileIdentity& file) {
-    return platform::FileKeyText(file.key) + ":" + std::to_string(file.size) + ":" +
-           std::to_string(file.lastWriteSeconds) + ":" + std::to_string(file.lastWriteNanoseconds) +
-           ":" + std::to_string(file.owner);
+    std::string field = platform::FileKeyText(file.key) + ":" + std::to_string(file.size) + ":" +
+                        std::to_string(file.lastWriteSeconds) + ":" +
+                        std::to_string(file.lastWriteNanoseconds) + ":" +
+                        std::to_string(file.owner);
+    if (file.born)
+        field +=
+            ":" + std::to_string(file.born->seconds) + ":" + std::to_string(file.born->nanoseconds);
+    return field;
 }
 
 std::optional<FolderId> FolderIn(std::string_view field) {
@@ -72,7 +77,10 @@ std::optional<FolderId> FolderIn(std::string_view field) {
 std::optional<FileIdentity> FileIn(std::string_view field) {
     const auto parts = Split(field, ':');
     const std::size_t keyFields = platform::FileKeyFields();
-    if (parts.size() != keyFields + 4)
+    // The birth time's two fields came later: a field without them is read
+    // as before.
+    const bool withBirth = parts.size() == keyFields + 6;
+    if (parts.size() != keyFields + 4 && !withBirth)
         return std::nullopt;
     const auto key = platform::FileKeyFrom({parts.begin(), parts.begin() + keyFields});
     const auto size = NumberIn<std::int64_t>(parts[keyFields]);
@@ -81,7 +89,15 @@ std::optional<FileIdentity> FileIn(std::string_view field) {
     const auto owner = NumberIn<std::uint32_t>(parts[keyFields + 3]);
     if (!key || !size || !seconds || !nanoseconds || !owner)
         return std::nullopt;
-    return FileIdentity{{*size, *seconds, *nanoseconds}, *key, *owner};
+    FileIdentity file{{*size, *seconds, *nanoseconds}, *key, *owner};
+    if (withBirth) {
+        const auto bornSeconds = NumberIn<std::int64_t>(parts[keyFields + 4]);
+        const auto bornNanoseconds = NumberIn<std::int32_t>(parts[keyFields + 5]);
+        if (!bornSeconds || !bornNanoseconds)
+            return std::nullopt;
+        file.born = platform::BirthTime{*bornSeconds, *bornNanoseconds};
+    }
+    return file;
 }
 
 // The fields of each kind of change after its keyword.
@@ -98,6 +114,12 @@ std::optional<Change> ChangeIn(const std::vector<std::string_view>& fields) {
     } else {
         return std::nullopt;
     }
+    // A folder's temporary name came later: a line without it is read as
+    // before.
+    const bool withoutTemporaryName =
+        change.kind == ChangeKind::CreatedFolder && fields.size() == expected;
+    if (change.kind == ChangeKind::CreatedFolder && !withoutTemporaryName)
+        ++expected;
     if (fields.size() != expected)
         return std::nullopt;
     auto path = DecodedField(fields[1]);
@@ -106,8 +128,15 @@ std::optional<Change> ChangeIn(const std::vector<std::string_view>& fields) {
         return std::nullopt;
     change.path = std::move(*path);
     change.folder = *folder;
-    if (change.kind == ChangeKind::CreatedFolder)
+    if (change.kind == ChangeKind::CreatedFolder) {
+        if (withoutTemporaryName)
+            return change;
+        auto madeAs = DecodedField(fields[3]);
+        if (!madeAs)
+            return std::nullopt;
+        change.madeAs = std::move(*madeAs);
         return change;
+    }
     if (change.kind == ChangeKind::ReplacedFile) {
         auto kept = DecodedField(fields[3]);
         const auto old = FileIn(fields[4]);
@@ -227,6 +256,8 @@ std::string ChangeLine(const Change& change) {
         break;
     case ChangeKind::CreatedFolder:
         line = std::string(kCreateFolder) + " " + place;
+        if (!change.madeAs.empty())
+            line += " " + EncodedField(change.madeAs);
         break;
     }
     return line + "\n";

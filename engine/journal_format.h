@@ -17,7 +17,9 @@
 //   replace PATH FOLDER KEPT OLD NEW   a file to be replaced by NEW; the file OLD
 //                                      to go to KEPT in the trash ("-": deleted)
 //   create-file PATH FOLDER NEW        a file to be created as NEW
-//   create-folder PATH FOLDER          a folder to be created
+//   create-folder PATH FOLDER TEMP     a folder to be created: made as TEMP in FOLDER,
+//                                      then renamed to PATH's name (TEMP is missing in
+//                                      journals of runs that made folders in place)
 //   folder-made INDEX ID               the folder of change INDEX was made: ID
 //   not-made INDEX                     the change INDEX (from 0) was not made
 //   undone-change INDEX                the change INDEX has been undone
@@ -25,7 +27,9 @@
 //
 // FOLDER is the folder PATH lies in, and ID a folder, as DEVICE:NUMBER; OLD
 // and NEW are files as DEVICE:NUMBER:SIZE:SECONDS:NANOSECONDS:OWNER, the
-// last-write time in seconds and nanoseconds since 1970, UTC.
+// last-write time in seconds and nanoseconds since 1970, UTC, followed by
+// :SECONDS:NANOSECONDS of its birth time where the file system keeps one
+// (missing in journals written before birth times were kept).
 
 #include "file_system.h"
 
@@ -49,6 +53,7 @@ struct Change {
     platform::KeptFile kept; // how a replaced file was kept; nothing when it was deleted
     FileIdentity old;        // the file replaced
     FileIdentity written;    // for files: what the run wrote
+    std::string madeAs;      // for folders: the temporary name it is made under first
     friend bool operator==(const Change&, const Change&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "held_folder.h"
 #include "journal_store.h"
 #include "path_parts.h"
+#include "report_texts.h"
 #include "undo_texts.h"
 
 #include <algorithm>
@@ -156,7 +157,66 @@ std::optional<std::size_t> RunJournal::NoteFolder(const platform::FolderHandle& 
                                                   const std::string& name, std::string& detail) {
     journal::Change change;
     change.kind = journal::ChangeKind::CreatedFolder;
-    return Note(std::move(change), parent, name, detail);
+    change.madeAs = platform::TemporaryNameFor(name);
+    std::string madeAs = change.madeAs;
+    const auto index = Note(std::move(change), parent, name, detail);
+    if (index)
+        folderNames_[*index] = std::move(madeAs);
+    return index;
+}
+
+const std::string& RunJournal::TemporaryFolderName(std::size_t index) const {
+    static const std::string none;
+    const auto found = folderNames_.find(index);
+    return found == folderNames_.end() ? none : found->second;
+}
+
+std::optional<platform::FolderCreation>
+RunJournal::CreateFolder(const platform::FolderHandle& parent, const std::string& name,
+                         unsigned permissions, std::string& detail) {
+    using NotCreated = platform::Failure<platform::CreateFolderFailure>;
+    const auto notCreated = [](std::string words) {
+        return NotCreated{platform::CreateFolderFailure::NotCreated, std::move(words)};
+    };
+    const auto index = NoteFolder(parent, name, detail);
+    if (!index)
+        return std::nullopt;
+    const std::string madeAs = TemporaryFolderName(*index);
+    folderNames_.erase(*index);
+    // What stands there already is never the run's: a folder will do.
+    if (const auto there = platform::InspectEntry(parent, name)) {
+        NotMade(*index);
+        if (there->kind == platform::EntryFacts::Kind::Folder)
+            return platform::FolderCreation(false);
+        return platform::FolderCreation(notCreated(platform::AlreadyThereText()));
+    }
+    const platform::FolderCreation made = platform::CreateSubfolder(parent, madeAs, permissions);
+    const auto facts = made && *made ? platform::InspectEntry(parent, madeAs) : std::nullopt;
+    if (!facts) {
+        NotMade(*index);
+        return made ? platform::FolderCreation(notCreated(platform::AlreadyThereText())) : made;
+    }
+    const platform::FolderId id = facts->Folder();
+    std::string notNoted;
+    anyMade_ = true;
+    if (!Append(journal::FolderMadeLine(*index, id), notNoted)) {
+        // Not provable, so not put in place: it goes again.
+        (void)platform::RemoveEmptyFolder(parent, madeAs, id);
+        NotMade(*index);
+        return platform::FolderCreation(
+            notCreated(std::string(texts::kNotNoted) + "：" + notNoted));
+    }
+    const auto renamed = platform::RenameFolderWithoutReplacing(parent, madeAs, id, name);
+    if (renamed)
+        return platform::FolderCreation(true);
+    // Someone made that name meanwhile: theirs stays, and ours goes.
+    (void)platform::RemoveEmptyFolder(parent, madeAs, id);
+    NotMade(*index);
+    const auto there = platform::InspectEntry(parent, name);
+    if (renamed.error().kind == platform::RenameFolderFailure::NameTaken && there &&
+        there->kind == platform::EntryFacts::Kind::Folder)
+        return platform::FolderCreation(false);
+    return platform::FolderCreation(notCreated(renamed.error().words));
 }
 
 void RunJournal::Made(std::size_t) {

@@ -3,6 +3,7 @@
 #include "journal_format.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,6 @@
 namespace mirvex {
 
 namespace platform {
-class FolderHandle;
 class JournalFile;
 } // namespace platform
 
@@ -46,9 +46,22 @@ public:
     std::optional<std::size_t> NoteCopy(const platform::FolderHandle& folder,
                                         const std::string& name,
                                         const platform::PlannedCopy& planned, std::string& detail);
-    // The same for the sub-folder `name` of `parent`, about to be created.
+    // The same for the sub-folder `name` of `parent`, about to be created
+    // under the temporary name TemporaryFolderName gives then.
     std::optional<std::size_t> NoteFolder(const platform::FolderHandle& parent,
                                           const std::string& name, std::string& detail);
+    const std::string& TemporaryFolderName(std::size_t index) const;
+
+    // Creates the sub-folder `name` of `parent` as platform::CreateSubfolder
+    // does, noted first: it is made under a temporary name, noted as made
+    // by its identity, and only then given its own name, so that a folder
+    // the run made stands under that name only once its journal proves it
+    // (a run killed earlier leaves at most an empty folder under the
+    // temporary name, which the journal names too). Nothing, with the
+    // reason in `detail`, when it could not be noted: then nothing is made.
+    std::optional<platform::FolderCreation> CreateFolder(const platform::FolderHandle& parent,
+                                                         const std::string& name,
+                                                         unsigned permissions, std::string& detail);
 
     // The noted change `index` was made; for a folder, `made` is the folder.
     void Made(std::size_t index);
@@ -69,6 +82,8 @@ private:
     std::string name_;
     std::string notCreated_; // why the journal could not be made
     std::size_t noted_ = 0;
+    // The temporary names of the folders noted and not yet made, by index.
+    std::map<std::size_t, std::string> folderNames_;
     bool anyMade_ = false;
 };
 

@@ -172,9 +172,19 @@ StepResult TrashCreatedFile(RunHost& host, const FolderHandle& folder, const std
 StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const std::string& name,
                                const Change& change, const std::optional<FolderId>& made) {
     using Fails = platform::RemoveFolderFailure;
+    // A run killed before the folder took its own name left it under the
+    // temporary name noted before it was made, which is the run's own (and
+    // only ever such a name: never one of the user's).
+    if (platform::IsTemporaryName(change.madeAs)) {
+        const auto temporary = platform::InspectEntry(folder, change.madeAs);
+        if (temporary && temporary->kind == EntryFacts::Kind::Folder &&
+            (!made || temporary->Folder() == *made) &&
+            platform::RemoveEmptyFolder(folder, change.madeAs, temporary->Folder()))
+            return Done(host, texts::kNewFolderRemoved, FolderPart(change.path) + change.madeAs);
+    }
     if (!made) {
-        // Killed before the folder was noted as made: one standing there
-        // now may be someone else's.
+        // Not noted as made: one standing there now is someone else's (or,
+        // in a journal of a run that made folders in place, may be).
         return platform::InspectEntry(folder, name)
                    ? LeftAlone(host, texts::kNotProvenMade, change.path)
                    : LeftAlone(host, texts::kGoneSince, change.path);
@@ -195,11 +205,67 @@ StepResult RemoveCreatedFolder(RunHost& host, const FolderHandle& folder, const 
     return Failed(host, texts::kRemoveFolderFailed, change.path, removed.error().words);
 }
 
-StepResult UndoChange(RunHost& host, const journal::Contents& contents, std::size_t index) {
+// Where one of the run's two folders (or, in file scope, its files) is
+// now, as the system resolves it: a folder's own path, anything else by
+// its folder's path and its name. Links on the way were the user's choice
+// when the run began, so they are followed. Nothing when it cannot be
+// reached.
+std::optional<std::string> WhereRunPathIs(const std::string& noted) {
+    const std::string path = WithoutClosingSeparators(noted);
+    if (const FolderHandle folder = platform::OpenNamedFolder(path); folder.Valid())
+        return platform::HeldFolderPath(folder);
+    const std::string name = NamePart(path);
+    const FolderHandle parent = platform::OpenNamedFolder(FolderPart(path));
+    const auto parentPath = parent.Valid() ? platform::HeldFolderPath(parent) : std::nullopt;
+    if (!parentPath || name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    return JoinFullPath(*parentPath, name);
+}
+
+// The run's two folders as they are now, to hold every change within.
+// Nothing for a journal that does not name them (written before runs
+// noted their folders), whose changes are bounded only by their identities.
+std::optional<std::vector<std::string>> RunBounds(const journal::Contents& contents) {
+    if (!contents.folders)
+        return std::nullopt;
+    std::vector<std::string> bounds;
+    for (const std::string* noted : {&contents.folders->path1, &contents.folders->path2}) {
+        // One that cannot be reached holds nothing that can: as noted, it
+        // only keeps the changes below it from counting as outside.
+        bounds.push_back(WhereRunPathIs(*noted).value_or(WithoutClosingSeparators(*noted)));
+    }
+    return bounds;
+}
+
+// Whether the entry `name` of `folder` (which stands for the noted `path`)
+// lies in one of the run's folders, or is one: judged on the paths the
+// system gives for the held folders, so that no "..", link or look-alike
+// prefix ("/a/b2" beside "/a/b") can carry a change elsewhere.
+bool WithinRun(const std::optional<std::vector<std::string>>& bounds, const FolderHandle& folder,
+               const std::string& name, const std::string& path) {
+    if (!bounds)
+        return true;
+    // A folder that cannot be opened without links may still be reached
+    // through them, or by "..": where that leads is what counts.
+    const FolderHandle followed =
+        folder.Valid() ? FolderHandle() : platform::OpenNamedFolder(FolderPart(path));
+    const FolderHandle& reached = folder.Valid() ? folder : followed;
+    const auto folderPath = reached.Valid() ? platform::HeldFolderPath(reached) : std::nullopt;
+    const std::string place = folderPath ? JoinFullPath(*folderPath, name) : path;
+    return std::any_of(bounds->begin(), bounds->end(),
+                       [&place](const std::string& bound) { return IsSameOrInside(place, bound); });
+}
+
+StepResult UndoChange(RunHost& host, const journal::Contents& contents,
+                      const std::optional<std::vector<std::string>>& bounds, std::size_t index) {
     const Change& change = contents.changes[index];
     // A noted path is absolute and names no folder by "." or "..".
     const std::string name = NamePart(change.path);
     const FolderHandle folder = platform::OpenFolderWithoutLinks(FolderPart(change.path));
+    // Undo changes nothing outside the run's two folders (and the trash),
+    // whatever lines were added to its journal.
+    if (!WithinRun(bounds, folder, name, change.path))
+        return Failed(host, texts::kOutsideRunFolders, change.path, {});
     if (!folder.Valid() || name.empty() || name == "." || name == "..")
         return LeftAlone(host, texts::kGoneSince, change.path);
     // A folder moved away and another put in its place is not the run's.
@@ -233,6 +299,7 @@ bool Mark(RunHost& host, platform::JournalFile& file, const std::string& entry,
 
 void UndoRun(RunHost& host, platform::JournalFile& file, const journal::Contents& contents,
              const std::string& journalPath) {
+    const auto bounds = RunBounds(contents);
     bool complete = true;
     for (std::size_t i = contents.changes.size(); i-- > 0;) {
         if (contents.settled[i])
@@ -241,7 +308,7 @@ void UndoRun(RunHost& host, platform::JournalFile& file, const journal::Contents
             Line(host, texts::kUndoStopped);
             return;
         }
-        if (UndoChange(host, contents, i) == StepResult::Failed)
+        if (UndoChange(host, contents, bounds, i) == StepResult::Failed)
             complete = false;
         else if (!Mark(host, file, journal::ChangeUndoneLine(i), journalPath))
             return;

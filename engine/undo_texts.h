@@ -30,6 +30,10 @@ inline constexpr const char* kNotTheRunConfirmed =
 // is changed.
 inline constexpr const char* kJournalNotTrusted = "撤销失败！同步记录不可信，未作任何改动：";
 inline constexpr const char* kTrashNotTrusted = "撤销失败！回收站文件夹不可信：";
+// A change its journal places outside the run's two folders: not made,
+// and counted as a failure.
+inline constexpr const char* kOutsideRunFolders =
+    "撤销失败！不在这次同步的两个文件夹内，未作改动：";
 inline constexpr const char* kUndoStopped = "撤销已停止；再次撤销时从停下处继续。";
 
 // Done.

@@ -194,14 +194,29 @@ enum class CopyFailure {
 // (see trash.h), or it is deleted.
 enum class ReplacedFiles { Trash, Delete };
 
-// What tells one particular file: which it is (its key), and its size,
-// last-write time and owner. A rename or a second name on the same file
-// system keeps all of these, so a file found with the same identity later
-// is the very file, unchanged in size and date.
+// When a file was made, where the file system keeps it.
+struct BirthTime {
+    std::int64_t seconds = 0; // since 1970-01-01 00:00:00 UTC
+    std::int32_t nanoseconds = 0;
+    friend bool operator==(const BirthTime&, const BirthTime&) = default;
+};
+
+// What tells one particular file: which it is (its key), its size,
+// last-write time and owner, and when it was made where the file system
+// says. A rename or a second name on the same file system keeps all of
+// these, so a file found with the same identity later is the very file,
+// unchanged in size and date; a file made since under a number given again
+// (ext4 gives a freed number to the next file) differs in its birth time.
 struct FileIdentity : SizeAndTime {
     FileKey key;
     std::uint32_t owner = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    std::optional<BirthTime> born = std::nullopt; // none where the file system keeps none
+    // Birth times count where both identities have one: an identity noted
+    // before they were kept still tells the same file.
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+        return static_cast<const SizeAndTime&>(a) == static_cast<const SizeAndTime&>(b) &&
+               a.key == b.key && a.owner == b.owner && (!a.born || !b.born || *a.born == *b.born);
+    }
 };
 
 // A file a copy kept rather than replaced outright (see trash.h): the

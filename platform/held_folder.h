@@ -49,4 +49,17 @@ enum class RemoveFolderFailure {
 Expected<Success, RemoveFolderFailure>
 RemoveEmptyFolder(const FolderHandle& folder, const std::string& name, const FolderId& expected);
 
+// Gives the sub-folder `from` of `folder`, when it is the folder
+// `expected`, the name `to` in the same folder, never replacing anything
+// that stands there (NameTaken).
+enum class RenameFolderFailure {
+    NameTaken,
+    NotTheFolder, // gone, or another entry stands under `from`
+    Failed,       // the system refused; see the words
+};
+Expected<Success, RenameFolderFailure> RenameFolderWithoutReplacing(const FolderHandle& folder,
+                                                                    const std::string& from,
+                                                                    const FolderId& expected,
+                                                                    const std::string& to);
+
 } // namespace mirvex::platform

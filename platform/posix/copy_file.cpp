@@ -277,9 +277,9 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
 
     PlannedCopy planned;
     planned.replacing = exists;
-    planned.written = IdentityFrom(written);
+    planned.written = IdentityFrom(written, temporary.Get(), "");
     if (exists)
-        planned.replaced = IdentityFrom(destination.st);
+        planned.replaced = IdentityFrom(destination.st, dirFd, target);
     return PutInPlace(temporary, destinationFolder, destinationName, planned,
                       exists ? replaced : ReplacedFiles::Delete, noteFirst);
 }

@@ -1,5 +1,7 @@
 #include "file_calls.h"
 
+#include "fd.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -21,6 +23,17 @@ bool WriteAll(int fd, const char* data, std::size_t length, int& error) {
         length -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool SyncFile(int fd) {
+    return RetryOnInterrupt([fd] { return ::fdatasync(fd); }) == 0;
+}
+
+void SyncFolder(int dirFd) {
+    // A folder held by O_PATH takes no fsync: a descriptor for reading does.
+    const Fd folder(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid())
+        (void)RetryOnInterrupt([&folder] { return ::fsync(folder.Get()); });
 }
 
 std::string ShortenedName(const std::string& name, std::size_t length) {

@@ -19,6 +19,16 @@ bool WriteAll(int fd, const char* data, std::size_t length, int& error);
 // that in one step, it looks first and renames then (a small window).
 int RenameWithoutReplacing(int fromFd, const char* from, int toFd, const char* to);
 
+// Makes what was written to the file `fd` durable (its data and what is
+// needed to read it back) before anything that it guards is done. False,
+// with errno set, when the system could not.
+bool SyncFile(int fd);
+
+// Makes the names last added to or taken from the folder `dirFd` (held in
+// any way, O_PATH too) durable, so that a rename or a new name there cannot
+// be lost behind a later change in a power cut.
+void SyncFolder(int dirFd);
+
 // At most `length` bytes of a file name, never cut inside a UTF-8
 // character.
 std::string ShortenedName(const std::string& name, std::size_t length);

@@ -183,7 +183,7 @@ std::optional<EntryFacts> InspectEntry(const FolderHandle& folder, const std::st
         return std::nullopt;
     EntryFacts facts;
     facts.kind = KindOf(st);
-    facts.identity = IdentityFrom(st);
+    facts.identity = IdentityFrom(st, NativeHandleAccess::Fd(folder), name.c_str());
     return facts;
 }
 
@@ -208,6 +208,25 @@ RemoveEmptyFolder(const FolderHandle& folder, const std::string& name, const Fol
     default:
         return Fails{RemoveFolderFailure::Failed, ErrnoText(errno)};
     }
+}
+
+Expected<Success, RenameFolderFailure> RenameFolderWithoutReplacing(const FolderHandle& folder,
+                                                                    const std::string& from,
+                                                                    const FolderId& expected,
+                                                                    const std::string& to) {
+    using Fails = Failure<RenameFolderFailure>;
+    const auto facts = InspectEntry(folder, from);
+    if (!facts || facts->kind != EntryFacts::Kind::Folder || !(facts->Folder() == expected))
+        return Fails{RenameFolderFailure::NotTheFolder, ErrnoText(ENOENT)};
+    if (!IsEntryName(to))
+        return Fails{RenameFolderFailure::Failed, ErrnoText(EINVAL)};
+    const int fd = NativeHandleAccess::Fd(folder);
+    if (RenameWithoutReplacing(fd, from.c_str(), fd, to.c_str()) == 0)
+        return Success{};
+    const int error = errno;
+    return Fails{error == EEXIST || error == ENOTEMPTY ? RenameFolderFailure::NameTaken
+                                                       : RenameFolderFailure::Failed,
+                 ErrnoText(error)};
 }
 
 } // namespace mirvex::platform

@@ -107,6 +107,8 @@ JournalFile::Opening JournalFile::Create(const std::string& name) {
     }
     // Nobody else has seen the file yet, so the lock is free.
     (void)TryLock(fd.Get());
+    // The journal's name, too, is on the disk before the first change.
+    SyncFolder(folder.Get());
     return std::unique_ptr<JournalFile>(
         new JournalFile(std::make_unique<Held>(folder.Release(), fd.Release(), name)));
 }
@@ -152,13 +154,16 @@ Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& en
         held_->length = st.st_size;
     const ssize_t written =
         RetryOnInterrupt([&] { return ::write(held_->fd, entry.data(), entry.size()); });
-    if (written == static_cast<ssize_t>(entry.size())) {
+    // The entry guards a change made next: it is on the disk first, so that
+    // a power cut never keeps the change and loses its entry.
+    const bool whole = written == static_cast<ssize_t>(entry.size());
+    if (whole && SyncFile(held_->fd)) {
         if (held_->length >= 0)
             held_->length += written;
         return Success{};
     }
     // Only a full disk cuts a write to a regular file short.
-    Failure<Result> failure{Result::Failed, ErrnoText(written < 0 ? errno : ENOSPC)};
+    Failure<Result> failure{Result::Failed, ErrnoText(written < 0 || whole ? errno : ENOSPC)};
     if (written > 0 && held_->length >= 0)
         (void)::ftruncate(held_->fd, static_cast<off_t>(held_->length));
     return failure;

@@ -223,12 +223,17 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
             return std::nullopt;
         }
         int writeError = 0;
-        const bool written = WriteAll(out.Get(), record.data(), record.size(), writeError);
+        bool written = WriteAll(out.Get(), record.data(), record.size(), writeError);
+        // The record is on the disk, with its name, before the file it
+        // tells of moves: a power cut never leaves a kept file without it.
+        if (written && !SyncFile(out.Get()))
+            written = false, writeError = errno;
         if (!written || ::close(out.Release()) != 0) {
             detail = ErrnoText(written ? errno : writeError);
             (void)::unlinkat(trash.info.Get(), recordName.c_str(), 0);
             return std::nullopt;
         }
+        SyncFolder(trash.info.Get());
         return candidate;
     }
     detail = ErrnoText(EEXIST);
@@ -392,12 +397,16 @@ TrashOutcome TrashPlace::Keep(Kept* how, const FileIdentity* expected) {
         const bool looked =
             ::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW) == 0;
         const int error = errno;
-        if (!looked || (expected != nullptr && IdentityFrom(s.kept) != *expected)) {
+        if (!looked || (expected != nullptr &&
+                        IdentityFrom(s.kept, s.files.Get(), s.trashName.c_str()) != *expected)) {
             // Only a second name goes: the file still stands under its own.
             (void)::unlinkat(s.files.Get(), s.trashName.c_str(), 0);
             return looked ? TrashOutcome{TrashFailure::NotTheFile, ErrnoText(EEXIST)}
                           : TrashOutcome{TrashFailure::NotMoved, ErrnoText(error)};
         }
+        // The second name is on the disk before the file's own name is
+        // given to what replaces it.
+        SyncFolder(s.files.Get());
         s.stage = State::Stage::Linked;
         if (how != nullptr)
             *how = Kept::AsLink;
@@ -424,8 +433,10 @@ TrashOutcome TrashPlace::MoveIn(const FileIdentity* expected) {
                                s.trashName.c_str()) != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     (void)::fstatat(s.files.Get(), s.trashName.c_str(), &s.kept, AT_SYMLINK_NOFOLLOW);
+    SyncFolder(s.files.Get());
     s.stage = State::Stage::Moved;
-    if (expected != nullptr && IdentityFrom(s.kept) != *expected) {
+    if (expected != nullptr &&
+        IdentityFrom(s.kept, s.files.Get(), s.trashName.c_str()) != *expected) {
         GiveBack(); // the file swapped in goes back where it was
         return TrashOutcome{TrashFailure::NotTheFile, ErrnoText(EEXIST)};
     }
@@ -452,9 +463,12 @@ void TrashPlace::GiveBack() {
     case State::Stage::Moved:
         if (!IsTheFile(s.files.Get(), s.trashName, s.kept))
             break;
+        // Back under its own name, on the disk, before its record goes.
         if (RenameWithoutReplacing(s.files.Get(), s.trashName.c_str(), s.folder.Get(),
-                                   s.name.c_str()) == 0)
+                                   s.name.c_str()) == 0) {
+            SyncFolder(s.folder.Get());
             s.RemoveRecord();
+        }
         break;
     }
     s.stage = State::Stage::Done;
@@ -487,6 +501,32 @@ TrashOutcome OwnershipOutcome(Ownership ownership) {
     return {};
 }
 
+// Whether the folder held by `trashFd`, at `trashPath` (opened without
+// links), is where a trash of the user's is kept: the home trash, or one at
+// the top folder of a file system ($topdir/.Trash-$uid, $topdir/.Trash/$uid).
+// A folder elsewhere laid out like a trash is not one.
+bool IsUsersTrash(int trashFd, const std::string& trashPath) {
+    struct stat held {};
+    struct stat home {};
+    if (::fstat(trashFd, &held) != 0)
+        return false;
+    if (::stat((UserDataFolder() + "/Trash").c_str(), &home) == 0 && SameFile(held, home))
+        return true;
+    const std::string uid = std::to_string(::geteuid());
+    const std::string name = NamePart(trashPath);
+    Fd parent(::openat(trashFd, "..", kFolderFlags));
+    if (!parent.Valid())
+        return false;
+    if (name == ".Trash-" + uid)
+        return IsMountTop(parent.Get());
+    const std::string parentPath = FolderPart(trashPath);
+    if (name != uid || parentPath.size() < 2 ||
+        NamePart(parentPath.substr(0, parentPath.size() - 1)) != ".Trash")
+        return false;
+    Fd top(::openat(parent.Get(), "..", kFolderFlags));
+    return top.Valid() && IsMountTop(top.Get());
+}
+
 TrashedAt OpenTrashed(const std::string& trashedPath) {
     TrashedAt at;
     const std::string filesPath = FolderPart(trashedPath);
@@ -508,6 +548,10 @@ TrashedAt OpenTrashed(const std::string& trashedPath) {
     if (at.trust.Done())
         at.trust = trash.Valid() ? OwnershipOutcome(MakeOwnTrashFolder(trash.Get()))
                                  : TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
+    const std::string trashPath =
+        WithoutClosingSeparators(FolderPart(WithoutClosingSeparators(filesPath)));
+    if (at.trust.Done() && !IsUsersTrash(trash.Get(), trashPath))
+        at.trust = TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
     if (at.trust.Done())
         at.info = Fd(::openat(trash.Get(), "info", kFolderFlags | O_NOFOLLOW));
     return at;
@@ -564,7 +608,9 @@ TrashOutcome RestoreKept(const KeptFile& kept, const FileIdentity& expected,
                             : RenameWithoutReplacing(filesFd, at.name.c_str(), to, name.c_str());
     if (renamed != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
-    // The file is back; its record is no longer true.
+    // The file is back, on the disk before its record goes: a power cut in
+    // between leaves it in the trash with its record, to be restored again.
+    SyncFolder(to);
     RemoveRecord(at);
     return {};
 }

@@ -239,7 +239,19 @@ std::optional<CopyOutcome> WriteCopy(TemporaryFile& temporary, HANDLE folder,
     }
     if (copied != source.facts.identity.size)
         return Failed(CopyFailure::SourceChanged, 0); // cut short or grown meanwhile
-    if (!::SetFileTime(out, nullptr, nullptr, &source.lastWrite))
+    // A file replaced passes its creation time on, as the file system
+    // would once the new content takes its name (name tunnelling): what
+    // the journal notes of the new file is then what its name will hold.
+    FILETIME created{};
+    const auto& replacedBirth = destination.facts.identity.born;
+    if (destination.exists && replacedBirth) {
+        const auto ticks = static_cast<std::uint64_t>(
+            ToFileTime(replacedBirth->seconds, replacedBirth->nanoseconds));
+        created.dwLowDateTime = static_cast<DWORD>(ticks);
+        created.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    }
+    const bool keepsCreation = destination.exists && replacedBirth;
+    if (!::SetFileTime(out, keepsCreation ? &created : nullptr, nullptr, &source.lastWrite))
         return Failed(CopyFailure::DateNotSet, ::GetLastError());
     // The content is on the disk before any name points at it: a power loss
     // after the rename never leaves the destination empty or part-written.

@@ -6,6 +6,7 @@
 #include "entry_name.h"
 #include "native_handle.h"
 #include "nt_files.h"
+#include "relative_names.h"
 #include "wide_text.h"
 
 #include <ntstatus.h>
@@ -157,6 +158,27 @@ RemoveEmptyFolder(const FolderHandle& folder, const std::string& name, const Fol
     if (removed == STATUS_DIRECTORY_NOT_EMPTY)
         return Fails{RemoveFolderFailure::NotEmpty, {}};
     return Fails{RemoveFolderFailure::Failed, WinErrorText(Win32ErrorOf(removed))};
+}
+
+Expected<Success, RenameFolderFailure> RenameFolderWithoutReplacing(const FolderHandle& folder,
+                                                                    const std::string& from,
+                                                                    const FolderId& expected,
+                                                                    const std::string& to) {
+    using Fails = Failure<RenameFolderFailure>;
+    if (!folder.Valid() || !IsEntryName(from) || !IsEntryName(to))
+        return Fails{RenameFolderFailure::Failed, WinErrorText(ERROR_INVALID_NAME)};
+    WinHandle opened;
+    const NTSTATUS status = OpenEntry(folder, from, DELETE | FILE_READ_ATTRIBUTES, opened);
+    // The folder opened is the one renamed: no other can take its place.
+    const auto facts = NT_SUCCESS(status) ? FactsOf(opened.Get()) : std::nullopt;
+    if (!facts || !facts->IsFolder() || !(facts->identity.key == expected))
+        return Fails{RenameFolderFailure::NotTheFolder, WinErrorText(ERROR_FILE_NOT_FOUND)};
+    const NTSTATUS renamed = relative::Rename(opened.Get(), Native(folder), Wide(to), false);
+    if (NT_SUCCESS(renamed))
+        return Success{};
+    return Fails{renamed == STATUS_OBJECT_NAME_COLLISION ? RenameFolderFailure::NameTaken
+                                                         : RenameFolderFailure::Failed,
+                 WinErrorText(Win32ErrorOf(renamed))};
 }
 
 } // namespace mirvex::platform

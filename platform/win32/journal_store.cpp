@@ -180,11 +180,16 @@ Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& en
     DWORD written = 0;
     const BOOL wrote =
         ::WriteFile(file, entry.data(), static_cast<DWORD>(entry.size()), &written, &at);
-    const DWORD error = wrote ? ERROR_DISK_FULL : ::GetLastError();
-    if (wrote && written == entry.size()) {
+    DWORD error = wrote ? ERROR_DISK_FULL : ::GetLastError();
+    // The entry guards a change made next: it is on the disk first, so that
+    // a power cut never keeps the change and loses its entry.
+    const bool whole = wrote && written == entry.size();
+    if (whole && ::FlushFileBuffers(file)) {
         held_->length += written;
         return Success{};
     }
+    if (whole)
+        error = ::GetLastError();
     // Only a full disk cuts a write to a file short: what went in is cut
     // off again, so that the next entry starts on a line of its own.
     if (written > 0) {

@@ -63,6 +63,13 @@ std::optional<OpenFacts> FactsOf(HANDLE file) {
     id.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
                                         info.nFileSizeLow);
     FromFileTime(Ticks(info.ftLastWriteTime), id.lastWriteSeconds, id.lastWriteNanoseconds);
+    // The creation time: a file made since under a file number given again
+    // differs in it. (A file system that keeps none gives zero.)
+    if (Ticks(info.ftCreationTime) != 0) {
+        BirthTime born;
+        FromFileTime(Ticks(info.ftCreationTime), born.seconds, born.nanoseconds);
+        id.born = born;
+    }
     // The 128-bit file id where the file system gives one (ReFS needs it),
     // else the 64-bit index; each file system gives one form only, so keys
     // on one volume never mix the two.

@@ -233,9 +233,11 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
             return std::nullopt;
         }
         DWORD written = 0;
+        // The record is on the disk before the file it tells of moves: a
+        // power cut never leaves a kept file without it.
         if (!::WriteFile(out.handle.Get(), record.data(), static_cast<DWORD>(record.size()),
                          &written, nullptr) ||
-            written != record.size()) {
+            written != record.size() || !::FlushFileBuffers(out.handle.Get())) {
             detail = WinErrorText(written != record.size() && ::GetLastError() == ERROR_SUCCESS
                                       ? ERROR_DISK_FULL
                                       : ::GetLastError());
@@ -494,6 +496,34 @@ bool IsTrashName(const std::string& name) {
     return name == kHomeTrashName || name == kVolumeTrashPrefix + UserSidText();
 }
 
+// The key of the folder at the system path `path` (links followed: the
+// user's profile may lie behind one), if it opens.
+std::optional<FileKey> FolderKeyAt(const std::wstring& path) {
+    const WinHandle folder(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, relative::kShareAll,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+    const auto facts = folder.Valid() ? FactsOf(folder.Get()) : std::nullopt;
+    return facts ? std::optional<FileKey>(facts->identity.key) : std::nullopt;
+}
+
+// Whether the folder `trash`, named `trashName` in `parent`, is where a
+// trash of the user's is kept: the one of %LOCALAPPDATA%, or one at the
+// root of a volume. A folder elsewhere laid out like a trash is not one.
+bool IsUsersTrash(HANDLE trash, HANDLE parent, const std::string& trashName) {
+    const auto held = FactsOf(trash);
+    if (!held)
+        return false;
+    if (trashName == kHomeTrashName)
+        return FolderKeyAt(SystemPath(ProgramDataFolder() + "\\" + kHomeTrashName)) ==
+               held->identity.key;
+    const auto above = FactsOf(parent);
+    const std::string parentPath = FinalPathOf(parent).value_or("");
+    wchar_t root[MAX_PATH + 1] = {};
+    return above && !parentPath.empty() &&
+           ::GetVolumePathNameW(SystemPath(parentPath).c_str(), root, MAX_PATH + 1) &&
+           FolderKeyAt(root) == above->identity.key;
+}
+
 TrashedAt OpenTrashed(const std::string& trashedPath) {
     TrashedAt at;
     const auto refused = [&at](DWORD error) {
@@ -513,7 +543,8 @@ TrashedAt OpenTrashed(const std::string& trashedPath) {
         at.trust = TrashOutcome{TrashFailure::NotMoved, parent.Error()};
         return at;
     }
-    relative::Opened trash = relative::OpenFolder(Native(parent), Wide(trashName), READ_CONTROL);
+    relative::Opened trash =
+        relative::OpenFolder(Native(parent), Wide(trashName), READ_CONTROL | FILE_READ_ATTRIBUTES);
     if (!trash.Ok()) {
         at.trust = TrashOutcome{TrashFailure::NotMoved, NtStatusText(trash.status)};
         return at;
@@ -527,6 +558,8 @@ TrashedAt OpenTrashed(const std::string& trashedPath) {
     at.trust = OwnershipOutcome(MakeOwnTrashFolder(files.handle.Get()));
     if (at.trust.Done())
         at.trust = OwnershipOutcome(MakeOwnTrashFolder(trash.handle.Get()));
+    if (at.trust.Done() && !IsUsersTrash(trash.handle.Get(), Native(parent), trashName))
+        at.trust = TrashOutcome{TrashFailure::NotMoved, WinErrorText(ERROR_INVALID_PARAMETER)};
     if (at.trust.Done()) {
         relative::Opened info = relative::OpenFolder(trash.handle.Get(), L"info");
         if (info.Ok())

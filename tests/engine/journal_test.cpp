@@ -57,18 +57,20 @@ TEST(Fields, MalformedFieldsAreRefused) {
 
 std::vector<Change> SampleChanges() {
     const FolderId b{2049, 7};
-    const FileIdentity written{{5, 1700000000, 123456789}, {{2049, 12}}, 1000};
+    const FileIdentity written{
+        {5, 1700000000, 123456789}, {{2049, 12}}, 1000, platform::BirthTime{1690000000, 5}};
     const FileIdentity old{{9, -5, 0}, {{2049, 13}}, 0};
     return {
-        {ChangeKind::CreatedFolder, "/s/b/new folder", b, {}, {}, {}},
-        {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {2049, 8}, {}, {}, written},
+        {ChangeKind::CreatedFolder, "/s/b/new folder", b, {}, {}, {}, ".new folder.mirvex-0a"},
+        {ChangeKind::CreatedFile, "/s/b/new folder/f\n", {2049, 8}, {}, {}, written, {}},
         {ChangeKind::ReplacedFile,
          "/s/a/\xe9t\xe9",
          {2049, 9},
          {"/s/.Trash-0/files/\xe9t\xe9"},
          old,
-         written},
-        {ChangeKind::ReplacedFile, "/s/a/deleted", {2049, 9}, {}, old, written},
+         written,
+         {}},
+        {ChangeKind::ReplacedFile, "/s/a/deleted", {2049, 9}, {}, old, written, {}},
     };
 }
 
@@ -88,6 +90,11 @@ TEST(JournalText, ReadsBackWhatWasWritten) {
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->startSeconds, 1700000000);
     EXPECT_EQ(contents->changes, SampleChanges());
+    // Identities match without a birth time: each is checked on its own.
+    for (std::size_t i = 0; i < SampleChanges().size(); ++i) {
+        EXPECT_EQ(contents->changes[i].written.born, SampleChanges()[i].written.born) << i;
+        EXPECT_EQ(contents->changes[i].old.born, SampleChanges()[i].old.born) << i;
+    }
     EXPECT_EQ(contents->settled, (std::vector<bool>{false, true, false, true}));
     EXPECT_EQ(contents->made,
               (std::vector<std::optional<FolderId>>{FolderId{{2049, 77, 0}}, std::nullopt,
@@ -108,12 +115,12 @@ std::string Key(const std::string& twoFields) {
 TEST(JournalText, EachEntryIsOneLine) {
     const std::string text = SampleJournal();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
-    EXPECT_EQ(journal::ChangeLine(SampleChanges()[1]), "create-file /s/b/new%20folder/f%0A " +
-                                                           Key("2049:8") + " " + Key("2049:12") +
-                                                           ":5:1700000000:123456789:1000\n");
+    EXPECT_EQ(journal::ChangeLine(SampleChanges()[1]),
+              "create-file /s/b/new%20folder/f%0A " + Key("2049:8") + " " + Key("2049:12") +
+                  ":5:1700000000:123456789:1000:1690000000:5\n");
     EXPECT_EQ(journal::ChangeLine(SampleChanges()[3]),
               "replace /s/a/deleted " + Key("2049:9") + " - " + Key("2049:13") + ":9:-5:0:0 " +
-                  Key("2049:12") + ":5:1700000000:123456789:1000\n");
+                  Key("2049:12") + ":5:1700000000:123456789:1000:1690000000:5\n");
 }
 
 // A run killed at any moment leaves its journal cut after some byte: every
@@ -134,6 +141,38 @@ TEST(JournalText, AJournalCutAnywhereReadsUpToItsLastWholeEntry) {
             std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut), '\n') - 1);
         EXPECT_EQ(contents->changes, std::vector<Change>(all.begin(), all.begin() + whole));
     }
+}
+
+// Lines of runs before folders were made under a temporary name, and
+// before files' birth times were kept, read as they always did.
+TEST(JournalText, LinesOfTheEarlierFormReadAsBefore) {
+    const std::string text = journal::HeaderLine(1) + "create-folder /s/b/d " + Key("2049:7") +
+                             "\ncreate-file /s/b/f " + Key("2049:8") + " " + Key("2049:12") +
+                             ":5:1700000000:123456789:1000\n";
+    const auto contents = journal::ParseJournal(text);
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->changes.size(), 2u);
+    EXPECT_EQ(contents->changes[0].path, "/s/b/d");
+    EXPECT_EQ(contents->changes[0].madeAs, "");
+    EXPECT_EQ(contents->changes[1].written.key, (platform::FileKey{{2049, 12, 0}}));
+    EXPECT_EQ(contents->changes[1].written.size, 5);
+    EXPECT_EQ(contents->changes[1].written.born, std::nullopt);
+}
+
+// One file's identity as it was noted, and as it is found: a birth time
+// that differs tells another file, one noted without any tells nothing.
+TEST(JournalText, BirthTimesTellFilesApartWhereBothAreKnown) {
+    const FileIdentity noted{{5, 1700000000, 0}, {{2049, 12}}, 1000, platform::BirthTime{10, 1}};
+    FileIdentity other = noted;
+    other.born = platform::BirthTime{10, 2};
+    FileIdentity unknown = noted;
+    unknown.born.reset();
+    EXPECT_NE(noted, other);
+    EXPECT_EQ(noted, unknown);
+    EXPECT_EQ(unknown, other);
+    const std::string malformed = journal::HeaderLine(1) + "create-file /s/f " + Key("2049:8") +
+                                  " " + Key("2049:12") + ":5:1700000000:0:1000:10\n";
+    EXPECT_TRUE(journal::ParseJournal(malformed)->changes.empty());
 }
 
 TEST(JournalText, LinesNotUnderstoodArePassedOver) {
@@ -233,7 +272,8 @@ TEST_F(RunJournals, EveryChangeIsInTheFileBeforeItIsMade) {
                                             *top,
                                             {"/t/files/g"},
                                             planned.replaced,
-                                            planned.written}));
+                                            planned.written,
+                                            {}}));
     if (test::Can(test::Need::PermissionBits)) {
         EXPECT_EQ(test::PermissionBits(user.Journals() + "/" + journal.Name()), 0600u);
     }

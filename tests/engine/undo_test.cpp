@@ -3,6 +3,7 @@
 // said so.
 
 #include "expected_log.h"
+#include "held_folder.h"
 #include "journal_format.h"
 #include "journal_store.h"
 #include "ordinary_user.h"
@@ -532,6 +533,94 @@ INSTANTIATE_TEST_SUITE_P(
                       "同步后已不在原处，保持不变：", Holds("new")}),
     CaseName);
 
+// A replaced file is taken back only from a trash of the user's: a line
+// that says the old file was kept in a folder elsewhere, laid out like a
+// trash (files/ and a record in info/), moves nothing out of it.
+TEST_F(Undo, AKeptFileIsTakenBackOnlyFromTheUsersTrash) {
+    Replaced(tree);
+    Run();
+    tree.Write("outside/Trash/files/x", "planted");
+    tree.Write("outside/Trash/info/x.trashinfo", "[Trash Info]\nPath=x\n");
+    const std::string planted = test::SystemPath(root + "outside/Trash/files/x");
+    const auto contents = journal::ParseJournal(ReadFile(JournalPath()));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->changes.size(), 1u);
+    const journal::Change noted = contents->changes[0];
+    journal::Change forged = noted;
+    forged.kept.text = planted;
+    const auto plantedFile =
+        platform::InspectEntry(platform::OpenFolderWithoutLinks(FolderPart(planted)), "x");
+    ASSERT_TRUE(plantedFile);
+    forged.old = plantedFile->identity;
+    RewriteJournal([&](std::string text) {
+        const std::string line = journal::ChangeLine(noted);
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? text
+                                       : text.replace(at, line.size(), journal::ChangeLine(forged));
+    });
+    const std::string steps = UndoSteps();
+    EXPECT_EQ(steps.rfind(test::SystemPath("撤销失败！无法恢复原文件：" + b + "x（"), 0), 0u)
+        << steps;
+    EXPECT_EQ(host.stepsFailed, 1);
+    EXPECT_EQ(ReadFile(b + "x"), "new");
+    EXPECT_EQ(ReadFile(planted), "planted");
+}
+
+// A file made anew under a file number given again (ext4 hands a freed
+// number to the next file), with the size and date of the run's file:
+// only its birth time tells it apart. The reuse is shown by a journal
+// whose identity differs from the file's in its birth time alone.
+struct LookAlikeCase {
+    const char* name;
+    std::function<std::string(const TempTree&)> before; // gives the path changed, below B/
+    bool oldFile; // the replaced file in the trash is the look-alike, not what the run wrote
+    const char* line;
+    const char* stands; // what the path holds after the undo
+};
+
+void PrintTo(const LookAlikeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LookAlike : public Undo, public ::testing::WithParamInterface<LookAlikeCase> {};
+
+TEST_P(LookAlike, IsToldApartByItsBirthTime) {
+    const LookAlikeCase& c = GetParam();
+    const std::string path = b + c.before(tree);
+    Run();
+    const auto contents = journal::ParseJournal(ReadFile(JournalPath()));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->changes.size(), 1u);
+    const journal::Change noted = contents->changes[0];
+    journal::Change reused = noted;
+    auto& born = (c.oldFile ? reused.old : reused.written).born;
+    if (!born)
+        GTEST_SKIP() << "the file system keeps no birth times";
+    born->seconds -= 1;
+    RewriteJournal([&](std::string text) {
+        const std::string line = journal::ChangeLine(noted);
+        const std::size_t at = text.find(line);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? text
+                                       : text.replace(at, line.size(), journal::ChangeLine(reused));
+    });
+    const std::size_t trashed = TrashedFiles();
+    EXPECT_EQ(UndoSteps(), test::SystemPath(c.line + path + "\n"));
+    EXPECT_EQ(ReadFile(path), c.stands);
+    EXPECT_EQ(TrashedFiles(), trashed);
+    EXPECT_EQ(host.stepsFailed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookAlike,
+    ::testing::Values(
+        LookAlikeCase{"CreatedFile", Created, false, "同步后又有改动，保持不变：", "new"},
+        LookAlikeCase{"ReplacingFile", Replaced, false, "同步后又有改动，保持不变：", "new"},
+        LookAlikeCase{"KeptOldFile", Replaced, true, "回收站里的同名文件不是原文件，保持不变：",
+                      "new"}),
+    [](const ::testing::TestParamInfo<LookAlikeCase>& row) { return std::string(row.param.name); });
+
 // A journal that names a folder by ".." (written by hand, or spoilt) could
 // lead the undo out of a folder moved since: such a path is not followed.
 TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
@@ -552,6 +641,93 @@ TEST_F(Undo, APathThatClimbsByDotDotIsNotFollowed) {
     EXPECT_EQ(TrashedFiles(), 0u);
     EXPECT_EQ(host.stepsFailed, 0);
 }
+
+// Lines added to a journal by hand may name files and folders anywhere,
+// with the very identities they have: undo refuses every change that does
+// not lie in the run's two folders, however the path gets there, counts
+// each as a failure, and still undoes the run's own changes.
+struct OutsideCase {
+    const char* name;
+    const char* plantedIn; // the folder beside A and B that holds the planted entries
+    // The path a planted line names for the entry `name` of that folder.
+    std::function<std::string(const std::string& root, const std::string& b,
+                              const std::string& name)>
+        noted;
+};
+
+void PrintTo(const OutsideCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class Outside : public Undo, public ::testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(Outside, AChangeOutsideTheRunsFoldersIsRefused) {
+    const OutsideCase& c = GetParam();
+    const std::string planted = root + c.plantedIn + "/";
+    tree.Write(std::string(c.plantedIn) + "/thesis.odt", "thesis");
+    tree.MakeFolder(std::string(c.plantedIn) + "/empty");
+    tree.Write("A/f", "f");
+    Run();
+    std::string file, folder;
+    try {
+        file = test::SystemPath(c.noted(root, b, "thesis.odt"));
+        folder = test::SystemPath(c.noted(root, b, "empty"));
+    } catch (const test::Unavailable& unavailable) {
+        GTEST_SKIP() << unavailable.why;
+    }
+    const platform::FolderHandle held = platform::OpenFolderWithoutLinks(planted);
+    const auto heldId = platform::IdentityOf(held);
+    const auto thesis = platform::InspectEntry(held, "thesis.odt");
+    const auto empty = platform::InspectEntry(held, "empty");
+    ASSERT_TRUE(heldId && thesis && empty);
+    journal::Change createdFile;
+    createdFile.kind = journal::ChangeKind::CreatedFile;
+    createdFile.path = file;
+    createdFile.folder = *heldId;
+    createdFile.written = thesis->identity;
+    journal::Change createdFolder;
+    createdFolder.kind = journal::ChangeKind::CreatedFolder;
+    createdFolder.path = folder;
+    createdFolder.folder = *heldId;
+    RewriteJournal([&](std::string text) {
+        return text + journal::ChangeLine(createdFile) + journal::ChangeLine(createdFolder) +
+               journal::FolderMadeLine(2, empty->Folder());
+    });
+
+    const std::string refused = "撤销失败！不在这次同步的两个文件夹内，未作改动：";
+    const std::string steps = refused + folder + "\n" + refused + file + "\n" +
+                              test::SystemPath("已把同步新建的文件移到回收站：" + b + "f\n");
+    EXPECT_EQ(UndoSteps(), steps);
+    EXPECT_EQ(host.stepsFailed, 2);
+    EXPECT_EQ(ReadFile(planted + "thesis.odt"), "thesis");
+    EXPECT_TRUE(fs::is_directory(planted + "empty"));
+    EXPECT_FALSE(Exists(b + "f"));
+    // Not undone: the next undo refuses them again.
+    EXPECT_EQ(UndoSteps(), refused + folder + "\n" + refused + file + "\n");
+    EXPECT_EQ(host.stepsFailed, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Outside,
+    ::testing::Values(OutsideCase{"AnotherFolder", "outside",
+                                  [](const std::string& root, const std::string&,
+                                     const std::string& name) { return root + "outside/" + name; }},
+                      // "B2" starts with "B", as text.
+                      OutsideCase{"ASiblingWhoseNameStartsTheSame", "B2",
+                                  [](const std::string& root, const std::string&,
+                                     const std::string& name) { return root + "B2/" + name; }},
+                      OutsideCase{"OutByDotDot", "outside",
+                                  [](const std::string&, const std::string& b,
+                                     const std::string& name) { return b + "../outside/" + name; }},
+                      OutsideCase{"OutThroughALink", "outside",
+                                  [](const std::string& root, const std::string& b,
+                                     const std::string& name) {
+                                      test::Require(test::Need::SymbolicLinks);
+                                      if (!Exists(b + "link"))
+                                          test::MakeSymbolicLink(root + "outside", b + "link");
+                                      return b + "link/" + name;
+                                  }}),
+    [](const ::testing::TestParamInfo<OutsideCase>& row) { return std::string(row.param.name); });
 
 // A run killed at any point, here after a few entries of its second pass,
 // is undone as far as it got.
@@ -858,6 +1034,115 @@ INSTANTIATE_TEST_SUITE_P(
                  "已恢复被替换的原文件："},
         KillCase{"AfterTheChange", KillPoint::AfterTheChange, nullptr, "已恢复被替换的原文件："}),
     [](const ::testing::TestParamInfo<KillCase>& row) { return std::string(row.param.name); });
+
+// Where a kill leaves a folder the run was making, undo removes it, empty,
+// once it finds it under the name its journal gave it before it was made;
+// a folder that its journal does not prove the run's stays. Each row
+// writes the journal, and makes the folder, as the run does up to the kill.
+enum class FolderKill { AfterTheNote, MadeUnderItsTemporaryName, NotedAsMade, GivenItsName };
+
+struct FolderKillCase {
+    const char* name;
+    FolderKill point;
+    bool oldForm;     // a journal of a run that made folders in place, without a temporary name
+    bool othersToo;   // someone else then made a folder of that name
+    const char* line; // the undo's step, before the path; "" for none
+    bool temporary;   // the step names the temporary folder
+};
+
+void PrintTo(const FolderKillCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class KilledFolder : public Undo, public ::testing::WithParamInterface<FolderKillCase> {};
+
+TEST_P(KilledFolder, IsRemovedOnlyWhereItsJournalProvesItTheRuns) {
+    const FolderKillCase& c = GetParam();
+    MIRVEX_SKIP_WITHOUT(ChildProcesses);
+    const auto ended = test::RunInChild([&] {
+        RunJournal journal(1600000000, {a, b});
+        const platform::FolderHandle parent = platform::OpenNamedFolder(b);
+        std::string detail;
+        const auto index = journal.NoteFolder(parent, "d", detail);
+        std::string madeAs = index ? journal.TemporaryFolderName(*index) : std::string();
+        if (c.oldForm)
+            madeAs = "d"; // made in place
+        if (index && c.point >= FolderKill::MadeUnderItsTemporaryName)
+            (void)platform::CreateSubfolder(parent, madeAs);
+        const auto made = platform::InspectEntry(parent, madeAs);
+        if (made && c.point >= FolderKill::NotedAsMade)
+            journal.FolderMade(*index, made->Folder());
+        if (made && c.point >= FolderKill::GivenItsName)
+            (void)platform::RenameFolderWithoutReplacing(parent, madeAs, made->Folder(), "d");
+        test::RaiseSignal(test::Signal::Kill);
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(ended->exited);
+    if (c.oldForm) {
+        RewriteJournal([](std::string text) {
+            const std::size_t line = text.find("create-folder ");
+            const std::size_t end = text.find('\n', line);
+            return text.erase(text.rfind(' ', end), end - text.rfind(' ', end));
+        });
+    }
+    const auto contents = journal::ParseJournal(ReadFile(JournalPath()));
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->changes.size(), 1u);
+    const std::string madeAs = contents->changes[0].madeAs;
+    ASSERT_EQ(madeAs.empty(), c.oldForm);
+    if (c.othersToo)
+        tree.MakeFolder("B/d");
+
+    const std::string path = test::SystemPath(b + (c.temporary ? madeAs : "d"));
+    EXPECT_EQ(UndoSteps(), *c.line ? std::string(c.line) + path + "\n" : "<nothing>");
+    EXPECT_EQ(host.stepsFailed, 0);
+    EXPECT_EQ(Exists(b + "d"), c.othersToo || c.oldForm);
+    if (!madeAs.empty()) {
+        EXPECT_FALSE(Exists(b + madeAs));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KilledFolder,
+    ::testing::Values(FolderKillCase{"AfterTheNote", FolderKill::AfterTheNote, false, false,
+                                     "同步后已不在原处，保持不变：", false},
+                      FolderKillCase{"MadeUnderItsTemporaryName",
+                                     FolderKill::MadeUnderItsTemporaryName, false, false,
+                                     "已删除同步新建的文件夹：", true},
+                      FolderKillCase{"NotedAsMade", FolderKill::NotedAsMade, false, false,
+                                     "已删除同步新建的文件夹：", true},
+                      FolderKillCase{"GivenItsName", FolderKill::GivenItsName, false, false,
+                                     "已删除同步新建的文件夹：", false},
+                      // Someone's own folder of the same name is never the run's.
+                      FolderKillCase{"NotedAsMadeThenAnotherTookTheName", FolderKill::NotedAsMade,
+                                     false, true, "已删除同步新建的文件夹：", true},
+                      FolderKillCase{"AfterTheNoteThenAnotherTookTheName", FolderKill::AfterTheNote,
+                                     false, true, "无法确认是这次同步新建的，保持不变：", false},
+                      // An earlier run made its folder in place, killed before the proof.
+                      FolderKillCase{"MadeInPlaceUnproven", FolderKill::MadeUnderItsTemporaryName,
+                                     true, false, "无法确认是这次同步新建的，保持不变：", false}),
+    [](const ::testing::TestParamInfo<FolderKillCase>& row) {
+        return std::string(row.param.name);
+    });
+
+// The temporary name a folder line gives is one of the program's own: a
+// line that names one of the user's folders there removes nothing.
+TEST_F(Undo, AFolderLineNamingAUsersFolderAsTemporaryRemovesNothing) {
+    CreatedFolder(tree);
+    Run();
+    tree.MakeFolder("B/keep");
+    RewriteJournal([](std::string text) {
+        const std::size_t made = text.find("\nfolder-made ") + 1;
+        text.erase(made, text.find('\n', made) + 1 - made);
+        const std::size_t line = text.find("create-folder ");
+        const std::size_t end = text.find('\n', line);
+        const std::size_t field = text.rfind(' ', end) + 1;
+        return text.replace(field, end - field, "keep");
+    });
+    EXPECT_EQ(UndoSteps(), test::SystemPath("无法确认是这次同步新建的，保持不变：" + b + "d\n"));
+    EXPECT_TRUE(fs::is_directory(b + "keep"));
+    EXPECT_TRUE(fs::is_directory(b + "d"));
+}
 
 // The folder `depth` levels of `name` below `top`, made where missing, one
 // level at a time: no path used is too long.
