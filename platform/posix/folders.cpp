@@ -182,11 +182,21 @@ bool IsFolder(const std::string& path) {
 
 PathTarget WhatPathNames(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? PathTarget::Folder : PathTarget::NotAFolder;
-    // A link whose target is gone still stands in its folder.
-    if (!path.empty() && ::lstat(path.c_str(), &st) == 0)
-        return PathTarget::NotAFolder;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return PathTarget::Folder;
+        if (S_ISREG(st.st_mode))
+            return PathTarget::File;
+        if (S_ISFIFO(st.st_mode))
+            return PathTarget::Pipe;
+        if (S_ISSOCK(st.st_mode))
+            return PathTarget::Socket;
+        return PathTarget::Device; // a character or block device
+    }
+    // A link whose target is gone (or that leads round in a loop) still
+    // stands in its folder.
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return PathTarget::LinkToNothing;
     return PathTarget::Nothing;
 }
 

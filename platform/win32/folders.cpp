@@ -175,16 +175,32 @@ PathTarget WhatPathNames(const std::string& path) {
     if (path.empty())
         return PathTarget::Nothing;
     const std::wstring systemPath = SystemPath(path);
+    // A device's name ("NUL", "COM1", "CON.txt" in any folder) is the
+    // device itself, whether or not it answers now.
+    if (systemPath.starts_with(L"\\\\.\\"))
+        return PathTarget::Device;
     WinHandle opened(OpenFollowing(systemPath, FILE_READ_ATTRIBUTES));
     if (opened.Valid()) {
+        switch (::GetFileType(opened.Get())) {
+        case FILE_TYPE_CHAR:
+            return PathTarget::Device;
+        case FILE_TYPE_PIPE:
+            return PathTarget::Pipe;
+        default:
+            break;
+        }
         const auto facts = FactsOf(opened.Get());
-        return facts && (facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                   ? PathTarget::Folder
-                   : PathTarget::NotAFolder;
+        return facts && (facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathTarget::Folder
+                                                                            : PathTarget::File;
     }
-    // A link whose target is gone still stands in its folder.
+    // A link whose target is gone still stands in its folder; anything
+    // else that is there and does not open (a file held by another
+    // program) is a file.
     const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES ? PathTarget::NotAFolder : PathTarget::Nothing;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PathTarget::Nothing;
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? PathTarget::LinkToNothing
+                                                            : PathTarget::File;
 }
 
 Listing ListFolder(const FolderHandle& folder) {
