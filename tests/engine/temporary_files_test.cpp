@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 namespace mirvex {
 namespace {
@@ -153,6 +154,10 @@ struct SideTwoCase {
     bool dryRun;
     bool cleared;
 };
+
+void PrintTo(const SideTwoCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StaleOnEitherSide : public TemporaryFilesInAWalk,
                           public ::testing::WithParamInterface<SideTwoCase> {};
