@@ -127,8 +127,8 @@ bool LookAhead::TaskOrder::operator()(const Task* a, const Task* b) const {
     return a < b; // never two tasks in one place; kept strict all the same
 }
 
-LookAhead::LookAhead(unsigned threads, bool listsSide2)
-    : mostThreads_(threads), listsSide2_(listsSide2), startThread_(CurrentStarter()) {
+LookAhead::LookAhead(unsigned threads, LookAheadTasks tasks)
+    : mostThreads_(threads), tasks_(tasks), startThread_(CurrentStarter()) {
     std::lock_guard lock(mutex_); // the threads may add more as they start
     threads_.reserve(threads);
     for (unsigned i = 0; i < std::min(threads, kFirstThreads); ++i) {
@@ -203,7 +203,7 @@ void LookAhead::Perform(Task& task) {
         folder.id2 = platform::IdentityOf(folder.handle2);
         if (folder.handle1.Valid())
             folder.listing = platform::ListFolder(folder.handle1);
-        if (listsSide2_ && folder.handle2.Valid())
+        if (tasks_.listsSide2 && folder.handle2.Valid())
             folder.temporaries2 = TemporaryFilesIn(platform::ListFolder(folder.handle2));
         return;
     }
@@ -256,6 +256,11 @@ void LookAhead::Listed(Folder& folder) {
         const auto first = entries.begin() + static_cast<std::ptrdiff_t>(b * kBlockEntries);
         const auto last = entries.begin() + static_cast<std::ptrdiff_t>(
                                                 std::min(entries.size(), (b + 1) * kBlockEntries));
+        if (!tasks_.looksUp) { // the walk looks up every entry itself
+            block.state = Task::State::Done;
+            block.forgotten = true;
+            continue;
+        }
         if (std::none_of(first, last, [](const ListedEntry& e) { return NeedsLookUp(e.kind); })) {
             block.state = Task::State::Done;
             continue;
@@ -427,6 +432,8 @@ const std::vector<std::string>& LookAhead::Temporaries2(Folder* folder) {
 }
 
 LookAhead::Found LookAhead::LookUps(Folder* folder, std::size_t index) {
+    if (!tasks_.looksUp)
+        return Found{};
     const std::size_t block = index / kBlockEntries;
     if (folder->readyBlock != block) {
         std::unique_lock lock(mutex_);

@@ -31,6 +31,16 @@
 
 namespace mirvex {
 
+// What a look-ahead does besides opening and listing side 1 of each pair.
+struct LookAheadTasks {
+    // Looks up side 1's files on both sides (LookUps); without, the
+    // walk looks them up itself.
+    bool looksUp = true;
+    // Lists side 2 as well, for the copies' temporary files there
+    // (Temporaries2).
+    bool listsSide2 = false;
+};
+
 class LookAhead {
 public:
     // A folder pair the look-ahead knows of, to be taken by the walk in its
@@ -40,10 +50,8 @@ public:
     // With at most `threads` threads, more of them while the disk is slow
     // to answer; without threads, every request is answered on the
     // caller's thread. A thread the system refuses is done without: the
-    // look-ahead goes on with those it got, or with none. With
-    // `listsSide2`, it lists side 2 of each pair as well, for the copies'
-    // temporary files there (Temporaries2).
-    explicit LookAhead(unsigned threads, bool listsSide2 = false);
+    // look-ahead goes on with those it got, or with none.
+    explicit LookAhead(unsigned threads, LookAheadTasks tasks = {});
     ~LookAhead();
     LookAhead(const LookAhead&) = delete;
     LookAhead& operator=(const LookAhead&) = delete;
@@ -74,7 +82,7 @@ public:
     const std::vector<std::string>& Temporaries2(Folder* folder);
 
     // What the look-ups of entry `index` (a file or other non-folder entry)
-    // found on each side. Valid while the folder is.
+    // found on each side, when it looks up. Valid while the folder is.
     struct Found {
         const platform::FileLookup* side1 = nullptr;
         const platform::FileLookup* side2 = nullptr;
@@ -126,7 +134,7 @@ private:
     bool closing_ = false;
     std::unique_ptr<Folder> top_;
     const unsigned mostThreads_;
-    const bool listsSide2_;
+    const LookAheadTasks tasks_;
     const ThreadStarter startThread_;
     bool threadRefused_ = false;       // no more are asked for
     std::vector<std::thread> threads_; // grows under the lock, until closing
