@@ -160,6 +160,21 @@ void FilesIn(const Sides& sides, const std::string& folder, int count, int sizeO
     }
 }
 
+void BuildWide(const Sides& s) {
+    FilesIn(s, "", 300, 3);
+    for (int i = 0; i < 130; ++i)
+        FilesIn(s, "s" + std::to_string(i) + "/", 1, i % 2 == 0 ? 1 : -1);
+}
+
+void BuildComb(const Sides& s) {
+    std::string folder;
+    for (int level = 0; level < 45; ++level) {
+        FilesIn(s, folder + "late" + std::to_string(level) + "/", 2, 1);
+        folder += "early" + std::to_string(level) + "/";
+        FilesIn(s, folder, 2);
+    }
+}
+
 const Shape kShapes[] = {
     {"Deep",
      [](const Sides& s) {
@@ -169,23 +184,19 @@ const Shape kShapes[] = {
              FilesIn(s, folder, 3, 2);
          }
      }},
-    {"Wide",
-     [](const Sides& s) {
-         FilesIn(s, "", 700, 3);
-         for (int i = 0; i < 300; ++i)
-             FilesIn(s, "s" + std::to_string(i) + "/", 2, i % 2 == 0 ? 1 : -1);
-     }},
+    // More entries than one task looks up (four blocks of them), and more
+    // sub-folders than the look-ahead may have done ahead of the walk or
+    // holds open: it stops, forgets and starts again. Kept to what shows
+    // that, so that it runs in bounded time on a loaded machine under wine,
+    // where every file's copy waits for the wine server.
+    {"Wide", BuildWide},
+    // The same with synchronisation off: the look-ahead looks the pairs up
+    // too, block by block.
+    {"WideReportOnly", BuildWide, [](TestHost& h, const Sides&) { h.autoSync = false; }},
     // Every level has a later sibling: more folders wait for the walk than
     // the look-ahead holds open.
-    {"Comb",
-     [](const Sides& s) {
-         std::string folder;
-         for (int level = 0; level < 45; ++level) {
-             FilesIn(s, folder + "late" + std::to_string(level) + "/", 2, 1);
-             folder += "early" + std::to_string(level) + "/";
-             FilesIn(s, folder, 2);
-         }
-     }},
+    {"Comb", BuildComb},
+    {"CombReportOnly", BuildComb, [](TestHost& h, const Sides&) { h.autoSync = false; }},
     {"Links",
      [](const Sides& s) {
          FilesIn(s, "x/", 4, 2);
@@ -371,7 +382,7 @@ TEST_P(RefusedThreads, TheWalkGoesOnWithTheThreadsItGot) {
     struct StandardThreadsAgain {
         ~StandardThreadsAgain() { LookAhead::SetThreadStarter({}); }
     } again;
-    const Shape& comb = kShapes[2];
+    const Shape& comb = kShapes[3];
     ASSERT_STREQ(comb.name, "Comb");
     const Outcome alone = RunOn(comb, 0);
     EXPECT_EQ(asked, 0);
