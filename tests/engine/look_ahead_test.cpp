@@ -382,8 +382,9 @@ TEST_P(RefusedThreads, TheWalkGoesOnWithTheThreadsItGot) {
     struct StandardThreadsAgain {
         ~StandardThreadsAgain() { LookAhead::SetThreadStarter({}); }
     } again;
-    const Shape& comb = kShapes[3];
-    ASSERT_STREQ(comb.name, "Comb");
+    // Deep, with look-ups ahead of the walk, and no copies to wait for.
+    const Shape& comb = kShapes[4];
+    ASSERT_STREQ(comb.name, "CombReportOnly");
     const Outcome alone = RunOn(comb, 0);
     EXPECT_EQ(asked, 0);
     const Outcome ahead = RunOn(comb, kLookAheadThreads);
