@@ -87,8 +87,8 @@ TEST(JoinFullPath, PutsOneSlashBetweenFolderAndName) {
 
 // In a folder run, a path that ends in '/' means that folder, even when it
 // is missing; one that names an existing folder means that folder; one that
-// names anything else that is there means the folder it lies in; any other
-// path (a link that leads nowhere included) means nothing. Paths are
+// names a regular file means the folder it lies in; any other path (a link
+// that leads nowhere included) means nothing. Paths are
 // relative to a fresh tree holding the folder "dir" with the file "dir/f",
 // a link to each, and a link that leads nowhere. A null folder is a refusal.
 struct MeantFolderCase {
