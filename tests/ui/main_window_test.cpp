@@ -70,11 +70,14 @@ protected:
 };
 
 // A window whose engine meets an error at the second pair it compares.
+// Fails as the second pair reads its settings: a folder walk reads
+// automatic sync once as it starts (whether its look-ahead looks pairs up),
+// then at every pair.
 class FailingWindow : public ProbeWindow {
 public:
-    int pairs = 0;
+    int reads = 0;
     bool AutoSync() override {
-        if (++pairs == 2)
+        if (++reads == 3)
             throw std::runtime_error("Invalid argument to date encode");
         return TFrmMain::AutoSync();
     }
