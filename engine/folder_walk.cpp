@@ -231,10 +231,9 @@ void Walker::ClearStaleOnSide2() {
     if (pass_ != Pass::First || !level.handle2.Valid())
         return;
     std::vector<std::string> own;
-    const std::vector<std::string>& names =
-        level.ahead != nullptr && level.ahead2
-            ? lookAhead_->Temporaries2(level.ahead)
-            : (own = TemporaryFilesIn(platform::ListFolder(level.handle2)));
+    const std::vector<std::string>& names = level.ahead != nullptr && level.ahead2
+                                                ? lookAhead_->Temporaries2(level.ahead)
+                                                : (own = TemporaryFilesIn(level.handle2));
     for (const std::string& name : names) {
         if (host_.MayChange() && platform::ClearStaleTemporary(level.handle2, name) ==
                                      platform::TemporaryFileState::Removed)

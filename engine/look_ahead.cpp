@@ -52,9 +52,10 @@ LookAhead::ThreadStarter CurrentStarter() {
 
 } // namespace
 
-std::vector<std::string> TemporaryFilesIn(const platform::Listing& listing) {
+std::vector<std::string> TemporaryFilesIn(const platform::FolderHandle& folder) {
     std::vector<std::string> names;
-    for (const ListedEntry& entry : listing.entries) {
+    for (const ListedEntry& entry :
+         platform::ListFolder(folder, platform::IsTemporaryName).entries) {
         if (entry.kind == ListedEntry::Kind::File && platform::IsTemporaryName(entry.name))
             names.push_back(entry.name);
     }
@@ -204,7 +205,7 @@ void LookAhead::Perform(Task& task) {
         if (folder.handle1.Valid())
             folder.listing = platform::ListFolder(folder.handle1);
         if (tasks_.listsSide2 && folder.handle2.Valid())
-            folder.temporaries2 = TemporaryFilesIn(platform::ListFolder(folder.handle2));
+            folder.temporaries2 = TemporaryFilesIn(folder.handle2);
         return;
     }
     const auto& entries = folder.listing.entries;

@@ -140,8 +140,8 @@ private:
     std::vector<std::thread> threads_; // grows under the lock, until closing
 };
 
-// The names of a listing's files that bear a copy's temporary name
+// The names of a folder's files that bear a copy's temporary name
 // (platform::IsTemporaryName).
-std::vector<std::string> TemporaryFilesIn(const platform::Listing& listing);
+std::vector<std::string> TemporaryFilesIn(const platform::FolderHandle& folder);
 
 } // namespace mirvex

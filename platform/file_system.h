@@ -121,6 +121,10 @@ struct Listing {
     std::optional<std::string> error;
 };
 Listing ListFolder(const FolderHandle& folder);
+// The same, with only the entries whose names `keep` accepts, in the same
+// order: a look for a few names costs little more than reading the folder.
+using NameFilter = bool (*)(const std::string& name);
+Listing ListFolder(const FolderHandle& folder, NameFilter keep);
 // The same for a folder the user named (a path ending in '/').
 Listing ListFolder(const std::string& folder);
 

@@ -205,7 +205,7 @@ namespace {
 #ifdef __linux__
 // Reads the entries of a listable handle through its own descriptor, from
 // the first entry on: a handle listed before is turned back to it.
-void ReadHeldEntries(const FolderHandle& folder, Listing& listing) {
+void ReadHeldEntries(const FolderHandle& folder, Listing& listing, NameFilter keep) {
     const int fd = NativeHandleAccess::Fd(folder);
     if (NativeHandleAccess::NoteListed(folder) && ::lseek(fd, 0, SEEK_SET) != 0) {
         listing.error = ErrnoText(errno);
@@ -222,8 +222,10 @@ void ReadHeldEntries(const FolderHandle& folder, Listing& listing) {
         }
         for (std::size_t at = 0; at < static_cast<std::size_t>(read);) {
             const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
-            listing.entries.push_back(
-                ListedEntry{e->d_name, KindOfListed(fd, e->d_name, e->d_type)});
+            std::string name = e->d_name;
+            if (keep == nullptr || keep(name))
+                listing.entries.push_back(
+                    ListedEntry{std::move(name), KindOfListed(fd, e->d_name, e->d_type)});
             at += e->d_reclen;
         }
     }
@@ -233,6 +235,10 @@ void ReadHeldEntries(const FolderHandle& folder, Listing& listing) {
 } // namespace
 
 Listing ListFolder(const FolderHandle& folder) {
+    return ListFolder(folder, nullptr);
+}
+
+Listing ListFolder(const FolderHandle& folder, NameFilter keep) {
     Listing listing;
     if (!folder.Valid()) {
         listing.error = folder.Error().empty() ? ErrnoText(ENOENT) : folder.Error();
@@ -240,7 +246,7 @@ Listing ListFolder(const FolderHandle& folder) {
     }
 #ifdef __linux__
     if (NativeHandleAccess::Listable(folder)) {
-        ReadHeldEntries(folder, listing);
+        ReadHeldEntries(folder, listing, keep);
         SortListing(listing.entries);
         return listing;
     }
@@ -268,7 +274,10 @@ Listing ListFolder(const FolderHandle& folder) {
                 listing.error = ErrnoText(errno); // the entries read so far still count
             break;
         }
-        listing.entries.push_back(ListedEntry{e->d_name, KindOfListed(fd, e->d_name, e->d_type)});
+        std::string name = e->d_name;
+        if (keep == nullptr || keep(name))
+            listing.entries.push_back(
+                ListedEntry{std::move(name), KindOfListed(fd, e->d_name, e->d_type)});
     }
     ::closedir(dir);
     SortListing(listing.entries);

@@ -69,7 +69,7 @@ void SortListing(std::vector<ListedEntry>& entries) {
 }
 
 // Reads every entry of a folder held with list access, from the first one.
-void ReadEntries(HANDLE folder, Listing& listing) {
+void ReadEntries(HANDLE folder, Listing& listing, NameFilter keep) {
     alignas(FILE_ID_BOTH_DIR_INFO) static thread_local char buffer[64 * 1024];
     FILE_INFO_BY_HANDLE_CLASS which = FileIdBothDirectoryRestartInfo;
     for (;;) {
@@ -82,12 +82,12 @@ void ReadEntries(HANDLE folder, Listing& listing) {
         which = FileIdBothDirectoryInfo;
         for (std::size_t at = 0;;) {
             const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
-            const std::string name =
+            std::string name =
                 Narrow(std::wstring_view(e->FileName, e->FileNameLength / sizeof(wchar_t)));
-            if (name != "." && name != "..") {
+            if (name != "." && name != ".." && (keep == nullptr || keep(name))) {
                 OpenFacts facts;
                 facts.attributes = e->FileAttributes;
-                listing.entries.push_back(ListedEntry{name, facts.Kind()});
+                listing.entries.push_back(ListedEntry{std::move(name), facts.Kind()});
             }
             if (e->NextEntryOffset == 0)
                 break;
@@ -204,6 +204,10 @@ PathTarget WhatPathNames(const std::string& path) {
 }
 
 Listing ListFolder(const FolderHandle& folder) {
+    return ListFolder(folder, nullptr);
+}
+
+Listing ListFolder(const FolderHandle& folder, NameFilter keep) {
     Listing listing;
     if (!folder.Valid()) {
         listing.error = folder.Error().empty() ? NotFoundText() : folder.Error();
@@ -224,12 +228,15 @@ Listing ListFolder(const FolderHandle& folder) {
     } else {
         (void)NativeHandleAccess::NoteListed(folder); // every listing restarts anyway
     }
-    ReadEntries(reading, listing);
+    ReadEntries(reading, listing, keep);
     SortListing(listing.entries);
     // "." and ".." first, as every folder has them (a volume's root lists
     // neither on Windows).
-    listing.entries.insert(listing.entries.begin(), {ListedEntry{".", ListedEntry::Kind::Folder},
-                                                     ListedEntry{"..", ListedEntry::Kind::Folder}});
+    for (const char* dots : {"..", "."}) {
+        if (keep == nullptr || keep(dots))
+            listing.entries.insert(listing.entries.begin(),
+                                   ListedEntry{dots, ListedEntry::Kind::Folder});
+    }
     return listing;
 }
 
