@@ -208,12 +208,14 @@ std::string UsageText() {
         "\n"
         "  --scope=file|folder   compare the two files, or the two folders (default\n"
         "                        folder): in folder scope a path that names a folder\n"
-        "                        means that folder, one that names a file the folder\n"
-        "                        it lies in, and one that ends in '" +
+        "                        means that folder, one that names a regular file\n"
+        "                        the folder it lies in, and one that ends in '" +
         FolderSeparator() +
-        "' that folder even\n"
-        "                        when it is missing (a new folder, made by the run);\n"
-        "                        any other path is refused and nothing is done\n"
+        "' that\n"
+        "                        folder even when it is missing (a new folder, made\n"
+        "                        by the run); any other path (a typing mistake, a\n"
+        "                        link that leads nowhere, a pipe, a socket, a device)\n"
+        "                        is refused and nothing is done\n"
         "  --by=date|size        compare by last-write date or by size (default size)\n"
         "  --wins=older|newer    the older or smaller file wins, or the newer or\n"
         "                        larger one (default newer)\n"
@@ -247,7 +249,7 @@ std::string UsageText() {
         "Exit status:\n"
         "  0    done: the run did everything it meant to do\n"
         "  1    an error ended the run, or the log could not be written or saved\n"
-        "  2    bad arguments, a path that names nothing in folder scope, or no\n"
+        "  2    bad arguments, a path that means no folder in folder scope, or no\n"
         "       --save-log file can be made; nothing was done\n"
         "  3    done, but something the run meant to do could not be done (a copy,\n"
         "       a folder to list or to create, a step of an undo); the log says what\n";

@@ -256,16 +256,6 @@ const char* HeldBackText(std::optional<ComparisonMethod> method) {
     return method == ComparisonMethod::ByDate ? texts::kHeldBackNewer : texts::kHeldBackLarger;
 }
 
-// Whether a copy is to be made of a pair in this direction.
-bool Copies(CopyDirection direction) {
-    return direction == CopyDirection::File1OverFile2 || direction == CopyDirection::File2OverFile1;
-}
-
-// Whether a file looked at now differs from what was known of it.
-bool ChangedSince(const FileRef& file) {
-    return file.known != nullptr && platform::LookUpFile(file.folder, file.name) != *file.known;
-}
-
 } // namespace
 
 void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const FileRef& file2,
@@ -278,25 +268,23 @@ void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const Fi
     if (method == ComparisonMethod::ByDate)
         dating = run.utcOffsetSeconds;
     std::string& report = run.report;
-    FileFacts facts1, facts2;
-    CopyDirection direction = CopyDirection::None;
-    // Reports the pair as the files stand: by what was known of them, and
-    // again by what they are now when that would have them copied but they
-    // have changed since. A copy is never decided on facts a moment old.
-    const auto assess = [&](const FileRef& ref1, const FileRef& ref2) {
-        facts1 = FileFactsOf(ref1, dating);
-        facts2 = FileFactsOf(ref2, dating);
-        report.clear();
-        AddNamesAndSizes(report, shown, facts1, facts2);
-        const std::optional<Verdict> verdict = AddVerdict(host, report, method, facts1, facts2);
-        direction =
-            verdict ? DecideCopy(*verdict, syncMethod, autoSync, pass) : CopyDirection::None;
-    };
-    assess(file1, file2);
+    // Where the settings may lead to a copy, the pair is decided on the files
+    // as they are now, never on what the look-ahead found a moment ago: a
+    // file saved since would be missed, or copied by its old facts. A dry
+    // run looks alike, and so reports what a run would decide. Where no
+    // copy can follow, what was known a moment ago is reported.
+    const bool mayCopy = method && syncMethod && autoSync;
+    const FileRef ref1 = mayCopy ? FileRef{file1.folder, file1.name} : file1;
+    const FileRef ref2 = mayCopy ? FileRef{file2.folder, file2.name} : file2;
+    const FileFacts facts1 = FileFactsOf(ref1, dating);
+    const FileFacts facts2 = FileFactsOf(ref2, dating);
+    report.clear();
+    AddNamesAndSizes(report, shown, facts1, facts2);
+    const std::optional<Verdict> verdict = AddVerdict(host, report, method, facts1, facts2);
+    const CopyDirection direction =
+        verdict ? DecideCopy(*verdict, syncMethod, autoSync, pass) : CopyDirection::None;
     // A dry run reports the pair as it would with synchronisation off.
     const bool changing = direction != CopyDirection::None && host.MayChange();
-    if (changing && Copies(direction) && (ChangedSince(file1) || ChangedSince(file2)))
-        assess(FileRef{file1.folder, file1.name}, FileRef{file2.folder, file2.name});
     if (changing) {
         switch (direction) {
         case CopyDirection::File1OverFile2:

@@ -11,6 +11,7 @@
 #include "run_journal.h"
 #include "run_log.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -60,19 +61,23 @@ private:
     Level OpenTop(const std::string& folder1, const std::string& folder2);
     void WalkLevel(bool includeSubfolders, bool autoCreate);
     void ClearIfStale(const ListedEntry& entry);
+    void ClearStaleOnSide2();
     void HandleEntry(const ListedEntry& entry, std::size_t index, bool includeSubfolders,
                      bool autoCreate);
     void Descend(const std::string& name, std::size_t index, bool autoCreate);
     void LookAheadInto(Level& sub, std::size_t index);
     void Leave(Level& level);
     bool MayWriteSide(Pass sideOfPass) const;
+    bool MayCopyPairs();
     bool MayCreateOnSide2(bool autoCreate) const;
     bool CreateTopFolder2(const std::string& folder2);
     FolderHandle CreateFolder(const FolderHandle& parent, const std::string& name,
                               const std::string& shown,
                               unsigned permissions = platform::kNewFolderPermissions);
     bool IsTrashFolder(const std::string& name);
-    bool MayDescend(const std::optional<FolderId>& id, const std::string& real) const;
+    bool IsWalked(const std::optional<FolderId>& id) const;
+    bool IsOtherTop(const std::optional<FolderId>& id, const std::string& real) const;
+    void PassOverOtherTop(std::size_t index);
     void ReleaseFarLevels();
     bool Reopen(std::size_t index);
     void AppendHeader(const EscapedFolder& folder1, const EscapedFolder& folder2);
@@ -89,7 +94,7 @@ private:
     std::string line_, shownName_, shownPath1_, shownPath2_;
     std::vector<Level> levels_; // the top first
     // The other side's top folder, when it is not our top or above it: the
-    // walk never enters it.
+    // walk never enters it. Nor does it enter, on side 2, our own top.
     std::optional<FolderId> otherTopId_;
     std::optional<std::string> otherTopReal_;
 };
@@ -135,7 +140,8 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
     Current().shown1 = std::move(shown1);
     Current().shown2 = std::move(shown2);
     if (lookAheadThreads_ > 0 && Current().handle1.Valid()) {
-        lookAhead_.emplace(lookAheadThreads_);
+        lookAhead_.emplace(lookAheadThreads_,
+                           LookAheadTasks{!MayCopyPairs(), pass_ == Pass::First});
         Current().ahead = lookAhead_->Start(platform::AnotherHandle(Current().handle1),
                                             platform::AnotherHandle(Current().handle2));
         LookAheadInto(Current(), 0);
@@ -172,6 +178,7 @@ void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
                                            : (own = platform::ListFolder(Current().handle1));
     if (listing.error)
         Fail(WithCause(texts::kFolderNotRead, Current().folder1, *listing.error));
+    ClearStaleOnSide2();
     for (std::size_t index = 0; index < listing.entries.size(); ++index) {
         const ListedEntry& entry = listing.entries[index];
         if (platform::IsTemporaryName(entry.name)) {
@@ -194,6 +201,13 @@ bool Walker::MayWriteSide(Pass sideOfPass) const {
     return sideOfPass == Pass::Second || host_.SyncMethod() != SyncMethod::OnlyIntoPath2;
 }
 
+// Whether the settings as they stand may have a pair copied: then every pair
+// is looked up when the walk reaches it (CompareFilePair), and looking up
+// ahead would be work thrown away.
+bool Walker::MayCopyPairs() {
+    return host_.ComparisonMethod() && host_.SyncMethod() && host_.AutoSync();
+}
+
 // Whether a folder missing on side 2 is to be made now.
 bool Walker::MayCreateOnSide2(bool autoCreate) const {
     const Pass side2 = pass_ == Pass::First ? Pass::Second : Pass::First;
@@ -207,6 +221,24 @@ void Walker::ClearIfStale(const ListedEntry& entry) {
         platform::ClearStaleTemporary(Current().handle1, entry.name) ==
             platform::TemporaryFileState::Removed)
         AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + EscapeForLog(entry.name));
+}
+
+// Side 2's temporary files, in the first pass, which every run has: a pass
+// lists only its side 1, and a run that goes one way has no pass that lists
+// side 2. Side 2 of the first pass is path 2's side, written in every run.
+void Walker::ClearStaleOnSide2() {
+    const Level& level = Current();
+    if (pass_ != Pass::First || !level.handle2.Valid())
+        return;
+    std::vector<std::string> own;
+    const std::vector<std::string>& names = level.ahead != nullptr && level.ahead2
+                                                ? lookAhead_->Temporaries2(level.ahead)
+                                                : (own = TemporaryFilesIn(level.handle2));
+    for (const std::string& name : names) {
+        if (host_.MayChange() && platform::ClearStaleTemporary(level.handle2, name) ==
+                                     platform::TemporaryFileState::Removed)
+            AppendBlock(host_.Log(), texts::kStaleTemporaryRemoved + EscapeForLog(name));
+    }
 }
 
 void Walker::HandleEntry(const ListedEntry& entry, std::size_t index, bool includeSubfolders,
@@ -277,18 +309,27 @@ bool Walker::IsTrashFolder(const std::string& name) {
                          platform::IsTopOfFileSystem(Current().handle2));
 }
 
-bool Walker::MayDescend(const std::optional<FolderId>& id, const std::string& real) const {
-    if (id) {
-        for (const Level& walked : levels_) {
-            if (walked.id1 == id)
-                return false; // a way back up the tree (a bind mount, say)
-        }
-        if (otherTopId_ == id)
-            return false;
-    }
-    if (otherTopReal_ && IsSameOrInside(real, *otherTopReal_))
-        return false; // the other side's own tree
-    return true;
+// Whether a folder of side 1 is one the walk is in already: a way back up
+// the tree (a bind mount, say).
+bool Walker::IsWalked(const std::optional<FolderId>& id) const {
+    return id && std::any_of(levels_.begin(), levels_.end(),
+                             [&](const Level& walked) { return walked.id1 == id; });
+}
+
+// Whether a folder of side 1 is the other side's top folder, or lies in its
+// tree.
+bool Walker::IsOtherTop(const std::optional<FolderId>& id, const std::string& real) const {
+    return (id && otherTopId_ == id) || (otherTopReal_ && IsSameOrInside(real, *otherTopReal_));
+}
+
+// One side lies inside the other, and the entry in hand leads into the
+// other's top folder, on one side or the other: the pass never enters it.
+// On side 2 it would write into side 1's own tree; on side 1 it would walk
+// the other side's files as its own.
+void Walker::PassOverOtherTop(std::size_t index) {
+    AppendBlock(host_.Log(), texts::kOtherTopSkipped);
+    if (Current().ahead != nullptr)
+        lookAhead_->Skip(Current().ahead, index);
 }
 
 void Walker::Descend(const std::string& name, std::size_t index, bool autoCreate) {
@@ -299,7 +340,11 @@ void Walker::Descend(const std::string& name, std::size_t index, bool autoCreate
     sub.handle1 = platform::OpenSubfolder(Current().handle1, name);
     sub.id1 = platform::IdentityOf(sub.handle1);
     sub.real1 = JoinFullPath(Current().real1, name);
-    if (sub.id1 && !MayDescend(sub.id1, sub.real1)) {
+    if (sub.id1 && IsOtherTop(sub.id1, sub.real1)) {
+        PassOverOtherTop(index);
+        return;
+    }
+    if (IsWalked(sub.id1)) {
         if (Current().ahead != nullptr)
             lookAhead_->Skip(Current().ahead, index);
         return;
@@ -308,6 +353,10 @@ void Walker::Descend(const std::string& name, std::size_t index, bool autoCreate
     // A namesake already there is used as it is: only one that cannot be
     // opened is made (or found to be something else, and said so).
     sub.handle2 = platform::OpenSubfolder(Current().handle2, name);
+    if (sub.handle2.Valid() && platform::IdentityOf(sub.handle2) == levels_.front().id1) {
+        PassOverOtherTop(index);
+        return;
+    }
     // It takes the permission bits of its namesake on side 1, as a copy
     // would.
     if (!sub.handle2.Valid() && MayCreateOnSide2(autoCreate))

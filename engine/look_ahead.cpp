@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace mirvex {
 
@@ -36,7 +38,34 @@ bool IsSubfolder(const ListedEntry& entry) {
     return entry.kind == ListedEntry::Kind::Folder && entry.name != "." && entry.name != "..";
 }
 
+std::thread StartStandardThread(std::function<void()> work) {
+    return std::thread(std::move(work));
+}
+
+std::mutex gStarterMutex;
+LookAhead::ThreadStarter gStarter; // empty: std::thread
+
+LookAhead::ThreadStarter CurrentStarter() {
+    std::lock_guard lock(gStarterMutex);
+    return gStarter ? gStarter : LookAhead::ThreadStarter(StartStandardThread);
+}
+
 } // namespace
+
+std::vector<std::string> TemporaryFilesIn(const platform::FolderHandle& folder) {
+    std::vector<std::string> names;
+    for (const ListedEntry& entry :
+         platform::ListFolder(folder, platform::IsTemporaryName).entries) {
+        if (entry.kind == ListedEntry::Kind::File && platform::IsTemporaryName(entry.name))
+            names.push_back(entry.name);
+    }
+    return names;
+}
+
+void LookAhead::SetThreadStarter(ThreadStarter starter) {
+    std::lock_guard lock(gStarterMutex);
+    gStarter = std::move(starter);
+}
 
 struct LookAhead::Task {
     enum class State { Waiting, Running, Done };
@@ -71,6 +100,8 @@ struct LookAhead::Folder {
 
     // The walk's own: the last block it found done.
     std::size_t readyBlock = kListing;
+
+    std::vector<std::string> temporaries2; // side 2's, when it is listed
 };
 
 bool LookAhead::FolderOrder::operator()(const Folder* a, const Folder* b) const {
@@ -97,10 +128,29 @@ bool LookAhead::TaskOrder::operator()(const Task* a, const Task* b) const {
     return a < b; // never two tasks in one place; kept strict all the same
 }
 
-LookAhead::LookAhead(unsigned threads) : mostThreads_(threads) {
+LookAhead::LookAhead(unsigned threads, LookAheadTasks tasks)
+    : mostThreads_(threads), tasks_(tasks), startThread_(CurrentStarter()) {
     std::lock_guard lock(mutex_); // the threads may add more as they start
-    for (unsigned i = 0; i < std::min(threads, kFirstThreads); ++i)
-        threads_.emplace_back([this] { Work(); });
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < std::min(threads, kFirstThreads); ++i) {
+        if (!AddThread())
+            break;
+    }
+}
+
+// Starts one more thread, under the lock; gives whether the system gave
+// one. Once it has refused, no more are asked for: the walk's own thread
+// does whatever no thread has taken.
+bool LookAhead::AddThread() {
+    if (threadRefused_ || threads_.size() >= mostThreads_)
+        return false;
+    try {
+        threads_.push_back(startThread_([this] { Work(); }));
+        return true;
+    } catch (const std::system_error&) {
+        threadRefused_ = true;
+        return false;
+    }
 }
 
 LookAhead::~LookAhead() {
@@ -135,8 +185,8 @@ void LookAhead::Work() {
         Finished(task);
         // The disk, not the processor, sets the pace: more questions in
         // flight at once let it answer them in its own best order.
-        if (slow && !closing_ && threads_.size() < mostThreads_)
-            threads_.emplace_back([this] { Work(); });
+        if (slow && !closing_)
+            AddThread();
     }
 }
 
@@ -154,6 +204,8 @@ void LookAhead::Perform(Task& task) {
         folder.id2 = platform::IdentityOf(folder.handle2);
         if (folder.handle1.Valid())
             folder.listing = platform::ListFolder(folder.handle1);
+        if (tasks_.listsSide2 && folder.handle2.Valid())
+            folder.temporaries2 = TemporaryFilesIn(folder.handle2);
         return;
     }
     const auto& entries = folder.listing.entries;
@@ -205,6 +257,11 @@ void LookAhead::Listed(Folder& folder) {
         const auto first = entries.begin() + static_cast<std::ptrdiff_t>(b * kBlockEntries);
         const auto last = entries.begin() + static_cast<std::ptrdiff_t>(
                                                 std::min(entries.size(), (b + 1) * kBlockEntries));
+        if (!tasks_.looksUp) { // the walk looks up every entry itself
+            block.state = Task::State::Done;
+            block.forgotten = true;
+            continue;
+        }
         if (std::none_of(first, last, [](const ListedEntry& e) { return NeedsLookUp(e.kind); })) {
             block.state = Task::State::Done;
             continue;
@@ -369,7 +426,15 @@ const platform::Listing& LookAhead::ListingOf(Folder* folder) {
     return folder->listing;
 }
 
+const std::vector<std::string>& LookAhead::Temporaries2(Folder* folder) {
+    std::unique_lock lock(mutex_);
+    Ready(folder->listTask, lock);
+    return folder->temporaries2;
+}
+
 LookAhead::Found LookAhead::LookUps(Folder* folder, std::size_t index) {
+    if (!tasks_.looksUp)
+        return Found{};
     const std::size_t block = index / kBlockEntries;
     if (folder->readyBlock != block) {
         std::unique_lock lock(mutex_);

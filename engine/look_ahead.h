@@ -9,8 +9,8 @@
 // What it learns is the walk's to take or leave: the walk uses a folder's
 // listing and look-ups only where the folder the look-ahead opened is the
 // very folder the walk opened itself, and everything is taken in the walk's
-// own order. A copy is still decided on the files as they are just before
-// it (CompareFilePair looks again).
+// own order. A pair that may be copied is still decided on the files as
+// they are when the walk reaches it (CompareFilePair looks again).
 //
 // It runs a bounded distance ahead of the walk, in the order the walk will
 // need things, so its memory and open handles stay bounded however wide or
@@ -20,14 +20,26 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace mirvex {
+
+// What a look-ahead does besides opening and listing side 1 of each pair.
+struct LookAheadTasks {
+    // Looks up side 1's files on both sides (LookUps); without, the
+    // walk looks them up itself.
+    bool looksUp = true;
+    // Lists side 2 as well, for the copies' temporary files there
+    // (Temporaries2).
+    bool listsSide2 = false;
+};
 
 class LookAhead {
 public:
@@ -37,8 +49,9 @@ public:
 
     // With at most `threads` threads, more of them while the disk is slow
     // to answer; without threads, every request is answered on the
-    // caller's thread.
-    explicit LookAhead(unsigned threads);
+    // caller's thread. A thread the system refuses is done without: the
+    // look-ahead goes on with those it got, or with none.
+    explicit LookAhead(unsigned threads, LookAheadTasks tasks = {});
     ~LookAhead();
     LookAhead(const LookAhead&) = delete;
     LookAhead& operator=(const LookAhead&) = delete;
@@ -64,9 +77,12 @@ public:
 
     // The listing of side 1. Valid while the folder is.
     const platform::Listing& ListingOf(Folder* folder);
+    // The files of side 2 that bear a copy's temporary name, when it lists
+    // side 2 (TemporaryFilesIn). Valid while the folder is.
+    const std::vector<std::string>& Temporaries2(Folder* folder);
 
     // What the look-ups of entry `index` (a file or other non-folder entry)
-    // found on each side. Valid while the folder is.
+    // found on each side, when it looks up. Valid while the folder is.
     struct Found {
         const platform::FileLookup* side1 = nullptr;
         const platform::FileLookup* side2 = nullptr;
@@ -81,6 +97,14 @@ public:
     // come in them (besides those it is working on, one for each thread).
     static constexpr std::size_t kMostHeldPairs = 32;
 
+    // Starts one of the look-ahead's threads, running `work`; may throw
+    // std::system_error, as std::thread does when the system has no thread
+    // to give. Tests put in one that refuses.
+    using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
+    // Sets the starter of the look-aheads made from now on; an empty one
+    // puts std::thread back.
+    static void SetThreadStarter(ThreadStarter starter);
+
 private:
     struct Task;
     struct TaskOrder {
@@ -91,6 +115,7 @@ private:
     };
 
     void Work();
+    bool AddThread();
     void Perform(Task& task);
     void Finished(Task& task);
     void Ready(Task& task, std::unique_lock<std::mutex>& lock);
@@ -109,7 +134,14 @@ private:
     bool closing_ = false;
     std::unique_ptr<Folder> top_;
     const unsigned mostThreads_;
+    const LookAheadTasks tasks_;
+    const ThreadStarter startThread_;
+    bool threadRefused_ = false;       // no more are asked for
     std::vector<std::thread> threads_; // grows under the lock, until closing
 };
+
+// The names of a folder's files that bear a copy's temporary name
+// (platform::IsTemporaryName).
+std::vector<std::string> TemporaryFilesIn(const platform::FolderHandle& folder);
 
 } // namespace mirvex

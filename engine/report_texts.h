@@ -57,6 +57,9 @@ inline constexpr const char* kFolder2Is = "第2个比较目录名：";
 inline constexpr const char* kEntryFound = "找到文件名:";
 inline constexpr const char* kLinkSkipped = "符号链接：已跳过";
 inline constexpr const char* kTrashFolderSkipped = "回收站文件夹：已跳过";
+// A folder that is the other side's top folder, when one lies inside the
+// other: neither side's walk enters it.
+inline constexpr const char* kOtherTopSkipped = "文件夹是另一个比较目录，已跳过";
 inline constexpr const char* kStaleTemporaryRemoved = "已清除中断的复制留下的临时文件：";
 // Followed by the folder and the system's words in full-width parentheses.
 inline constexpr const char* kFolderNotRead = "文件夹读取失败！";
@@ -66,10 +69,15 @@ inline constexpr const char* kFolderMoved = "文件夹已被移动或替换";
 // disk not mounted, say), and parents are never created.
 inline constexpr const char* kParentMissing = "上一级文件夹不存在";
 
-// Why a run did not start: a path of a folder run that names nothing.
-// Followed by the path.
-inline constexpr const char* kPath1NamesNothing = "路径1既不是已有的文件夹，也不是已有的文件：";
-inline constexpr const char* kPath2NamesNothing = "路径2既不是已有的文件夹，也不是已有的文件：";
+// Why a run did not start: a path of a folder run that means no folder.
+// "路径1" or "路径2", then what the path names instead, then the path.
+inline constexpr const char* kPath1 = "路径1";
+inline constexpr const char* kPath2 = "路径2";
+inline constexpr const char* kNamesNothing = "既不是已有的文件夹，也不是已有的文件：";
+inline constexpr const char* kNamesLinkToNothing = "是一个指向不存在位置的链接，不是文件夹或文件：";
+inline constexpr const char* kNamesPipe = "是一个管道，不是文件夹或文件：";
+inline constexpr const char* kNamesSocket = "是一个套接字，不是文件夹或文件：";
+inline constexpr const char* kNamesDevice = "是一个设备，不是文件夹或文件：";
 // After them: nothing was done, and how to name a new folder (followed by
 // the separator and the closing words).
 inline constexpr const char* kNothingDoneNewFolder =

@@ -20,16 +20,41 @@ namespace {
 
 // The two folders of a folder run, or why there are none.
 struct RunFolders {
-    std::optional<std::string> folder1, folder2;
-    bool Refused() const { return !folder1 || !folder2; }
+    FolderMeaning meaning1, meaning2;
+    bool Refused() const { return !meaning1.folder || !meaning2.folder; }
 };
+
+// What a path that means no folder names instead, as the refusal says it.
+const char* NamedText(platform::PathTarget named) {
+    switch (named) {
+    case platform::PathTarget::LinkToNothing:
+        return texts::kNamesLinkToNothing;
+    case platform::PathTarget::Pipe:
+        return texts::kNamesPipe;
+    case platform::PathTarget::Socket:
+        return texts::kNamesSocket;
+    case platform::PathTarget::Device:
+        return texts::kNamesDevice;
+    case platform::PathTarget::Nothing:
+    case platform::PathTarget::Folder:
+    case platform::PathTarget::File:
+        break;
+    }
+    return texts::kNamesNothing;
+}
+
+void AddRefusedPath(std::string& message, const char* side, const FolderMeaning& meaning,
+                    const std::string& path) {
+    if (meaning.folder)
+        return;
+    message.append(side).append(NamedText(meaning.named)).append(EscapeForLog(path));
+    message.push_back(kLineBreak);
+}
 
 std::string Refusal(const RunFolders& folders, const std::string& path1, const std::string& path2) {
     std::string message;
-    if (!folders.folder1)
-        message.append(texts::kPath1NamesNothing).append(EscapeForLog(path1)).push_back(kLineBreak);
-    if (!folders.folder2)
-        message.append(texts::kPath2NamesNothing).append(EscapeForLog(path2)).push_back(kLineBreak);
+    AddRefusedPath(message, texts::kPath1, folders.meaning1, path1);
+    AddRefusedPath(message, texts::kPath2, folders.meaning2, path2);
     message.append(texts::kNothingDoneNewFolder)
         .append(FolderSeparator())
         .append(texts::kNothingDoneNewFolderEnd);
@@ -60,11 +85,11 @@ RunResult RunCommand(RunHost& host) {
     // that a path that names nothing is refused before anything is done.
     const std::optional<RunScope> scope = host.RunScope();
     if (scope == RunScope::Folders) {
-        RunFolders folders{FolderMeantBy(path1), FolderMeantBy(path2)};
+        RunFolders folders{WhatFolderPathMeans(path1), WhatFolderPathMeans(path2)};
         if (folders.Refused())
             return {RunEnd::Refused, Refusal(folders, path1, path2)};
-        path1 = std::move(*folders.folder1);
-        path2 = std::move(*folders.folder2);
+        path1 = std::move(*folders.meaning1.folder);
+        path2 = std::move(*folders.meaning2.folder);
     }
 
     // A dry run is one from start to end: it makes no journal, so it may

@@ -18,7 +18,7 @@ struct RunResult {
 
 // The Run command: reads both paths and the scope; in folder scope works
 // out the folder each path means, and refuses the run, doing nothing at
-// all, when one means none (FolderMeantBy, path_parts.h). Then reads
+// all, when one means none (WhatFolderPathMeans, path_parts.h). Then reads
 // whether changes are allowed: a run that may change anything makes its
 // journal, with the two folders it works on, before anything else; a dry
 // run makes none and stays a dry run to its end. Then clears the

@@ -94,10 +94,11 @@ std::optional<std::string> RealPathOf(const std::string& path);
 // Whether `path` names a folder once symbolic links are followed.
 bool IsFolder(const std::string& path);
 
-// What a path the user typed names, symbolic links followed: a folder,
-// something else that is there (a file, or a link that leads nowhere), or
-// nothing that can be reached.
-enum class PathTarget { Nothing, Folder, NotAFolder };
+// What a path the user typed names, symbolic links followed: nothing that
+// can be reached, a folder, a regular file, or something that is there but
+// holds no files: a link that leads nowhere (a symbolic link or reparse
+// point whose target is gone), a pipe, a socket or a device.
+enum class PathTarget { Nothing, Folder, File, LinkToNothing, Pipe, Socket, Device };
 PathTarget WhatPathNames(const std::string& path);
 
 // One entry of a folder listing, and what it is, never following a link.
@@ -120,6 +121,10 @@ struct Listing {
     std::optional<std::string> error;
 };
 Listing ListFolder(const FolderHandle& folder);
+// The same, with only the entries whose names `keep` accepts, in the same
+// order: a look for a few names costs little more than reading the folder.
+using NameFilter = bool (*)(const std::string& name);
+Listing ListFolder(const FolderHandle& folder, NameFilter keep);
 // The same for a folder the user named (a path ending in '/').
 Listing ListFolder(const std::string& folder);
 

@@ -21,20 +21,25 @@ std::string FolderPart(const std::string& path) {
     return path.substr(0, FolderPartLength(path));
 }
 
-std::optional<std::string> FolderMeantBy(const std::string& path) {
+FolderMeaning WhatFolderPathMeans(const std::string& path) {
     const std::size_t folderPart = FolderPartLength(path);
     if (!path.empty() && folderPart == path.size())
-        return path;
-    switch (platform::WhatPathNames(path)) {
+        return {path, platform::PathTarget::Folder};
+    const platform::PathTarget named = platform::WhatPathNames(path);
+    switch (named) {
     case platform::PathTarget::Folder:
-        return path + platform::PathSeparator();
-    case platform::PathTarget::NotAFolder:
+        return {path + platform::PathSeparator(), named};
+    case platform::PathTarget::File:
         // A file named without a folder lies in the current one.
-        return folderPart == 0 ? "." + FolderSeparator() : path.substr(0, folderPart);
+        return {folderPart == 0 ? "." + FolderSeparator() : path.substr(0, folderPart), named};
     case platform::PathTarget::Nothing:
+    case platform::PathTarget::LinkToNothing:
+    case platform::PathTarget::Pipe:
+    case platform::PathTarget::Socket:
+    case platform::PathTarget::Device:
         break;
     }
-    return std::nullopt;
+    return {std::nullopt, named};
 }
 
 std::string FolderSeparator() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_system.h"
+
 #include <optional>
 #include <string>
 
@@ -17,11 +19,20 @@ std::string FolderPart(const std::string& path);
 // The folder that a path means when a run is to walk folders, ending in a
 // separator: a path that ends in a separator means that folder, even when
 // it is missing (a new folder to fill); one that names an existing folder
-// means that folder; one that names anything else that is there (a file,
-// the way a folder is picked by choosing a file in it) means the folder it
-// lies in. Any other path means nothing: a typing mistake is never taken
-// for the folder above it.
-std::optional<std::string> FolderMeantBy(const std::string& path);
+// means that folder; one that names a regular file (the way a folder is
+// picked by choosing a file in it) means the folder it lies in. Any other
+// path means nothing: a typing mistake is never taken for the folder above
+// it, nor is a link that leads nowhere (a disk not mounted, say), a pipe, a
+// socket or a device. Where it means none, `named` says what the path
+// names instead.
+struct FolderMeaning {
+    std::optional<std::string> folder;
+    platform::PathTarget named = platform::PathTarget::Nothing;
+};
+FolderMeaning WhatFolderPathMeans(const std::string& path);
+inline std::optional<std::string> FolderMeantBy(const std::string& path) {
+    return WhatFolderPathMeans(path).folder;
+}
 
 // The separator, as a path that is meant as a folder ends in it.
 std::string FolderSeparator();

@@ -182,11 +182,21 @@ bool IsFolder(const std::string& path) {
 
 PathTarget WhatPathNames(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? PathTarget::Folder : PathTarget::NotAFolder;
-    // A link whose target is gone still stands in its folder.
-    if (!path.empty() && ::lstat(path.c_str(), &st) == 0)
-        return PathTarget::NotAFolder;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return PathTarget::Folder;
+        if (S_ISREG(st.st_mode))
+            return PathTarget::File;
+        if (S_ISFIFO(st.st_mode))
+            return PathTarget::Pipe;
+        if (S_ISSOCK(st.st_mode))
+            return PathTarget::Socket;
+        return PathTarget::Device; // a character or block device
+    }
+    // A link whose target is gone (or that leads round in a loop) still
+    // stands in its folder.
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return PathTarget::LinkToNothing;
     return PathTarget::Nothing;
 }
 
@@ -195,7 +205,7 @@ namespace {
 #ifdef __linux__
 // Reads the entries of a listable handle through its own descriptor, from
 // the first entry on: a handle listed before is turned back to it.
-void ReadHeldEntries(const FolderHandle& folder, Listing& listing) {
+void ReadHeldEntries(const FolderHandle& folder, Listing& listing, NameFilter keep) {
     const int fd = NativeHandleAccess::Fd(folder);
     if (NativeHandleAccess::NoteListed(folder) && ::lseek(fd, 0, SEEK_SET) != 0) {
         listing.error = ErrnoText(errno);
@@ -212,8 +222,10 @@ void ReadHeldEntries(const FolderHandle& folder, Listing& listing) {
         }
         for (std::size_t at = 0; at < static_cast<std::size_t>(read);) {
             const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
-            listing.entries.push_back(
-                ListedEntry{e->d_name, KindOfListed(fd, e->d_name, e->d_type)});
+            std::string name = e->d_name;
+            if (keep == nullptr || keep(name))
+                listing.entries.push_back(
+                    ListedEntry{std::move(name), KindOfListed(fd, e->d_name, e->d_type)});
             at += e->d_reclen;
         }
     }
@@ -223,6 +235,10 @@ void ReadHeldEntries(const FolderHandle& folder, Listing& listing) {
 } // namespace
 
 Listing ListFolder(const FolderHandle& folder) {
+    return ListFolder(folder, nullptr);
+}
+
+Listing ListFolder(const FolderHandle& folder, NameFilter keep) {
     Listing listing;
     if (!folder.Valid()) {
         listing.error = folder.Error().empty() ? ErrnoText(ENOENT) : folder.Error();
@@ -230,7 +246,7 @@ Listing ListFolder(const FolderHandle& folder) {
     }
 #ifdef __linux__
     if (NativeHandleAccess::Listable(folder)) {
-        ReadHeldEntries(folder, listing);
+        ReadHeldEntries(folder, listing, keep);
         SortListing(listing.entries);
         return listing;
     }
@@ -258,7 +274,10 @@ Listing ListFolder(const FolderHandle& folder) {
                 listing.error = ErrnoText(errno); // the entries read so far still count
             break;
         }
-        listing.entries.push_back(ListedEntry{e->d_name, KindOfListed(fd, e->d_name, e->d_type)});
+        std::string name = e->d_name;
+        if (keep == nullptr || keep(name))
+            listing.entries.push_back(
+                ListedEntry{std::move(name), KindOfListed(fd, e->d_name, e->d_type)});
     }
     ::closedir(dir);
     SortListing(listing.entries);

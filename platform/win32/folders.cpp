@@ -69,7 +69,7 @@ void SortListing(std::vector<ListedEntry>& entries) {
 }
 
 // Reads every entry of a folder held with list access, from the first one.
-void ReadEntries(HANDLE folder, Listing& listing) {
+void ReadEntries(HANDLE folder, Listing& listing, NameFilter keep) {
     alignas(FILE_ID_BOTH_DIR_INFO) static thread_local char buffer[64 * 1024];
     FILE_INFO_BY_HANDLE_CLASS which = FileIdBothDirectoryRestartInfo;
     for (;;) {
@@ -82,12 +82,12 @@ void ReadEntries(HANDLE folder, Listing& listing) {
         which = FileIdBothDirectoryInfo;
         for (std::size_t at = 0;;) {
             const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
-            const std::string name =
+            std::string name =
                 Narrow(std::wstring_view(e->FileName, e->FileNameLength / sizeof(wchar_t)));
-            if (name != "." && name != "..") {
+            if (name != "." && name != ".." && (keep == nullptr || keep(name))) {
                 OpenFacts facts;
                 facts.attributes = e->FileAttributes;
-                listing.entries.push_back(ListedEntry{name, facts.Kind()});
+                listing.entries.push_back(ListedEntry{std::move(name), facts.Kind()});
             }
             if (e->NextEntryOffset == 0)
                 break;
@@ -175,19 +175,39 @@ PathTarget WhatPathNames(const std::string& path) {
     if (path.empty())
         return PathTarget::Nothing;
     const std::wstring systemPath = SystemPath(path);
+    // A device's name ("NUL", "COM1", "CON.txt" in any folder) is the
+    // device itself, whether or not it answers now.
+    if (systemPath.starts_with(L"\\\\.\\"))
+        return PathTarget::Device;
     WinHandle opened(OpenFollowing(systemPath, FILE_READ_ATTRIBUTES));
     if (opened.Valid()) {
+        switch (::GetFileType(opened.Get())) {
+        case FILE_TYPE_CHAR:
+            return PathTarget::Device;
+        case FILE_TYPE_PIPE:
+            return PathTarget::Pipe;
+        default:
+            break;
+        }
         const auto facts = FactsOf(opened.Get());
-        return facts && (facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                   ? PathTarget::Folder
-                   : PathTarget::NotAFolder;
+        return facts && (facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathTarget::Folder
+                                                                            : PathTarget::File;
     }
-    // A link whose target is gone still stands in its folder.
+    // A link whose target is gone still stands in its folder; anything
+    // else that is there and does not open (a file held by another
+    // program) is a file.
     const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES ? PathTarget::NotAFolder : PathTarget::Nothing;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PathTarget::Nothing;
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? PathTarget::LinkToNothing
+                                                            : PathTarget::File;
 }
 
 Listing ListFolder(const FolderHandle& folder) {
+    return ListFolder(folder, nullptr);
+}
+
+Listing ListFolder(const FolderHandle& folder, NameFilter keep) {
     Listing listing;
     if (!folder.Valid()) {
         listing.error = folder.Error().empty() ? NotFoundText() : folder.Error();
@@ -208,12 +228,15 @@ Listing ListFolder(const FolderHandle& folder) {
     } else {
         (void)NativeHandleAccess::NoteListed(folder); // every listing restarts anyway
     }
-    ReadEntries(reading, listing);
+    ReadEntries(reading, listing, keep);
     SortListing(listing.entries);
     // "." and ".." first, as every folder has them (a volume's root lists
     // neither on Windows).
-    listing.entries.insert(listing.entries.begin(), {ListedEntry{".", ListedEntry::Kind::Folder},
-                                                     ListedEntry{"..", ListedEntry::Kind::Folder}});
+    for (const char* dots : {"..", "."}) {
+        if (keep == nullptr || keep(dots))
+            listing.entries.insert(listing.entries.begin(),
+                                   ListedEntry{dots, ListedEntry::Kind::Folder});
+    }
     return listing;
 }
 

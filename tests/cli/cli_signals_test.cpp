@@ -23,7 +23,7 @@ public:
     // With `hangUpIgnored`, the run starts as `nohup` starts it.
     explicit StuckRun(const std::string& root, bool hangUpIgnored = false)
         : run_(MIRVEX_CLI_PATH, {"--no-sync", root + "A/", root + "B/"},
-               {"", "", std::nullopt, hangUpIgnored}) {
+               {"", "", std::nullopt, hangUpIgnored, "C", std::nullopt}) {
         // The log's first bytes come after the signal handlers are in place:
         // waited for without reading them, so the pipe fills and the run
         // stays in its walk.

@@ -176,7 +176,8 @@ protected:
     // from a copy in the test's folder, which that user can reach wherever
     // the build lies. Its standard output goes to `stdoutTo` when given.
     Result Run(std::vector<std::string> args, std::optional<unsigned> uid = std::nullopt,
-               const char* stdoutTo = nullptr, const char* locale = "C") {
+               const char* stdoutTo = nullptr, const char* locale = "C",
+               std::optional<unsigned> mostProcesses = std::nullopt) {
         std::string program = MIRVEX_CLI_PATH;
         if (uid) {
             program = root + ".mirvex-cli";
@@ -188,8 +189,8 @@ protected:
         const std::string out = root + ".out", err = root + ".err";
         Result r;
         {
-            test::StartedProgram started(program, args,
-                                         {stdoutTo ? stdoutTo : out, err, uid, false, locale});
+            test::StartedProgram started(
+                program, args, {stdoutTo ? stdoutTo : out, err, uid, false, locale, mostProcesses});
             EXPECT_TRUE(started.Started()) << started.WhyNot();
             const test::ChildEnd end = started.Started() ? started.Wait() : test::ChildEnd{};
             r.status = end.exited ? end.status : -1;
@@ -480,7 +481,7 @@ TEST_F(CliRun, ACtrlCEndsTheWalkSaysSoAndGivesStatus130) {
     const std::string saved = root + "log.txt";
     test::StartedProgram run(MIRVEX_CLI_PATH,
                              {"--no-sync", "--save-log=" + saved, root + "A/", root + "B/"},
-                             {"", root + ".err", std::nullopt, false});
+                             {"", root + ".err", std::nullopt, false, "C", std::nullopt});
     ASSERT_TRUE(run.Started()) << run.WhyNot();
 
     // The log is being written beside its target while the run goes on, in
@@ -555,6 +556,78 @@ TEST_F(CliRun, OnlyIntoPath2LeavesPath1AsItWas) {
     for (std::size_t at = 0; (at = r.out.find(heldBack, at)) != std::string::npos; ++at)
         ++count;
     EXPECT_EQ(count, 3u) << r.out; // y, and on the way back y again and only2/z
+}
+
+// A path that names what holds no files is refused as one that names
+// nothing is, with status 2 and words that say what it is: a link to a
+// stick that is not mounted is never taken for the folder it stands in.
+TEST_F(CliRun, ALinkThatLeadsNowhereOrADeviceIsRefused) {
+    Write("home/taxes.pdf", "private");
+    tree.MakeFolder("backup");
+#ifdef _WIN32
+    const std::string device = root + "home\\NUL";
+#else
+    const std::string device = "/dev/null";
+#endif
+    struct Row {
+        std::string path, words;
+    };
+    std::vector<Row> rows{{device, "是一个设备，不是文件夹或文件："}};
+    if (test::Can(test::Need::SymbolicLinks)) {
+        ASSERT_TRUE(test::MakeSymbolicLink("/media/not-mounted-stick", root + "home/stick"));
+        rows.push_back({root + "home/stick", "是一个指向不存在位置的链接，不是文件夹或文件："});
+    }
+    const std::string before = Snapshot();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const Result r = Run({"--one-way", row.path, root + "backup/"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "mirvex-cli: 路径1" + row.words + row.path +
+                             "\n未做任何操作。要使用一个新文件夹，请在路径末尾加上“" +
+                             std::string(1, test::Separator()) + "”。\n");
+    }
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(fs::exists(user.Journals()));
+}
+
+// A system that gives the program no thread at all (a user's limit on
+// processes): the walk goes on alone, and the run says and does what it
+// does otherwise. The superuser, whom no such limit binds, runs it as an
+// ordinary user.
+TEST_F(CliRun, ARunThatGetsNoThreadWalksAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no limit on a user's processes here";
+#endif
+    MIRVEX_SKIP_WITHOUT(PermissionBits);
+    Write("A/x", "xx", 1600000000);
+    Write("A/sub/deeper/z", "z", 1600000000);
+    Write("B/x", "x", 1600000000);
+    for (const char* folder : {"", "A", "A/sub", "A/sub/deeper", "B"})
+        fs::permissions(root + folder, fs::perms::all);
+    const std::optional<unsigned> ordinary =
+        test::IsSuperuser() ? std::optional<unsigned>(65534) : std::optional<unsigned>();
+    const std::vector<std::string> args{"-n", "--by=date", root + "A/", root + "B/"};
+    const Result free = Run(args, ordinary);
+    ASSERT_EQ(free.status, 0) << free.err;
+    // One: the run's own process, and no thread besides. A sanitizer's
+    // leak check at the end would need a thread of its own.
+#ifndef _WIN32
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const bool hadOptions = sanitizerOptions != nullptr;
+    const std::string kept = hadOptions ? sanitizerOptions : "";
+    ::setenv("ASAN_OPTIONS", (kept.empty() ? "" : kept + ":").append("detect_leaks=0").c_str(), 1);
+#endif
+    const Result limited = Run(args, ordinary, nullptr, "C", 1u);
+#ifndef _WIN32
+    if (hadOptions)
+        ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
+#endif
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.err, "");
+    EXPECT_EQ(limited.out, free.out);
 }
 
 // A file that its reader may not read counts as one that does not open.

@@ -15,9 +15,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace mirvex {
 namespace {
@@ -33,6 +40,7 @@ using test::TestHost;
 const std::string kStart = test::StartLine();
 const std::string kEnd = test::ClosingLine();
 const std::string kStopped = "操作已被用户停止！\n";
+const std::string kOtherTopSkipped = "文件夹是另一个比较目录，已跳过\n";
 
 std::string Header(const std::string& folder1, const std::string& folder2) {
     return test::HeaderBlock(folder1, folder2);
@@ -339,6 +347,107 @@ TEST_F(FolderWalk, APathThatNamesNothingIsRefusedBeforeAnythingIsDone) {
     EXPECT_EQ(ListNames(stick + "文档"), "");
 }
 
+// A path that names something that holds no files is refused as one that
+// names nothing is, with words that say what it is: a link that leads
+// nowhere (to a stick that is not mounted) is never taken for the folder it
+// stands in, nor is a pipe, a socket or a device. Nothing is done at all.
+struct HoldsNoFilesCase {
+    const char* name;
+    const char* words;
+    // Makes the thing in `home` and gives its path; throws test::Unavailable
+    // where the system cannot make it.
+    std::string (*make)(const std::string& home);
+};
+
+void PrintTo(const HoldsNoFilesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HoldsNoFiles : public FolderWalk, public ::testing::WithParamInterface<HoldsNoFilesCase> {};
+
+TEST_P(HoldsNoFiles, IsRefusedWithWordsThatSayWhatItIs) {
+    test::PrivateUserFolders user;
+    tree.Write("home/taxes.pdf", "private");
+    const std::string home = tree.Path("home/");
+    std::string path;
+    try {
+        path = GetParam().make(home);
+    } catch (const test::Unavailable& unavailable) {
+        GTEST_SKIP() << unavailable.why;
+    }
+    const std::string hint = "未做任何操作。要使用一个新文件夹，请在路径末尾加上“" +
+                             std::string(1, test::Separator()) + "”。";
+    for (const bool asPath1 : {true, false}) {
+        SCOPED_TRACE(asPath1 ? "path 1" : "path 2");
+        host.path1 = asPath1 ? path : a;
+        host.path2 = asPath1 ? b : path;
+        host.log.text = "kept";
+        const RunResult result = RunCommand(host);
+        EXPECT_EQ(result.end, RunEnd::Refused);
+        EXPECT_EQ(result.refusal,
+                  std::string(asPath1 ? "路径1" : "路径2") + GetParam().words + path + "\n" + hint);
+        EXPECT_EQ(host.log.text, "kept");
+    }
+    EXPECT_EQ(ListNames(b), "");
+    EXPECT_EQ(ReadFile(home + "taxes.pdf"), "private");
+    EXPECT_FALSE(Exists(user.Journals()));
+}
+
+std::string MakeDanglingLink(const std::string& home) {
+    test::Require(test::Need::SymbolicLinks);
+    const std::string link = home + "stick";
+    if (!test::MakeSymbolicLink("/media/not-mounted-stick-of-mirvex", link))
+        throw test::Unavailable{"no link could be made"};
+    return link;
+}
+
+std::string MakePipe(const std::string& home) {
+    test::Require(test::Need::Fifos);
+    if (!test::MakeFifo(home + "pipe"))
+        throw test::Unavailable{"no FIFO could be made"};
+    return home + "pipe";
+}
+
+std::string MakeSocket(const std::string& home) {
+#ifdef _WIN32
+    (void)home;
+    throw test::Unavailable{"no sockets in folders here"};
+#else
+    // A socket's path must be short: it is bound from its folder.
+    const test::WorkingFolder here(home);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "socket");
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!bound)
+        throw test::Unavailable{"no socket could be made"};
+    return home + "socket";
+#endif
+}
+
+std::string DeviceName(const std::string& home) {
+#ifdef _WIN32
+    return home + "NUL"; // a device's name stands for the device in any folder
+#else
+    (void)home;
+    return "/dev/null";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HoldsNoFiles,
+    ::testing::Values(HoldsNoFilesCase{"DanglingLink",
+                                       "是一个指向不存在位置的链接，不是文件夹或文件：",
+                                       MakeDanglingLink},
+                      HoldsNoFilesCase{"Pipe", "是一个管道，不是文件夹或文件：", MakePipe},
+                      HoldsNoFilesCase{"Socket", "是一个套接字，不是文件夹或文件：", MakeSocket},
+                      HoldsNoFilesCase{"Device", "是一个设备，不是文件夹或文件：", DeviceName}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Names of files and folders cannot forge log lines or reach the terminal
 // raw: the header's folders, the entry lines and the pair's paths all show
 // them escaped, while the files keep their real names.
@@ -472,7 +581,8 @@ TEST_F(FolderWalk, ARunNeverWalksIntoItsOwnCopies) {
     const std::string backup = tree.MakeFolder("A/backup");
     host.path2 = backup;
     RunCommand(host);
-    EXPECT_NE(host.log.text.find(Entry("backup")), std::string::npos);
+    EXPECT_NE(host.log.text.find(Entry("backup") + kOtherTopSkipped), std::string::npos)
+        << host.log.text;
     EXPECT_EQ(host.log.text.find(Header(a + "backup/", backup + "backup/")), std::string::npos);
     EXPECT_EQ(ListNames(backup), "f sub");
     EXPECT_EQ(ReadFile(backup + "sub/g"), "g");
@@ -480,6 +590,55 @@ TEST_F(FolderWalk, ARunNeverWalksIntoItsOwnCopies) {
     EXPECT_NE(host.log.text.find(Header(backup, a)), std::string::npos);
     EXPECT_EQ(ListNames(a), "backup f sub");
 }
+
+// Path 1 inside path 2: side 1's sub-folder "data" has path 1's own top
+// folder as its namesake on side 2. No pass enters the other side's top
+// folder, on either side, and says so once where it passes it over: a
+// backup into path 2 writes nothing under path 1.
+struct Path1InsideCase {
+    const char* name;
+    SyncMethod sync;
+    bool twoWay;
+    int passedOver; // lines saying so: one in each pass
+};
+
+void PrintTo(const Path1InsideCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Path1InsidePath2 : public FolderWalk,
+                         public ::testing::WithParamInterface<Path1InsideCase> {};
+
+TEST_P(Path1InsidePath2, NoPassEntersTheOtherSidesTopFolder) {
+    const Path1InsideCase& c = GetParam();
+    tree.Write("A/data/f", "1");
+    tree.Write("A/data/data/f", "side 1's own, and longer");
+    host.path1 = a + "data";
+    host.path2 = a;
+    host.syncMethod = c.sync;
+    host.twoWay = c.twoWay;
+    RunCommand(host);
+    EXPECT_EQ(ReadFile(a + "data/f"), "1");
+    EXPECT_EQ(ReadFile(a + "data/data/f"), "side 1's own, and longer");
+    EXPECT_EQ(ListNames(a + "data"), "data f");
+    EXPECT_EQ(ListNames(a + "data/data"), "f");
+    EXPECT_EQ(ReadFile(a + "f"), "1"); // path 1's file, backed up into path 2
+    EXPECT_EQ(host.log.text.find(Header(a + "data/data/", a + "data/")), std::string::npos)
+        << host.log.text;
+    std::size_t lines = 0;
+    for (std::size_t at = 0;
+         (at = host.log.text.find(Entry("data") + kOtherTopSkipped, at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, static_cast<std::size_t>(c.passedOver)) << host.log.text;
+    EXPECT_EQ(host.copiesFailed + host.stepsFailed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Path1InsidePath2,
+    ::testing::Values(Path1InsideCase{"OneWayBackup", SyncMethod::OnlyIntoPath2, false, 1},
+                      Path1InsideCase{"BackupBothWaysWalked", SyncMethod::OnlyIntoPath2, true, 2},
+                      Path1InsideCase{"TwoWay", SyncMethod::NewerOrLargerWins, true, 2}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FolderWalk, ASiblingWhoseNameStartsLikeTheOtherSideIsStillWalked) {
     host.twoWay = false;

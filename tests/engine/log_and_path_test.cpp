@@ -87,10 +87,10 @@ TEST(JoinFullPath, PutsOneSlashBetweenFolderAndName) {
 
 // In a folder run, a path that ends in '/' means that folder, even when it
 // is missing; one that names an existing folder means that folder; one that
-// names anything else that is there means the folder it lies in; any other
-// path means nothing. Paths are relative to a fresh tree holding the folder
-// "dir" with the file "dir/f", a link to each, and a link that leads
-// nowhere. A null folder is a refusal.
+// names a regular file means the folder it lies in; any other path (a link
+// that leads nowhere included) means nothing. Paths are
+// relative to a fresh tree holding the folder "dir" with the file "dir/f",
+// a link to each, and a link that leads nowhere. A null folder is a refusal.
 struct MeantFolderCase {
     const char* path;
     const char* folder;
@@ -123,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MeantFolderCase{"dir", "dir/"}, // without its '/': the folder itself
                       MeantFolderCase{"dir/", "dir/"}, MeantFolderCase{"dir/f", "dir/"},
                       MeantFolderCase{"dirlink", "dirlink/"}, // a link the user named
-                      MeantFolderCase{"filelink", ""}, MeantFolderCase{"dangling", ""},
+                      MeantFolderCase{"filelink", ""},
+                      // Not the folder it stands in: a stick not mounted.
+                      MeantFolderCase{"dangling", nullptr},
                       MeantFolderCase{"none/", "none/"},     // a new folder
                       MeantFolderCase{"none/x/", "none/x/"}, // its parents are the walk's concern
                       MeantFolderCase{"dir/f/", "dir/f/"},   // the text decides

@@ -4,6 +4,7 @@
 // the walk.
 
 #include "expected_log.h"
+#include "look_ahead.h"
 #include "ordinary_user.h"
 #include "run_command.h"
 #include "temp_tree.h"
@@ -13,11 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace mirvex {
@@ -155,6 +160,21 @@ void FilesIn(const Sides& sides, const std::string& folder, int count, int sizeO
     }
 }
 
+void BuildWide(const Sides& s) {
+    FilesIn(s, "", 300, 3);
+    for (int i = 0; i < 130; ++i)
+        FilesIn(s, "s" + std::to_string(i) + "/", 1, i % 2 == 0 ? 1 : -1);
+}
+
+void BuildComb(const Sides& s) {
+    std::string folder;
+    for (int level = 0; level < 45; ++level) {
+        FilesIn(s, folder + "late" + std::to_string(level) + "/", 2, 1);
+        folder += "early" + std::to_string(level) + "/";
+        FilesIn(s, folder, 2);
+    }
+}
+
 const Shape kShapes[] = {
     {"Deep",
      [](const Sides& s) {
@@ -164,23 +184,19 @@ const Shape kShapes[] = {
              FilesIn(s, folder, 3, 2);
          }
      }},
-    {"Wide",
-     [](const Sides& s) {
-         FilesIn(s, "", 700, 3);
-         for (int i = 0; i < 300; ++i)
-             FilesIn(s, "s" + std::to_string(i) + "/", 2, i % 2 == 0 ? 1 : -1);
-     }},
+    // More entries than one task looks up (four blocks of them), and more
+    // sub-folders than the look-ahead may have done ahead of the walk or
+    // holds open: it stops, forgets and starts again. Kept to what shows
+    // that, so that it runs in bounded time on a loaded machine under wine,
+    // where every file's copy waits for the wine server.
+    {"Wide", BuildWide},
+    // The same with synchronisation off: the look-ahead looks the pairs up
+    // too, block by block.
+    {"WideReportOnly", BuildWide, [](TestHost& h, const Sides&) { h.autoSync = false; }},
     // Every level has a later sibling: more folders wait for the walk than
     // the look-ahead holds open.
-    {"Comb",
-     [](const Sides& s) {
-         std::string folder;
-         for (int level = 0; level < 45; ++level) {
-             FilesIn(s, folder + "late" + std::to_string(level) + "/", 2, 1);
-             folder += "early" + std::to_string(level) + "/";
-             FilesIn(s, folder, 2);
-         }
-     }},
+    {"Comb", BuildComb},
+    {"CombReportOnly", BuildComb, [](TestHost& h, const Sides&) { h.autoSync = false; }},
     {"Links",
      [](const Sides& s) {
          FilesIn(s, "x/", 4, 2);
@@ -259,6 +275,50 @@ const Shape kShapes[] = {
              s.tree.Write("B/2/grows", "by now the longest file of the two");
          });
      }},
+    // Files saved after the look-ahead looked at them and before the walk
+    // reached them: a pair found the same, or held back, is decided on the
+    // files as they are when the walk gets there, a dry run's report too.
+    {"SavedAfterTheLookAheadLooked",
+     [](const Sides& s) {
+         FilesIn(s, "1/", 3);
+         s.tree.Write("A/2/same", "same", kDated);
+         s.tree.Write("B/2/same", "same", kDated);
+         s.tree.Write("A/2/gone", "gone", kDated);
+         s.tree.Write("B/2/gone", "gone", kDated);
+     },
+     [](TestHost& h, const Sides& s) {
+         h.twoWay = false;
+         ChangeBehindTheLookAhead(h, test::EntryLine("1"), {s.a + "2", s.b + "2"}, [&s] {
+             s.tree.Write("A/2/same", "saved since, and longer", kDated);
+             fs::remove(s.b + "2/gone");
+         });
+     }},
+    {"HeldBackThenSaved",
+     [](const Sides& s) {
+         FilesIn(s, "1/", 3);
+         s.tree.Write("A/2/held", "a", kDated);
+         s.tree.Write("B/2/held", "bb", kDated);
+     },
+     [](TestHost& h, const Sides& s) {
+         h.twoWay = false;
+         h.syncMethod = SyncMethod::OnlyIntoPath2;
+         ChangeBehindTheLookAhead(h, test::EntryLine("1"), {s.a + "2", s.b + "2"}, [&s] {
+             s.tree.Write("A/2/held", "saved since, and longer", kDated);
+         });
+     }},
+    {"DryRunOfASavedFile",
+     [](const Sides& s) {
+         FilesIn(s, "1/", 3);
+         s.tree.Write("A/2/same", "same", kDated);
+         s.tree.Write("B/2/same", "same", kDated);
+     },
+     [](TestHost& h, const Sides& s) {
+         h.twoWay = false;
+         h.changesAllowed = false;
+         ChangeBehindTheLookAhead(h, test::EntryLine("1"), {s.a + "2", s.b + "2"}, [&s] {
+             s.tree.Write("A/2/same", "saved since, and longer", kDated);
+         });
+     }},
     {"StopInADeepFolder",
      [](const Sides& s) {
          std::string folder;
@@ -304,6 +364,39 @@ TEST_P(LookAheadWalk, DoesAndSaysWhatTheWalkAloneDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LookAheadWalk, ::testing::ValuesIn(kShapes),
                          [](const auto& shape) { return std::string(shape.param.name); });
+
+// The system may refuse the look-ahead a thread (a limit on processes, say):
+// from the first one on, or from the second. The walk goes on with the
+// threads it got, or alone, and does and says what the walk alone does.
+class RefusedThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(RefusedThreads, TheWalkGoesOnWithTheThreadsItGot) {
+    const int refusedFrom = GetParam();
+    std::atomic<int> asked{0};
+    LookAhead::SetThreadStarter([&](std::function<void()> work) {
+        if (asked++ >= refusedFrom)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(work));
+    });
+    struct StandardThreadsAgain {
+        ~StandardThreadsAgain() { LookAhead::SetThreadStarter({}); }
+    } again;
+    // Deep, with look-ups ahead of the walk, and no copies to wait for.
+    const Shape& comb = kShapes[4];
+    ASSERT_STREQ(comb.name, "CombReportOnly");
+    const Outcome alone = RunOn(comb, 0);
+    EXPECT_EQ(asked, 0);
+    const Outcome ahead = RunOn(comb, kLookAheadThreads);
+    // Each pass's walk asks until it is refused once, and asks no more: the
+    // first pass's at thread `refusedFrom`, the second's at its first.
+    EXPECT_EQ(asked, refusedFrom + 2);
+    ASSERT_FALSE(alone.log.empty());
+    EXPECT_EQ(ahead.log, alone.log);
+    EXPECT_EQ(ahead.after, alone.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromThread, RefusedThreads, ::testing::Values(0, 1));
 
 } // namespace
 } // namespace mirvex

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 namespace mirvex {
 namespace {
@@ -141,6 +142,61 @@ TEST_F(TemporaryFilesInAWalk, ADryRunOrABackupIntoPath2LeavesAStaleOne) {
         EXPECT_EQ(host.log.text.find(kTemporary), std::string::npos) << dryRun;
     }
 }
+
+// Path 2's side is written in every run, one-way runs included, whose
+// passes never list it: its stale temporary files are cleared all the same,
+// at every level, with the same line; path 1's never in a backup into path
+// 2, nor anything in a dry run. Each row puts a stale one in `folder`.
+struct SideTwoCase {
+    const char* name;
+    const char* folder; // "A/" or "B/", and a sub-folder below
+    SyncMethod sync;
+    bool twoWay;
+    bool dryRun;
+    bool cleared;
+};
+
+void PrintTo(const SideTwoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StaleOnEitherSide : public TemporaryFilesInAWalk,
+                          public ::testing::WithParamInterface<SideTwoCase> {};
+
+TEST_P(StaleOnEitherSide, IsClearedWhereTheRunMayWrite) {
+    const SideTwoCase& c = GetParam();
+    tree.Write("A/sub/f", "f");
+    tree.MakeFolder("B/sub");
+    const std::string stale =
+        tree.Write(std::string(c.folder) + kTemporary, std::string(5000, 't'));
+    host.syncMethod = c.sync;
+    host.twoWay = c.twoWay;
+    host.changesAllowed = !c.dryRun;
+    RunCommand(host);
+    EXPECT_EQ(Exists(stale), !c.cleared);
+    const std::string line = "已清除中断的复制留下的临时文件：" + kTemporary + "\n";
+    const std::size_t at = host.log.text.find(line);
+    EXPECT_EQ(at != std::string::npos, c.cleared) << host.log.text;
+    if (c.cleared) {
+        EXPECT_EQ(ReadFile(user.Trash() + "/files/" + kTemporary), std::string(5000, 't'));
+        EXPECT_EQ(host.log.text.find(line, at + 1), std::string::npos); // once
+    }
+    EXPECT_EQ(host.log.text.find("找到文件名:" + kTemporary), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StaleOnEitherSide,
+    ::testing::Values(
+        SideTwoCase{"OneWayDestination", "B/", SyncMethod::NewerOrLargerWins, false, false, true},
+        SideTwoCase{"OneWayDestinationBelow", "B/sub/", SyncMethod::NewerOrLargerWins, false, false,
+                    true},
+        SideTwoCase{"BackupDestination", "B/sub/", SyncMethod::OnlyIntoPath2, false, false, true},
+        SideTwoCase{"TwoWayPath2", "B/", SyncMethod::NewerOrLargerWins, true, false, true},
+        SideTwoCase{"BackupSource", "A/sub/", SyncMethod::OnlyIntoPath2, false, false, false},
+        SideTwoCase{"BackupSourceBothWaysWalked", "A/sub/", SyncMethod::OnlyIntoPath2, true, false,
+                    false},
+        SideTwoCase{"DryRun", "B/sub/", SyncMethod::NewerOrLargerWins, false, true, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A copy killed part-way, with no chance to clean up: the file size limit
 // kills it when it writes beyond the limit, as kill -9 would at that moment.

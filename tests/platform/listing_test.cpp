@@ -39,6 +39,21 @@ TEST_F(ListingOrder, DotsFirstThenEveryNameInByteOrderEveryTime) {
     EXPECT_EQ(Names(ListFolder(tree.Root())), expected);
 }
 
+// A listing for a few names holds those the filter keeps, in the same
+// order, the dots only when kept, through a handle listed before too.
+TEST_F(ListingOrder, AFilteredListingKeepsOnlyTheNamesAskedFor) {
+    for (const char* name : {"b.tmp", "a", "A.tmp", "c", ".x.tmp"})
+        tree.Write(name, "");
+    tree.MakeFolder("d.tmp");
+    const FolderHandle folder = Held();
+    const auto endsInTmp = [](const std::string& name) { return name.ends_with(".tmp"); };
+    EXPECT_EQ(Names(ListFolder(folder, endsInTmp)), ".x.tmp A.tmp b.tmp d.tmp");
+    EXPECT_EQ(Names(ListFolder(folder)), ". .. .x.tmp A.tmp a b.tmp c d.tmp");
+    EXPECT_EQ(Names(ListFolder(folder, endsInTmp)), ".x.tmp A.tmp b.tmp d.tmp");
+    const auto dotsOnly = [](const std::string& name) { return name == "." || name == ".."; };
+    EXPECT_EQ(Names(ListFolder(folder, dotsOnly)), ". ..");
+}
+
 TEST_F(ListingOrder, AnEmptyFolderHoldsTheDotsOnly) {
     const Listing listing = ListFolder(Held());
     EXPECT_FALSE(listing.error.has_value());

@@ -253,6 +253,9 @@ public:
         std::optional<unsigned> user; // run as this user (the superuser only)
         bool hangUpIgnored = false;   // started as `nohup` starts it
         std::string locale = "C";     // LC_ALL
+        // The most processes and threads its user may have (RLIMIT_NPROC),
+        // which binds any user but the superuser; not on every system.
+        std::optional<unsigned> mostProcesses;
     };
     StartedProgram(const std::string& program, const std::vector<std::string>& args,
                    const Setup& setup);

@@ -401,6 +401,11 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
             ::_exit(125);
         if (setup.user && (::setgid(*setup.user) != 0 || ::setuid(*setup.user) != 0))
             ::_exit(126);
+        if (setup.mostProcesses) {
+            const rlimit most{*setup.mostProcesses, *setup.mostProcesses};
+            if (::setrlimit(RLIMIT_NPROC, &most) != 0)
+                ::_exit(126);
+        }
         if (setup.hangUpIgnored)
             ::signal(SIGHUP, SIG_IGN);
         ::setenv("TZ", "UTC", 1);

@@ -454,6 +454,10 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
         whyNot_ = "running a program as another user is not available under wine";
         return;
     }
+    if (setup.mostProcesses) {
+        whyNot_ = "no limit on a user's processes here";
+        return;
+    }
     HANDLE out = INVALID_HANDLE_VALUE, err = INVALID_HANDLE_VALUE;
     if (setup.out.empty()) {
         SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};

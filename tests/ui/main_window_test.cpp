@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMap>
@@ -69,11 +70,14 @@ protected:
 };
 
 // A window whose engine meets an error at the second pair it compares.
+// Fails as the second pair reads its settings: a folder walk reads
+// automatic sync once as it starts (whether its look-ahead looks pairs up),
+// then at every pair.
 class FailingWindow : public ProbeWindow {
 public:
-    int pairs = 0;
+    int reads = 0;
     bool AutoSync() override {
-        if (++pairs == 2)
+        if (++reads == 3)
             throw std::runtime_error("Invalid argument to date encode");
         return TFrmMain::AutoSync();
     }
@@ -958,6 +962,37 @@ private slots:
         QCOMPARE(countsShown.count(), 0);
         QVERIFY(window.BtnRun->isEnabled());
         QVERIFY(window.MnuUndo->isEnabled());
+    }
+
+    // A path that names what holds no files is refused the same way, with
+    // words that say what it is: a link that leads nowhere (a stick that is
+    // not mounted) is never taken for the folder it stands in, nor a device.
+    void pathThatHoldsNoFilesIsRefused() {
+        Reset(QStringLiteral("nofiles"));
+        WriteFile(Path(QStringLiteral("nofiles/家/taxes.pdf")), 3);
+        QDir().mkpath(Path(QStringLiteral("nofiles/备份")));
+        const QString link = Path(QStringLiteral("nofiles/家/stick"));
+        QVERIFY(QFile::link(QStringLiteral("/media/not-mounted-stick-of-mirvex"), link));
+        const QStringList treeBefore = TreeListing(Path(QStringLiteral("nofiles")));
+        ProbeWindow window;
+        window.show();
+        window.EditDir1->setText(link);
+        window.EditDir2->setText(QStringLiteral("/dev/null"));
+        const QString paneBefore = PaneText(window);
+
+        QTest::mouseClick(window.BtnRun, Qt::LeftButton);
+
+        QCOMPARE(ShownBoxes().size(), size_t(1));
+        QCOMPARE(ShownBoxes()[0].text,
+                 QStringLiteral("路径1是一个指向不存在位置的链接，不是文件夹或文件：%1\n"
+                                "路径2是一个设备，不是文件夹或文件：/dev/null\n"
+                                "未做任何操作。要使用一个新文件夹，请在路径末尾加上“/”。")
+                     .arg(link));
+        ShownBoxes().clear();
+        QCOMPARE(PaneText(window), paneBefore);
+        QCOMPARE(TreeListing(Path(QStringLiteral("nofiles"))), treeBefore);
+        QCOMPARE(window.yields, 0);
+        QVERIFY(window.BtnRun->isEnabled());
     }
 
     // The third sync item is a backup that goes one way: in both passes of a
