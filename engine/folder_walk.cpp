@@ -68,7 +68,6 @@ private:
     void LookAheadInto(Level& sub, std::size_t index);
     void Leave(Level& level);
     bool MayWriteSide(Pass sideOfPass) const;
-    bool MayCopyPairs();
     bool MayCreateOnSide2(bool autoCreate) const;
     bool CreateTopFolder2(const std::string& folder2);
     FolderHandle CreateFolder(const FolderHandle& parent, const std::string& name,
@@ -140,8 +139,7 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
     Current().shown1 = std::move(shown1);
     Current().shown2 = std::move(shown2);
     if (lookAheadThreads_ > 0 && Current().handle1.Valid()) {
-        lookAhead_.emplace(lookAheadThreads_,
-                           LookAheadTasks{!MayCopyPairs(), pass_ == Pass::First});
+        lookAhead_.emplace(lookAheadThreads_, LookAheadTasks{pass_ == Pass::First});
         Current().ahead = lookAhead_->Start(platform::AnotherHandle(Current().handle1),
                                             platform::AnotherHandle(Current().handle2));
         LookAheadInto(Current(), 0);
@@ -199,13 +197,6 @@ void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
 // always, on path 1's unless the backup goes one way.
 bool Walker::MayWriteSide(Pass sideOfPass) const {
     return sideOfPass == Pass::Second || host_.SyncMethod() != SyncMethod::OnlyIntoPath2;
-}
-
-// Whether the settings as they stand may have a pair copied: then every pair
-// is looked up when the walk reaches it (CompareFilePair), and looking up
-// ahead would be work thrown away.
-bool Walker::MayCopyPairs() {
-    return host_.ComparisonMethod() && host_.SyncMethod() && host_.AutoSync();
 }
 
 // Whether a folder missing on side 2 is to be made now.

@@ -257,11 +257,6 @@ void LookAhead::Listed(Folder& folder) {
         const auto first = entries.begin() + static_cast<std::ptrdiff_t>(b * kBlockEntries);
         const auto last = entries.begin() + static_cast<std::ptrdiff_t>(
                                                 std::min(entries.size(), (b + 1) * kBlockEntries));
-        if (!tasks_.looksUp) { // the walk looks up every entry itself
-            block.state = Task::State::Done;
-            block.forgotten = true;
-            continue;
-        }
         if (std::none_of(first, last, [](const ListedEntry& e) { return NeedsLookUp(e.kind); })) {
             block.state = Task::State::Done;
             continue;
@@ -433,8 +428,6 @@ const std::vector<std::string>& LookAhead::Temporaries2(Folder* folder) {
 }
 
 LookAhead::Found LookAhead::LookUps(Folder* folder, std::size_t index) {
-    if (!tasks_.looksUp)
-        return Found{};
     const std::size_t block = index / kBlockEntries;
     if (folder->readyBlock != block) {
         std::unique_lock lock(mutex_);

@@ -33,9 +33,6 @@ namespace mirvex {
 
 // What a look-ahead does besides opening and listing side 1 of each pair.
 struct LookAheadTasks {
-    // Looks up side 1's files on both sides (LookUps); without, the
-    // walk looks them up itself.
-    bool looksUp = true;
     // Lists side 2 as well, for the copies' temporary files there
     // (Temporaries2).
     bool listsSide2 = false;

@@ -70,14 +70,11 @@ protected:
 };
 
 // A window whose engine meets an error at the second pair it compares.
-// Fails as the second pair reads its settings: a folder walk reads
-// automatic sync once as it starts (whether its look-ahead looks pairs up),
-// then at every pair.
 class FailingWindow : public ProbeWindow {
 public:
-    int reads = 0;
+    int pairs = 0;
     bool AutoSync() override {
-        if (++reads == 3)
+        if (++pairs == 2)
             throw std::runtime_error("Invalid argument to date encode");
         return TFrmMain::AutoSync();
     }
