@@ -132,12 +132,12 @@ bool RunJournal::Append(const std::string& line, std::string& detail) {
 }
 
 bool RunJournal::AppendBeforeCopyIn(const std::string& line, const platform::FolderHandle& folder,
-                                    std::string& detail) {
+                                    const platform::PlannedCopy& planned, std::string& detail) {
     if (!file_) {
         detail = notCreated_;
         return false;
     }
-    return WentIn(file_->AppendBeforeCopyIn(line, folder), detail);
+    return WentIn(file_->AppendBeforeCopyIn(line, folder, planned), detail);
 }
 
 void RunJournal::AppendOutcome(const std::string& line) {
@@ -145,10 +145,9 @@ void RunJournal::AppendOutcome(const std::string& line) {
         (void)file_->Append(line, platform::JournalFile::Flush::Later);
 }
 
-std::optional<std::size_t> RunJournal::Note(journal::Change change,
-                                            const platform::FolderHandle& folder,
-                                            const std::string& name, Guards guards,
-                                            std::string& detail) {
+std::optional<std::size_t>
+RunJournal::Note(journal::Change change, const platform::FolderHandle& folder,
+                 const std::string& name, const platform::PlannedCopy* copy, std::string& detail) {
     const auto folderPath = platform::HeldFolderPath(folder);
     const auto folderId = platform::IdentityOf(folder);
     if (!folderPath || !folderId) {
@@ -158,7 +157,7 @@ std::optional<std::size_t> RunJournal::Note(journal::Change change,
     change.path = JoinFullPath(*folderPath, name);
     change.folder = *folderId;
     const std::string line = journal::ChangeLine(change);
-    if (!(guards == Guards::Copy ? AppendBeforeCopyIn(line, folder, detail) : Append(line, detail)))
+    if (!(copy != nullptr ? AppendBeforeCopyIn(line, folder, *copy, detail) : Append(line, detail)))
         return std::nullopt;
     return noted_++;
 }
@@ -173,7 +172,7 @@ std::optional<std::size_t> RunJournal::NoteCopy(const platform::FolderHandle& fo
     change.kept = planned.kept;
     change.old = planned.replaced;
     change.written = planned.written;
-    return Note(std::move(change), folder, name, Guards::Copy, detail);
+    return Note(std::move(change), folder, name, &planned, detail);
 }
 
 std::optional<std::size_t> RunJournal::NoteFolder(const platform::FolderHandle& parent,
@@ -182,7 +181,7 @@ std::optional<std::size_t> RunJournal::NoteFolder(const platform::FolderHandle& 
     change.kind = journal::ChangeKind::CreatedFolder;
     change.madeAs = platform::TemporaryNameFor(name);
     std::string madeAs = change.madeAs;
-    const auto index = Note(std::move(change), parent, name, Guards::FolderCreation, detail);
+    const auto index = Note(std::move(change), parent, name, nullptr, detail);
     if (index)
         folderNames_[*index] = std::move(madeAs);
     return index;

@@ -77,17 +77,17 @@ public:
     const std::string& Name() const { return name_; }
 
 private:
-    // What a change's line guards: a folder's creation, or a copy in
-    // `folder`, whose own flush may take the line along.
-    enum class Guards { FolderCreation, Copy };
+    // Notes a change in `folder`: a copy's when `copy` is given (whose own
+    // flush may take the line along), otherwise a folder's creation.
     std::optional<std::size_t> Note(journal::Change change, const platform::FolderHandle& folder,
-                                    const std::string& name, Guards guards, std::string& detail);
+                                    const std::string& name, const platform::PlannedCopy* copy,
+                                    std::string& detail);
     // Appends a line that guards the next change, flushed at once.
     bool Append(const std::string& line, std::string& detail);
-    // Appends a line that guards a copy in `folder`, flushed at once or
-    // with the copy's flush.
+    // Appends a line that guards the copy `planned` in `folder`, flushed at
+    // once or with the copy's flush.
     bool AppendBeforeCopyIn(const std::string& line, const platform::FolderHandle& folder,
-                            std::string& detail);
+                            const platform::PlannedCopy& planned, std::string& detail);
     // Appends a line that tells how a change went, not flushed on its own.
     void AppendOutcome(const std::string& line);
     void Create(const std::string& firstEntry);

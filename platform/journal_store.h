@@ -64,13 +64,14 @@ public:
     // that what follows starts on a line of its own.
     Expected<Success, Result> Append(const std::string& entry, Flush flush = Flush::Now);
 
-    // Adds `entry`, which guards a copy's change in `folder` made next by
-    // CopyReplacing, as Append does. Where that copy makes the whole file
-    // system durable right before its change, and the journal lies on that
-    // same file system, the entry is left to that flush; otherwise it is
-    // flushed at once.
+    // Adds `entry`, which guards the copy `planned` in `folder` that
+    // CopyReplacing makes next, as Append does. Where that copy makes the
+    // whole file system durable right before its change, and the journal
+    // lies on that same file system, the entry is left to that flush;
+    // otherwise it is flushed at once.
     Expected<Success, Result> AppendBeforeCopyIn(const std::string& entry,
-                                                 const FolderHandle& folder);
+                                                 const FolderHandle& folder,
+                                                 const PlannedCopy& planned);
 
     // The whole file as it stands.
     std::optional<std::string> ReadAll() const;

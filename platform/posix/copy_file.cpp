@@ -54,9 +54,9 @@ bool UnchangedSince(int fd, const struct stat& opened, int& error) {
 //
 // Everything the rename depends on is on the disk before it: the copy's
 // content, the journal's line, the trash's record and the old file's name
-// there. With `asWhole`, one flush of the file system stands for all of
-// them (the journal flushes its line itself when it lies elsewhere);
-// otherwise each step has flushed its own. Nothing is flushed after the
+// there. With `asWhole` (CopyFlushesAsWhole), one flush of the file system
+// stands for all of them (the journal flushes its line itself when it lies
+// elsewhere); otherwise each step has flushed its own. Nothing is flushed after the
 // rename: a rename lost in a power cut leaves the old file under its name
 // (and its second name in the trash), which undo tells from the
 // identities, as after a kill just before it.
@@ -267,7 +267,8 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
 
     // The journal decides alike whether to leave its line to this flush
     // (JournalFile::AppendBeforeCopyIn).
-    const bool asWhole = FlushesAsWhole(dirFd);
+    const bool asWhole =
+        CopyFlushesAsWhole(dirFd, destination.exists && replaced == ReplacedFiles::Trash);
     TemporaryFile temporary;
     struct stat written {};
     if (auto ended =

@@ -54,6 +54,10 @@ bool FlushesAsWhole(int fd) {
     }
 }
 
+bool CopyFlushesAsWhole(int dirFd, bool keepsReplaced) {
+    return keepsReplaced && FlushesAsWhole(dirFd);
+}
+
 bool SyncFileSystem(int fd) {
     if (::syncfs(fd) == 0)
         return true;

@@ -44,6 +44,16 @@ bool FlushesAsWhole(int fd);
 // after the fact fails this, as it would fail that file's own flush.
 bool SyncFileSystem(int fd);
 
+// Whether a copy into the folder `dirFd` makes what its rename depends on
+// durable with one flush of the whole file system (SyncFileSystem) instead
+// of a flush for each part: where that is sound (FlushesAsWhole), and only
+// for a copy that keeps the file it replaces in the trash, which saves the
+// flushes of the trash's record, its folder and the second name with the
+// content's and the journal line's. Two flushes, as a copy that deletes or
+// creates needs, cost less than one of the whole file system, which also
+// writes out whatever else is waiting there.
+bool CopyFlushesAsWhole(int dirFd, bool keepsReplaced);
+
 // At most `length` bytes of a file name, never cut inside a UTF-8
 // character.
 std::string ShortenedName(const std::string& name, std::size_t length);

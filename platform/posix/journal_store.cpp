@@ -171,16 +171,18 @@ Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& en
 }
 
 Expected<Success, JournalFile::Result> JournalFile::AppendBeforeCopyIn(const std::string& entry,
-                                                                       const FolderHandle& folder) {
-    // The copy flushes its folder's whole file system before its change
-    // (copy_file.cpp): that flush takes this entry along when the journal
-    // lies on the same file system.
+                                                                       const FolderHandle& folder,
+                                                                       const PlannedCopy& planned) {
+    // A copy that flushes its folder's whole file system before its change
+    // (copy_file.cpp) takes this entry along when the journal lies on the
+    // same file system.
     const int folderFd = NativeHandleAccess::Fd(folder);
     struct stat journal {};
     struct stat there {};
     const bool sameFileSystem = ::fstat(held_->fd, &journal) == 0 &&
                                 ::fstat(folderFd, &there) == 0 && journal.st_dev == there.st_dev;
-    return Append(entry, sameFileSystem && FlushesAsWhole(folderFd) ? Flush::Later : Flush::Now);
+    const bool flushedWithCopy = CopyFlushesAsWhole(folderFd, !planned.kept.Empty());
+    return Append(entry, sameFileSystem && flushedWithCopy ? Flush::Later : Flush::Now);
 }
 
 std::optional<std::string> JournalFile::ReadAll() const {

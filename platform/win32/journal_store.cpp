@@ -200,8 +200,8 @@ Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& en
     return Failure<Result>{Result::Failed, WinErrorText(error)};
 }
 
-Expected<Success, JournalFile::Result> JournalFile::AppendBeforeCopyIn(const std::string& entry,
-                                                                       const FolderHandle&) {
+Expected<Success, JournalFile::Result>
+JournalFile::AppendBeforeCopyIn(const std::string& entry, const FolderHandle&, const PlannedCopy&) {
     // A copy here flushes its own content only, not its volume: the entry
     // is flushed at once.
     return Append(entry, Flush::Now);
