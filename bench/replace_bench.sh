@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Measures what making copies durable costs: a by-date sync that replaces
-# every one of 1,000 files (kept in the trash, the default, and deleted),
-# run by two builds of mirvex-cli side by side, and the ratio of the first
-# build's time to the second's. Each copy's content is flushed to the disk
-# before its rename, so the cost is the disk's, and shows only on a real one.
+# Measures what making changes durable costs: a by-date sync that replaces
+# every one of 1,000 files (kept in the trash, the default, and deleted) and
+# creates one empty folder in each of the tree's folders, run by two builds
+# of mirvex-cli side by side, and the ratio of the first build's time to the
+# second's. A copy's content, its journal line and the trash's record reach
+# the disk before its rename, and a folder's lines before its folder is
+# made and named, so the cost is the disk's, and shows only on a real one.
 #
 #   bench/replace_bench.sh --binary NAME=PATH --binary NAME=PATH [--repeats N] [--out DIR]
 #
@@ -19,8 +21,8 @@
 #
 # Every timed run starts from fresh copies of both trees, after `sync`, with
 # an empty trash and no journals; wall time is taken around the command with
-# a nanosecond clock. Every run must replace all 1,000 files, and keep them
-# all in the trash when it keeps them.
+# a nanosecond clock. Every run must replace all 1,000 files, keep them all
+# in the trash when it keeps them, and create every folder.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,7 +35,7 @@ while [[ $# -gt 0 ]]; do
     --binary) binaries+=("$2"); shift ;;
     --repeats) repeats="$2"; shift ;;
     --out) out="$2"; shift ;;
-    -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "replace_bench.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
     shift
@@ -53,12 +55,15 @@ for binary in "${binaries[@]}"; do
     paths+=("$(realpath "${binary#*=}")")
 done
 
-trees="$out/trees/replace-bench"
+trees="$out/trees/replace-bench-folders"
 if [[ ! -d "$trees/A" ]]; then
     mkdir -p "$trees"
     python3 "$here/make_tree.py" "$trees/A" --files 1000 --dirs 10 --differ 0 \
         --side2 "$trees/B" 2>/dev/null
+    mapfile -t folders < <(find "$trees/A" -type d)
+    for folder in "${folders[@]}"; do mkdir "$folder/new-folder"; done
 fi
+folders_made=$(find "$trees/A" -type d -name new-folder | wc -l)
 
 work="$out/work-replace"
 results="$out/replace-results.tsv"
@@ -79,13 +84,15 @@ run() {
     t0=$(date +%s%N)
     "${paths[$i]}" "${args[@]}" "$work/A/" "$work/B/" >"$log" 2>&1
     t1=$(date +%s%N)
-    local done kept
+    local done kept made
     done=$(grep -c '文件同步完成！' "$log" || true)
     kept=$( (find "$XDG_DATA_HOME/Trash/files" -type f 2>/dev/null || true) | wc -l)
+    made=$(find "$work/B" -type d -name new-folder | wc -l)
     local want=1000
     [[ $mode == delete ]] && want=0
-    if [[ $done -ne 1000 || $kept -ne $want ]]; then
-        echo "replace_bench.sh: ${names[$i]} ($mode) replaced $done files and kept $kept" >&2
+    if [[ $done -ne 1000 || $kept -ne $want || $made -ne $folders_made ]]; then
+        echo "replace_bench.sh: ${names[$i]} ($mode) replaced $done files, kept $kept" \
+            "and made $made of $folders_made folders" >&2
         exit 1
     fi
     printf '%s\t%s\t%s\t%s\n' "${names[$i]}" "$mode" "$round" $((t1 - t0)) >>"$results"

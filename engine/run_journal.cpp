@@ -113,20 +113,41 @@ void RunJournal::Create(const std::string& firstEntry) {
     }
 }
 
-bool RunJournal::Append(const std::string& line, std::string& detail) {
-    if (!file_) {
-        detail = notCreated_;
-        return false;
-    }
-    const auto appended = file_->Append(line);
+namespace {
+
+template <typename Appended> bool WentIn(const Appended& appended, std::string& detail) {
     if (!appended)
         detail = appended.error().words;
     return appended.has_value();
 }
 
-std::optional<std::size_t> RunJournal::Note(journal::Change change,
-                                            const platform::FolderHandle& folder,
-                                            const std::string& name, std::string& detail) {
+} // namespace
+
+bool RunJournal::Append(const std::string& line, std::string& detail) {
+    if (!file_) {
+        detail = notCreated_;
+        return false;
+    }
+    return WentIn(file_->Append(line), detail);
+}
+
+bool RunJournal::AppendBeforeCopyIn(const std::string& line, const platform::FolderHandle& folder,
+                                    const platform::PlannedCopy& planned, std::string& detail) {
+    if (!file_) {
+        detail = notCreated_;
+        return false;
+    }
+    return WentIn(file_->AppendBeforeCopyIn(line, folder, planned), detail);
+}
+
+void RunJournal::AppendOutcome(const std::string& line) {
+    if (file_)
+        (void)file_->Append(line, platform::JournalFile::Flush::Later);
+}
+
+std::optional<std::size_t>
+RunJournal::Note(journal::Change change, const platform::FolderHandle& folder,
+                 const std::string& name, const platform::PlannedCopy* copy, std::string& detail) {
     const auto folderPath = platform::HeldFolderPath(folder);
     const auto folderId = platform::IdentityOf(folder);
     if (!folderPath || !folderId) {
@@ -135,7 +156,8 @@ std::optional<std::size_t> RunJournal::Note(journal::Change change,
     }
     change.path = JoinFullPath(*folderPath, name);
     change.folder = *folderId;
-    if (!Append(journal::ChangeLine(change), detail))
+    const std::string line = journal::ChangeLine(change);
+    if (!(copy != nullptr ? AppendBeforeCopyIn(line, folder, *copy, detail) : Append(line, detail)))
         return std::nullopt;
     return noted_++;
 }
@@ -150,7 +172,7 @@ std::optional<std::size_t> RunJournal::NoteCopy(const platform::FolderHandle& fo
     change.kept = planned.kept;
     change.old = planned.replaced;
     change.written = planned.written;
-    return Note(std::move(change), folder, name, detail);
+    return Note(std::move(change), folder, name, &planned, detail);
 }
 
 std::optional<std::size_t> RunJournal::NoteFolder(const platform::FolderHandle& parent,
@@ -159,7 +181,7 @@ std::optional<std::size_t> RunJournal::NoteFolder(const platform::FolderHandle& 
     change.kind = journal::ChangeKind::CreatedFolder;
     change.madeAs = platform::TemporaryNameFor(name);
     std::string madeAs = change.madeAs;
-    const auto index = Note(std::move(change), parent, name, detail);
+    const auto index = Note(std::move(change), parent, name, nullptr, detail);
     if (index)
         folderNames_[*index] = std::move(madeAs);
     return index;
@@ -227,15 +249,13 @@ void RunJournal::FolderMade(std::size_t index, const platform::FolderId& made) {
     anyMade_ = true;
     // Without this line undo cannot tell the folder from one made by
     // someone else since, and leaves it.
-    std::string detail;
-    (void)Append(journal::FolderMadeLine(index, made), detail);
+    AppendOutcome(journal::FolderMadeLine(index, made));
 }
 
 void RunJournal::NotMade(std::size_t index) {
     // Without this line undo finds from the identities that nothing
     // changed.
-    std::string detail;
-    (void)Append(journal::NotMadeLine(index), detail);
+    AppendOutcome(journal::NotMadeLine(index));
 }
 
 } // namespace mirvex

@@ -28,7 +28,11 @@ inline constexpr std::size_t kJournalsKept = 20;
 // Every change is noted before it is made, and is made only once its note
 // is written: a run killed at any instant leaves a journal that names every
 // change it may have made, and undo tells from the identities noted which
-// were made. After the change, Made or NotMade says how it went. Paths are
+// were made. After the change, Made or NotMade says how it went. A line
+// that guards a change is on the disk before the change (a copy's, with the
+// flush the copy makes of its file system where that takes it along); a
+// line that tells how a change went is not flushed on its own: lost in a
+// power cut, it leaves what a kill just after the change leaves. Paths are
 // noted by the real path of the folder held (no links), which undo can
 // reach again without following any.
 class RunJournal {
@@ -73,9 +77,19 @@ public:
     const std::string& Name() const { return name_; }
 
 private:
+    // Notes a change in `folder`: a copy's when `copy` is given (whose own
+    // flush may take the line along), otherwise a folder's creation.
     std::optional<std::size_t> Note(journal::Change change, const platform::FolderHandle& folder,
-                                    const std::string& name, std::string& detail);
+                                    const std::string& name, const platform::PlannedCopy* copy,
+                                    std::string& detail);
+    // Appends a line that guards the next change, flushed at once.
     bool Append(const std::string& line, std::string& detail);
+    // Appends a line that guards the copy `planned` in `folder`, flushed at
+    // once or with the copy's flush.
+    bool AppendBeforeCopyIn(const std::string& line, const platform::FolderHandle& folder,
+                            const platform::PlannedCopy& planned, std::string& detail);
+    // Appends a line that tells how a change went, not flushed on its own.
+    void AppendOutcome(const std::string& line);
     void Create(const std::string& firstEntry);
 
     std::unique_ptr<platform::JournalFile> file_;

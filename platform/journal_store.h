@@ -11,6 +11,7 @@
 // runs as, and no one else may write in them.
 
 #include "expected.h"
+#include "file_system.h"
 #include "ownership.h"
 
 #include <memory>
@@ -52,10 +53,25 @@ public:
     // Opens the existing journal `name` for reading and appending.
     static Opening Open(const std::string& name);
 
+    // When an entry reaches the disk: before Append returns (it guards a
+    // change made next), or with whatever flush comes later (it only tells
+    // how a change went, and losing it looks to undo like a kill just
+    // after the change).
+    enum class Flush { Now, Later };
+
     // Adds `entry` at the end with one write. When it did not go in whole,
     // it fails, and the journal is cut back to where it ended before, so
     // that what follows starts on a line of its own.
-    Expected<Success, Result> Append(const std::string& entry);
+    Expected<Success, Result> Append(const std::string& entry, Flush flush = Flush::Now);
+
+    // Adds `entry`, which guards the copy `planned` in `folder` that
+    // CopyReplacing makes next, as Append does. Where that copy makes the
+    // whole file system durable right before its change, and the journal
+    // lies on that same file system, the entry is left to that flush;
+    // otherwise it is flushed at once.
+    Expected<Success, Result> AppendBeforeCopyIn(const std::string& entry,
+                                                 const FolderHandle& folder,
+                                                 const PlannedCopy& planned);
 
     // The whole file as it stands.
     std::optional<std::string> ReadAll() const;

@@ -41,10 +41,17 @@ struct TrashOutcome {
 // only where that is safe, and otherwise stays in the trash with its record.
 class TrashPlace {
 public:
+    // How the place's own steps (its record, the file's name in the trash)
+    // reach the disk: each is flushed before what depends on it, or all are
+    // left to the caller, who makes the whole file system durable before
+    // the change that depends on them (a copy's rename, see CopyReplacing).
+    // Where the system has no such flush, each step flushes its own.
+    enum class Flush { EachStep, ByCaller };
+
     // The record names the file by its folder's path as the system knows it
     // (links resolved); where the system cannot tell it, no place is
     // reserved.
-    TrashPlace(const FolderHandle& folder, const std::string& name);
+    TrashPlace(const FolderHandle& folder, const std::string& name, Flush flush = Flush::EachStep);
     ~TrashPlace();
     TrashPlace(const TrashPlace&) = delete;
     TrashPlace& operator=(const TrashPlace&) = delete;

@@ -47,26 +47,26 @@ bool UnchangedSince(int fd, const struct stat& opened, int& error) {
            now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
 }
 
-// Flushes a held folder's entries to the disk. A folder held for looking
-// names up only is opened again for that; a file system that cannot flush
-// folders has nothing to flush.
-void FlushFolder(int dirFd) {
-    const Fd folder(
-        RetryOnInterrupt([&] { return ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (folder.Valid())
-        (void)::fsync(folder.Get());
-}
-
 // Moves the complete copy over its destination, or to its free name, once
 // the change is noted: a file it replaces goes to the trash first, where
 // the file system allows as a second name, so that the rename leaves it
 // alive there.
+//
+// Everything the rename depends on is on the disk before it: the copy's
+// content, the journal's line, the trash's record and the old file's name
+// there. With `asWhole` (CopyFlushesAsWhole), one flush of the file system
+// stands for all of them (the journal flushes its line itself when it lies
+// elsewhere); otherwise each step has flushed its own. Nothing is flushed after the
+// rename: a rename lost in a power cut leaves the old file under its name
+// (and its second name in the trash), which undo tells from the
+// identities, as after a kill just before it.
 CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
                        const std::string& name, PlannedCopy planned, ReplacedFiles replaced,
-                       const NoteFirst& noteFirst) {
+                       const NoteFirst& noteFirst, bool asWhole) {
     std::optional<TrashPlace> place;
     if (planned.replacing && replaced == ReplacedFiles::Trash) {
-        place.emplace(folder, name);
+        place.emplace(folder, name,
+                      asWhole ? TrashPlace::Flush::ByCaller : TrashPlace::Flush::EachStep);
         if (!place->Reserved())
             return CopyOutcome{CopyFailure::NotTrashed, place->Reservation().detail};
         planned.kept = place->Token();
@@ -85,6 +85,12 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
             return CopyOutcome{CopyFailure::NotTrashed, kept.detail};
         overExisting = how == TrashPlace::Kept::AsLink;
     }
+    if (asWhole && !SyncFileSystem(temporary.Get())) {
+        const int error = errno;
+        if (place)
+            place->GiveBack();
+        return Failed(CopyFailure::WriteFailed, error);
+    }
     int error = 0;
     if (!temporary.ReplaceTarget(name, overExisting, error)) {
         if (place)
@@ -93,11 +99,6 @@ CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
     }
     if (place)
         place->Confirm();
-    // The new name is on the disk before the run goes on to note the change
-    // as made: a power loss then finds the copy or the old file under the
-    // name, never a name the journal does not account for.
-    if (planned.replacing)
-        FlushFolder(NativeHandleAccess::Fd(folder));
     CopyOutcome outcome;
     outcome.change =
         planned.replacing ? CopyOutcome::Change::Replaced : CopyOutcome::Change::Created;
@@ -199,10 +200,11 @@ std::optional<CopyOutcome> LookAtDestination(int dirFd, const char* target,
 
 // Writes the source's content and last-write time into `temporary`, a new
 // file beside the destination, and gives the finished file's status in
-// `written`. Gives the copy's outcome when it ends here.
+// `written`. Gives the copy's outcome when it ends here. Its content is
+// flushed here unless the whole file system is flushed later (`asWhole`).
 std::optional<CopyOutcome> WriteCopy(TemporaryFile& temporary, int dirFd, const std::string& name,
                                      const OpenedSource& source, const Destination& destination,
-                                     struct stat& written) {
+                                     bool asWhole, struct stat& written) {
     // A new file takes the source's permission bits less the umask, which
     // the system applies at creation; an existing one keeps its own.
     if (!temporary.Create(dirFd, name, destination.exists ? 0600 : (source.st.st_mode & 0777)))
@@ -231,7 +233,7 @@ std::optional<CopyOutcome> WriteCopy(TemporaryFile& temporary, int dirFd, const 
     // The content is on the disk before any name points at it: a power loss
     // after the rename never leaves the destination empty or part-written.
     // A write that failed late (a network file system) shows here too.
-    if (RetryOnInterrupt([&] { return ::fsync(out); }) != 0)
+    if (!asWhole && RetryOnInterrupt([&] { return ::fsync(out); }) != 0)
         return Failed(CopyFailure::WriteFailed, errno);
     if (::fstat(out, &written) != 0)
         return Failed(CopyFailure::WriteFailed, errno);
@@ -263,9 +265,14 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
     if (auto ended = LookAtDestination(dirFd, target, source.st, destination))
         return *ended;
 
+    // The journal decides alike whether to leave its line to this flush
+    // (JournalFile::AppendBeforeCopyIn).
+    const bool asWhole =
+        CopyFlushesAsWhole(dirFd, destination.exists && replaced == ReplacedFiles::Trash);
     TemporaryFile temporary;
     struct stat written {};
-    if (auto ended = WriteCopy(temporary, dirFd, destinationName, source, destination, written))
+    if (auto ended =
+            WriteCopy(temporary, dirFd, destinationName, source, destination, asWhole, written))
         return *ended;
     // The destination must still be the file that was compared: a link or
     // another file put there meanwhile is not replaced.
@@ -281,7 +288,7 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
     if (exists)
         planned.replaced = IdentityFrom(destination.st, dirFd, target);
     return PutInPlace(temporary, destinationFolder, destinationName, planned,
-                      exists ? replaced : ReplacedFiles::Delete, noteFirst);
+                      exists ? replaced : ReplacedFiles::Delete, noteFirst, asWhole);
 }
 
 } // namespace mirvex::platform

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace mirvex::platform {
@@ -34,6 +36,37 @@ void SyncFolder(int dirFd) {
     const Fd folder(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid())
         (void)RetryOnInterrupt([&folder] { return ::fsync(folder.Get()); });
+}
+
+bool FlushesAsWhole(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CopyFlushesAsWhole(int dirFd, bool keepsReplaced) {
+    return keepsReplaced && FlushesAsWhole(dirFd);
+}
+
+bool SyncFileSystem(int fd) {
+    if (::syncfs(fd) == 0)
+        return true;
+    if (errno != EBADF)
+        return false;
+    // A handle that only names (O_PATH) takes no syncfs: one for reading does.
+    const Fd readable(
+        RetryOnInterrupt([fd] { return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    return readable.Valid() && ::syncfs(readable.Get()) == 0;
 }
 
 std::string ShortenedName(const std::string& name, std::size_t length) {

@@ -2,6 +2,7 @@
 #include "file_calls.h"
 
 #include "fd.h"
+#include "native_handle.h"
 #include "own_files.h"
 #include "user_folders.h"
 
@@ -146,7 +147,7 @@ JournalFile::Opening JournalFile::Open(const std::string& name) {
         new JournalFile(std::make_unique<Held>(folder.Release(), fd.Release(), name)));
 }
 
-Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& entry) {
+Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& entry, Flush flush) {
     // The journal is locked: only this object writes to it, so its length
     // is looked up once.
     struct stat st {};
@@ -154,10 +155,10 @@ Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& en
         held_->length = st.st_size;
     const ssize_t written =
         RetryOnInterrupt([&] { return ::write(held_->fd, entry.data(), entry.size()); });
-    // The entry guards a change made next: it is on the disk first, so that
-    // a power cut never keeps the change and loses its entry.
+    // An entry that guards a change made next is on the disk first, so
+    // that a power cut never keeps the change and loses its entry.
     const bool whole = written == static_cast<ssize_t>(entry.size());
-    if (whole && SyncFile(held_->fd)) {
+    if (whole && (flush == Flush::Later || SyncFile(held_->fd))) {
         if (held_->length >= 0)
             held_->length += written;
         return Success{};
@@ -167,6 +168,21 @@ Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& en
     if (written > 0 && held_->length >= 0)
         (void)::ftruncate(held_->fd, static_cast<off_t>(held_->length));
     return failure;
+}
+
+Expected<Success, JournalFile::Result> JournalFile::AppendBeforeCopyIn(const std::string& entry,
+                                                                       const FolderHandle& folder,
+                                                                       const PlannedCopy& planned) {
+    // A copy that flushes its folder's whole file system before its change
+    // (copy_file.cpp) takes this entry along when the journal lies on the
+    // same file system.
+    const int folderFd = NativeHandleAccess::Fd(folder);
+    struct stat journal {};
+    struct stat there {};
+    const bool sameFileSystem = ::fstat(held_->fd, &journal) == 0 &&
+                                ::fstat(folderFd, &there) == 0 && journal.st_dev == there.st_dev;
+    const bool flushedWithCopy = CopyFlushesAsWhole(folderFd, !planned.kept.Empty());
+    return Append(entry, sameFileSystem && flushedWithCopy ? Flush::Later : Flush::Now);
 }
 
 std::optional<std::string> JournalFile::ReadAll() const {

@@ -204,10 +204,12 @@ bool IsTheFile(int dirFd, const std::string& name, const struct stat& kept) {
 }
 
 // Writes the record of a file in `trash` under a name that neither files/
-// nor info/ has yet. Gives the name, or nothing (and why) when the trash
-// cannot take a record.
+// nor info/ has yet, flushed with its name unless the caller flushes the
+// file system later (`flushNow` false). Gives the name, or nothing (and why)
+// when the trash cannot take a record.
 std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::string& base,
-                                       const std::string& record, std::string& detail) {
+                                       const std::string& record, bool flushNow,
+                                       std::string& detail) {
     for (unsigned attempt = 1; attempt <= 1000; ++attempt) {
         const std::string candidate = attempt == 1 ? base : base + "." + std::to_string(attempt);
         struct stat st {};
@@ -226,14 +228,15 @@ std::optional<std::string> WriteRecord(const TrashFolders& trash, const std::str
         bool written = WriteAll(out.Get(), record.data(), record.size(), writeError);
         // The record is on the disk, with its name, before the file it
         // tells of moves: a power cut never leaves a kept file without it.
-        if (written && !SyncFile(out.Get()))
+        if (written && flushNow && !SyncFile(out.Get()))
             written = false, writeError = errno;
         if (!written || ::close(out.Release()) != 0) {
             detail = ErrnoText(written ? errno : writeError);
             (void)::unlinkat(trash.info.Get(), recordName.c_str(), 0);
             return std::nullopt;
         }
-        SyncFolder(trash.info.Get());
+        if (flushNow)
+            SyncFolder(trash.info.Get());
         return candidate;
     }
     detail = ErrnoText(EEXIST);
@@ -279,6 +282,7 @@ std::string RecordedPath(const std::string& originalPath, const TrashFolders& tr
 struct TrashPlace::State {
     enum class Stage { None, Reserved, Linked, Moved, Done };
     Stage stage = Stage::None;
+    Flush flush = Flush::EachStep;
     TrashOutcome reservation;
     Fd folder; // the file's folder
     std::string name;
@@ -301,9 +305,10 @@ struct TrashPlace::State {
     // Writes the record in `trash` and holds its folders: the place is
     // reserved. False (and why) when that trash takes no record.
     bool TakePlaceIn(const TrashFolders& trash, const Record& record, std::string& detail) {
-        const auto written = WriteRecord(
-            trash, record.base,
-            TrashInfoText(RecordedPath(record.originalPath, trash), record.time), detail);
+        const auto written =
+            WriteRecord(trash, record.base,
+                        TrashInfoText(RecordedPath(record.originalPath, trash), record.time),
+                        flush == Flush::EachStep, detail);
         if (!written)
             return false;
         files = Duplicate(trash.files);
@@ -357,9 +362,10 @@ struct TrashPlace::State {
     }
 };
 
-TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
+TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name, Flush flush)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
+    s.flush = flush;
     s.folder.Adopt(::fcntl(NativeHandleAccess::Fd(folder), F_DUPFD_CLOEXEC, 0));
     s.name = name;
     const auto file = s.folder.Valid() ? MountAt(s.folder.Get(), name.c_str(), AT_SYMLINK_NOFOLLOW)
@@ -406,7 +412,8 @@ TrashOutcome TrashPlace::Keep(Kept* how, const FileIdentity* expected) {
         }
         // The second name is on the disk before the file's own name is
         // given to what replaces it.
-        SyncFolder(s.files.Get());
+        if (s.flush == Flush::EachStep)
+            SyncFolder(s.files.Get());
         s.stage = State::Stage::Linked;
         if (how != nullptr)
             *how = Kept::AsLink;
@@ -429,6 +436,10 @@ TrashOutcome TrashPlace::MoveIn(const FileIdentity* expected) {
     State& s = *state_;
     if (s.stage != State::Stage::Reserved)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(EINVAL)};
+    // The file leaves its own name only once its record is on the disk,
+    // and what the caller left to a later flush with it.
+    if (s.flush == Flush::ByCaller && !SyncFileSystem(s.files.Get()))
+        return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};
     if (RenameWithoutReplacing(s.folder.Get(), s.name.c_str(), s.files.Get(),
                                s.trashName.c_str()) != 0)
         return TrashOutcome{TrashFailure::NotMoved, ErrnoText(errno)};

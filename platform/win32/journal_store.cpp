@@ -165,7 +165,7 @@ JournalFile::Opening JournalFile::Open(const std::string& name) {
     return std::unique_ptr<JournalFile>(new JournalFile(std::move(held)));
 }
 
-Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& entry) {
+Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& entry, Flush flush) {
     // The journal is locked and shared for no one's writing but through
     // this object: its length is looked up once.
     HANDLE file = held_->file.Get();
@@ -181,10 +181,10 @@ Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& en
     const BOOL wrote =
         ::WriteFile(file, entry.data(), static_cast<DWORD>(entry.size()), &written, &at);
     DWORD error = wrote ? ERROR_DISK_FULL : ::GetLastError();
-    // The entry guards a change made next: it is on the disk first, so that
-    // a power cut never keeps the change and loses its entry.
+    // An entry that guards a change made next is on the disk first, so
+    // that a power cut never keeps the change and loses its entry.
     const bool whole = wrote && written == entry.size();
-    if (whole && ::FlushFileBuffers(file)) {
+    if (whole && (flush == Flush::Later || ::FlushFileBuffers(file))) {
         held_->length += written;
         return Success{};
     }
@@ -198,6 +198,13 @@ Expected<Success, JournalFile::Result> JournalFile::Append(const std::string& en
         (void)::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
     }
     return Failure<Result>{Result::Failed, WinErrorText(error)};
+}
+
+Expected<Success, JournalFile::Result>
+JournalFile::AppendBeforeCopyIn(const std::string& entry, const FolderHandle&, const PlannedCopy&) {
+    // A copy here flushes its own content only, not its volume: the entry
+    // is flushed at once.
+    return Append(entry, Flush::Now);
 }
 
 std::optional<std::string> JournalFile::ReadAll() const {

@@ -326,7 +326,9 @@ struct TrashPlace::State {
     }
 };
 
-TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name)
+// No flush of a whole volume is at hand here: each step flushes its own,
+// whatever the caller asks.
+TrashPlace::TrashPlace(const FolderHandle& folder, const std::string& name, Flush)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.folder = HeldAgain(folder);

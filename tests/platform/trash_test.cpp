@@ -22,8 +22,9 @@ enum class PutAway { Keep, MoveIn };
 
 // Puts `name` of `folder` away for good; gives the platform's token for
 // it, or none (and a failure) when that did not work.
-KeptFile PutInTheTrash(const FolderHandle& folder, const std::string& name, PutAway how) {
-    TrashPlace place(folder, name);
+KeptFile PutInTheTrash(const FolderHandle& folder, const std::string& name, PutAway how,
+                       TrashPlace::Flush flush = TrashPlace::Flush::EachStep) {
+    TrashPlace place(folder, name, flush);
     EXPECT_TRUE(place.Reserved()) << place.Reservation().detail;
     const TrashOutcome done = how == PutAway::Keep ? place.Keep() : place.MoveIn();
     EXPECT_TRUE(done.Done()) << done.detail;
@@ -42,6 +43,9 @@ void NewFileUnder(const test::TempTree& tree, const std::string& name) {
 struct PutAwayCase {
     const char* name;
     PutAway how;
+    // A place whose steps a copy flushes with its own flush of the file
+    // system puts files away all the same.
+    TrashPlace::Flush flush = TrashPlace::Flush::EachStep;
 };
 
 void PrintTo(const PutAwayCase& row, std::ostream* out) {
@@ -54,7 +58,7 @@ TEST_P(TrashedFiles, AreFoundAndPutBackByWhatThePlatformGave) {
     tree.Write("f", "old content", 1300000000);
     const FolderHandle folder = Held();
     const FileIdentity old = InspectEntry(folder, "f")->identity;
-    const KeptFile trashed = PutInTheTrash(folder, "f", GetParam().how);
+    const KeptFile trashed = PutInTheTrash(folder, "f", GetParam().how, GetParam().flush);
     ASSERT_FALSE(trashed.Empty());
 
     const TrashedFile found = InspectKept(trashed);
@@ -81,7 +85,7 @@ TEST_P(TrashedFiles, GoBackToAFreeName) {
     tree.Write("f", "old content");
     const FolderHandle folder = Held();
     const FileIdentity old = InspectEntry(folder, "f")->identity;
-    const KeptFile trashed = PutInTheTrash(folder, "f", GetParam().how);
+    const KeptFile trashed = PutInTheTrash(folder, "f", GetParam().how, GetParam().flush);
     ASSERT_FALSE(trashed.Empty());
     fs::remove(tree.Path("f")); // a link's own name goes, as a copy's rename takes it
 
@@ -93,7 +97,11 @@ TEST_P(TrashedFiles, GoBackToAFreeName) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TrashedFiles,
                          ::testing::Values(PutAwayCase{"Kept", PutAway::Keep},
-                                           PutAwayCase{"MovedIn", PutAway::MoveIn}),
+                                           PutAwayCase{"MovedIn", PutAway::MoveIn},
+                                           PutAwayCase{"KeptFlushedByCaller", PutAway::Keep,
+                                                       TrashPlace::Flush::ByCaller},
+                                           PutAwayCase{"MovedInFlushedByCaller", PutAway::MoveIn,
+                                                       TrashPlace::Flush::ByCaller}),
                          [](const ::testing::TestParamInfo<PutAwayCase>& row) {
                              return std::string(row.param.name);
                          });
