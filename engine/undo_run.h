@@ -52,11 +52,12 @@ std::string DescribeRunToUndo(const UndoSummary& summary, const DateTextSettings
 //  - a created folder that is empty is removed.
 // Anything changed or gone since the run is left alone, with a line saying
 // so. Nothing outside the run's two folders (as its journal names them) is
-// touched but the trash: a change noted elsewhere is refused, a failed step. A step that fails is told to the host as a failed step. Each step
-// dealt with is marked in the journal, so an undo that is stopped or killed
-// goes on where it ended; the run is marked undone once every step is dealt
-// with. Nothing is done through a symbolic link: every folder on a noted
-// path is opened without following one.
+// touched but the trash: a change noted elsewhere is refused. A step that
+// fails is told to the host as a failed step. Each step dealt with is
+// marked in the journal, so an undo that is stopped or killed goes on where
+// it ended; the run is marked undone once every step is dealt with.
+// Nothing is done through a symbolic link: every folder on a noted path is
+// opened without following one.
 //
 // With `confirmed`, the run the user agreed to undo: when the latest run is
 // another one by now (a run ended since, or that one was undone

@@ -39,9 +39,9 @@ void SyncFolder(int dirFd);
 bool FlushesAsWhole(int fd);
 
 // Flushes the whole file system that holds `fd` (an open file, or a folder
-// held in any way), and
-// says whether it went well: a write to any of its files that failed
-// after the fact fails this, as it would fail that file's own flush.
+// held in any way), and says whether it went well: a write to any of its
+// files that failed after the fact fails this, as it would fail that file's
+// own flush.
 bool SyncFileSystem(int fd);
 
 // Whether a copy into the folder `dirFd` makes what its rename depends on
