@@ -96,6 +96,9 @@ private:
     // walk never enters it. Nor does it enter, on side 2, our own top.
     std::optional<FolderId> otherTopId_;
     std::optional<std::string> otherTopReal_;
+    // Whether side 2's folders are searched for stale temporary files (see
+    // ClearStaleOnSide2).
+    bool clearsSide2_ = false;
 };
 
 void Walker::AppendHeader(const EscapedFolder& folder1, const EscapedFolder& folder2) {
@@ -138,8 +141,11 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
     levels_.push_back(OpenTop(folder1, folder2));
     Current().shown1 = std::move(shown1);
     Current().shown2 = std::move(shown2);
+    // Only a run that may copy into side 2 searches it: a compare reads no
+    // more than it did.
+    clearsSide2_ = pass_ == Pass::First && host_.AutoSync();
     if (lookAheadThreads_ > 0 && Current().handle1.Valid()) {
-        lookAhead_.emplace(lookAheadThreads_, LookAheadTasks{pass_ == Pass::First});
+        lookAhead_.emplace(lookAheadThreads_, LookAheadTasks{clearsSide2_});
         Current().ahead = lookAhead_->Start(platform::AnotherHandle(Current().handle1),
                                             platform::AnotherHandle(Current().handle2));
         LookAheadInto(Current(), 0);
@@ -216,10 +222,11 @@ void Walker::ClearIfStale(const ListedEntry& entry) {
 
 // Side 2's temporary files, in the first pass, which every run has: a pass
 // lists only its side 1, and a run that goes one way has no pass that lists
-// side 2. Side 2 of the first pass is path 2's side, written in every run.
+// side 2. Side 2 of the first pass is path 2's side, written in every run
+// that copies.
 void Walker::ClearStaleOnSide2() {
     const Level& level = Current();
-    if (pass_ != Pass::First || !level.handle2.Valid())
+    if (!clearsSide2_ || !level.handle2.Valid())
         return;
     std::vector<std::string> own;
     const std::vector<std::string>& names = level.ahead != nullptr && level.ahead2

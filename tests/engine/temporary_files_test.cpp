@@ -143,10 +143,11 @@ TEST_F(TemporaryFilesInAWalk, ADryRunOrABackupIntoPath2LeavesAStaleOne) {
     }
 }
 
-// Path 2's side is written in every run, one-way runs included, whose
-// passes never list it: its stale temporary files are cleared all the same,
-// at every level, with the same line; path 1's never in a backup into path
-// 2, nor anything in a dry run. Each row puts a stale one in `folder`.
+// Path 2's side is written in every run that copies, one-way runs included,
+// whose passes never list it: its stale temporary files are cleared all the
+// same, at every level, with the same line; path 1's never in a backup into
+// path 2, nor anything in a dry run, nor path 2's in a one-way compare,
+// which reads no more than it did. Each row puts a stale one in `folder`.
 struct SideTwoCase {
     const char* name;
     const char* folder; // "A/" or "B/", and a sub-folder below
@@ -154,6 +155,7 @@ struct SideTwoCase {
     bool twoWay;
     bool dryRun;
     bool cleared;
+    bool autoSync = true;
 };
 
 void PrintTo(const SideTwoCase& c, std::ostream* out) {
@@ -172,6 +174,7 @@ TEST_P(StaleOnEitherSide, IsClearedWhereTheRunMayWrite) {
     host.syncMethod = c.sync;
     host.twoWay = c.twoWay;
     host.changesAllowed = !c.dryRun;
+    host.autoSync = c.autoSync;
     RunCommand(host);
     EXPECT_EQ(Exists(stale), !c.cleared);
     const std::string line = "已清除中断的复制留下的临时文件：" + kTemporary + "\n";
@@ -195,7 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
         SideTwoCase{"BackupSource", "A/sub/", SyncMethod::OnlyIntoPath2, false, false, false},
         SideTwoCase{"BackupSourceBothWaysWalked", "A/sub/", SyncMethod::OnlyIntoPath2, true, false,
                     false},
-        SideTwoCase{"DryRun", "B/sub/", SyncMethod::NewerOrLargerWins, false, true, false}),
+        SideTwoCase{"DryRun", "B/sub/", SyncMethod::NewerOrLargerWins, false, true, false},
+        SideTwoCase{"OneWayCompareOnly", "B/sub/", SyncMethod::NewerOrLargerWins, false, false,
+                    false, false},
+        SideTwoCase{"TwoWayCompareOnlyPath2", "B/sub/", SyncMethod::NewerOrLargerWins, true, false,
+                    true, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A copy killed part-way, with no chance to clean up: the file size limit

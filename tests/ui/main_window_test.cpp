@@ -69,12 +69,14 @@ protected:
     }
 };
 
-// A window whose engine meets an error at the second pair it compares.
+// A window whose engine meets an error at the second pair it compares:
+// a folder walk reads automatic sync once as it starts (whether it looks
+// for stale temporary files on side 2), then at every pair.
 class FailingWindow : public ProbeWindow {
 public:
-    int pairs = 0;
+    int reads = 0;
     bool AutoSync() override {
-        if (++pairs == 2)
+        if (++reads == 3)
             throw std::runtime_error("Invalid argument to date encode");
         return TFrmMain::AutoSync();
     }
