@@ -1,7 +1,7 @@
 # Cross-builds Mirvex for 64-bit Windows with Debian's mingw-w64 (the POSIX
 # threads flavour, which std::thread needs). Programs are linked statically,
 # so a test run needs no DLL from the toolchain, and run under wine64
-# through tools/wine-run.sh.
+# through tools/wine-test.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -17,4 +17,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../tools/wine-run.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../tools/wine-test.sh)
