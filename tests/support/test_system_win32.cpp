@@ -487,9 +487,14 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
         startup.hStdOutput = out;
         startup.hStdError = err;
         PROCESS_INFORMATION started{};
-        if (::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                             CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
-                             &started)) {
+        // Now and then wine fails to make a process at all, with an internal
+        // error and nothing run: that start is made once more.
+        const auto start = [&] {
+            return ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr,
+                                    TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr,
+                                    &startup, &started);
+        };
+        if (start() || (::GetLastError() == ERROR_INTERNAL_ERROR && start())) {
             ::CloseHandle(started.hThread);
             process_ = reinterpret_cast<std::intptr_t>(started.hProcess);
             started_ = true;
