@@ -56,7 +56,7 @@ std::vector<std::string> TemporaryFilesIn(const platform::FolderHandle& folder) 
     std::vector<std::string> names;
     for (const ListedEntry& entry :
          platform::ListFolder(folder, platform::IsTemporaryName).entries) {
-        if (entry.kind == ListedEntry::Kind::File && platform::IsTemporaryName(entry.name))
+        if (entry.kind == ListedEntry::Kind::File)
             names.push_back(entry.name);
     }
     return names;

@@ -242,6 +242,10 @@ struct PlannedCopy {
     FileIdentity written;
     FileIdentity replaced; // when replacing
     KeptFile kept;         // when replacing
+    // Whether the copy flushes its folder's whole file system just before
+    // the change, which takes along whatever was written there meanwhile
+    // (the journal's line too, where the journal lies on that file system).
+    bool flushesFileSystem = false;
 };
 
 // Told of a copy's change before anything is changed. The change is made

@@ -66,9 +66,10 @@ public:
 
     // Adds `entry`, which guards the copy `planned` in `folder` that
     // CopyReplacing makes next, as Append does. Where that copy makes the
-    // whole file system durable right before its change, and the journal
-    // lies on that same file system, the entry is left to that flush;
-    // otherwise it is flushed at once.
+    // whole file system durable right before its change (as
+    // `planned.flushesFileSystem` says), and the journal lies on that same
+    // file system, the entry is left to that flush; otherwise it is flushed
+    // at once.
     Expected<Success, Result> AppendBeforeCopyIn(const std::string& entry,
                                                  const FolderHandle& folder,
                                                  const PlannedCopy& planned);

@@ -54,15 +54,17 @@ bool UnchangedSince(int fd, const struct stat& opened, int& error) {
 //
 // Everything the rename depends on is on the disk before it: the copy's
 // content, the journal's line, the trash's record and the old file's name
-// there. With `asWhole` (CopyFlushesAsWhole), one flush of the file system
-// stands for all of them (the journal flushes its line itself when it lies
-// elsewhere); otherwise each step has flushed its own. Nothing is flushed after the
-// rename: a rename lost in a power cut leaves the old file under its name
+// there. When the copy flushes its whole file system (CopyFlushesAsWhole),
+// that one flush stands for all of them (the journal flushes its line
+// itself when it lies elsewhere); otherwise each step has flushed its own.
+// Nothing is flushed after the rename: a rename lost in a power cut leaves
+// the old file under its name
 // (and its second name in the trash), which undo tells from the
 // identities, as after a kill just before it.
 CopyOutcome PutInPlace(TemporaryFile& temporary, const FolderHandle& folder,
                        const std::string& name, PlannedCopy planned, ReplacedFiles replaced,
-                       const NoteFirst& noteFirst, bool asWhole) {
+                       const NoteFirst& noteFirst) {
+    const bool asWhole = planned.flushesFileSystem;
     std::optional<TrashPlace> place;
     if (planned.replacing && replaced == ReplacedFiles::Trash) {
         place.emplace(folder, name,
@@ -265,8 +267,6 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
     if (auto ended = LookAtDestination(dirFd, target, source.st, destination))
         return *ended;
 
-    // The journal decides alike whether to leave its line to this flush
-    // (JournalFile::AppendBeforeCopyIn).
     const bool asWhole =
         CopyFlushesAsWhole(dirFd, destination.exists && replaced == ReplacedFiles::Trash);
     TemporaryFile temporary;
@@ -284,11 +284,12 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
 
     PlannedCopy planned;
     planned.replacing = exists;
+    planned.flushesFileSystem = asWhole; // the journal leaves its line to it
     planned.written = IdentityFrom(written, temporary.Get(), "");
     if (exists)
         planned.replaced = IdentityFrom(destination.st, dirFd, target);
     return PutInPlace(temporary, destinationFolder, destinationName, planned,
-                      exists ? replaced : ReplacedFiles::Delete, noteFirst, asWhole);
+                      exists ? replaced : ReplacedFiles::Delete, noteFirst);
 }
 
 } // namespace mirvex::platform

@@ -176,13 +176,14 @@ Expected<Success, JournalFile::Result> JournalFile::AppendBeforeCopyIn(const std
     // A copy that flushes its folder's whole file system before its change
     // (copy_file.cpp) takes this entry along when the journal lies on the
     // same file system.
+    if (!planned.flushesFileSystem)
+        return Append(entry, Flush::Now);
     const int folderFd = NativeHandleAccess::Fd(folder);
     struct stat journal {};
     struct stat there {};
     const bool sameFileSystem = ::fstat(held_->fd, &journal) == 0 &&
                                 ::fstat(folderFd, &there) == 0 && journal.st_dev == there.st_dev;
-    const bool flushedWithCopy = CopyFlushesAsWhole(folderFd, !planned.kept.Empty());
-    return Append(entry, sameFileSystem && flushedWithCopy ? Flush::Later : Flush::Now);
+    return Append(entry, sameFileSystem ? Flush::Later : Flush::Now);
 }
 
 std::optional<std::string> JournalFile::ReadAll() const {
