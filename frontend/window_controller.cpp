@@ -35,8 +35,9 @@ std::string UndoCaption() {
     return "撤销上次同步";
 }
 
-WindowController::WindowController(WindowView& view, std::function<Clock::time_point()> now)
-    : view_(view), now_(std::move(now)), status_(view, now_) {}
+WindowController::WindowController(WindowView& view, RunHost* engineHost,
+                                   std::function<Clock::time_point()> now)
+    : view_(view), engineHost_(engineHost), now_(std::move(now)), status_(view, now_) {}
 
 std::string WindowController::Path1() {
     return view_.PathText(PathBox::Path1);
@@ -149,7 +150,7 @@ void WindowController::StartRun(bool preview) {
         bool stopped = false;
         do {
             runQueued_ = false;
-            const RunResult result = RunCommand(*this);
+            const RunResult result = RunCommand(Host());
             // Run clicked during a preview runs for real.
             previewing_ = false;
             if (result.end == RunEnd::Refused)
@@ -183,12 +184,12 @@ void WindowController::UndoClicked() {
         view_.ShowWarning(found.why, UndoCaption());
         return;
     }
-    if (!view_.ConfirmUndo(DescribeRunToUndo(*found.summary, RegionalSettings())))
+    if (!view_.UndoConfirmed(DescribeRunToUndo(*found.summary, Host().RegionalSettings())))
         return;
     // The status bar counts the steps that fail, as a run's. The undo takes
     // only the run the user agreed to, should another have ended since.
     const std::optional<std::string> error = RunCounted([this, &found] {
-        UndoLastRun(*this, &*found.summary);
+        UndoLastRun(Host(), &*found.summary);
         return false;
     });
     if (error)
@@ -204,7 +205,7 @@ void WindowController::UndoClicked() {
 
 void WindowController::StopClicked() {
     runQueued_ = false;
-    StopCommand(*this);
+    StopCommand(Host());
 }
 
 void WindowController::ClearClicked() {
@@ -220,7 +221,7 @@ bool WindowController::CloseRequested() {
     // disabled, as no other run is to start.
     closeRequested_ = true;
     runQueued_ = false;
-    SetStopRequested(true);
+    Host().SetStopRequested(true);
     status_.Stopping();
     return false;
 }
@@ -232,7 +233,7 @@ void WindowController::CloseIfAsked() {
 }
 
 void WindowController::BrowseClicked(PathBox box) {
-    const bool folders = RunScope() == RunScope::Folders;
+    const bool folders = Host().RunScope() == RunScope::Folders;
     const std::string typed = view_.PathText(box);
     const PathBox other = box == PathBox::Path1 ? PathBox::Path2 : PathBox::Path1;
     // An empty box: path 2 usually lies beside path 1, and path 1 beside
@@ -271,8 +272,8 @@ void WindowController::SaveClicked() {
         view_.ShowStandardError(SaveFailureMessage(outcome, *chosen));
 }
 
-std::string WindowController::HelpPath() {
-    return FolderPart(view_.ExecutablePath()) + HelpFileName;
+std::string WindowController::HelpPath() const {
+    return FolderPart(view_.ProgramPath()) + HelpFileName;
 }
 
 void WindowController::OpenOrShow(const std::string& target, bool webAddress,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "run_account.h"
 #include "run_host.h"
-#include "run_status.h"
 #include "window_view.h"
 
 #include <chrono>
@@ -22,9 +22,13 @@ inline constexpr char HelpFileName[] = "mirvex.chm";
 // log. The view calls the command functions below as the user acts.
 class WindowController : public RunHost {
 public:
-    using Clock = RunStatus::Clock;
+    using Clock = RunAccount::Clock;
 
-    explicit WindowController(WindowView& view,
+    // `engineHost` is the host the engine is given; a window that is a
+    // host of its own (so that its owner may watch or change what the
+    // engine is told) passes itself and forwards each call here. By default
+    // the controller is the host.
+    explicit WindowController(WindowView& view, RunHost* engineHost = nullptr,
                               std::function<Clock::time_point()> now = Clock::now);
 
     // The commands.
@@ -49,7 +53,7 @@ public:
 
     // The help file's path: the folder part of the executable's path with
     // the help file's name right after it.
-    std::string HelpPath();
+    std::string HelpPath() const;
 
     // The address the Web command opens in the browser; none hides it.
     void SetWebPage(std::string address) { webPage_ = std::move(address); }
@@ -58,7 +62,7 @@ public:
     // A run, a preview or an undo is on the stack (the window may be
     // handling input at one of its yields).
     bool Running() const { return running_; }
-    const RunStatus& Status() const { return status_; }
+    const RunAccount& Status() const { return status_; }
 
     // RunHost
     std::string Path1() override;
@@ -103,10 +107,12 @@ private:
     void OpenOrShow(const std::string& target, bool webAddress, const std::string& failure);
     // The view closes once a run it was asked to close during has returned.
     void CloseIfAsked();
+    RunHost& Host() { return engineHost_ != nullptr ? *engineHost_ : *this; }
 
     WindowView& view_;
+    RunHost* engineHost_;
     std::function<Clock::time_point()> now_;
-    RunStatus status_;
+    RunAccount status_;
     std::string webPage_;
     // The file last saved to, offered again the next time.
     std::string lastSaved_;

@@ -2,8 +2,8 @@
 
 #include "date_text.h"
 #include "dialog_start.h"
-#include "run_counts.h"
 #include "run_host.h"
+#include "status_counts.h"
 
 #include <chrono>
 #include <optional>
@@ -80,7 +80,7 @@ public:
     virtual void ShowStandardError(const std::string& message) = 0;
     virtual void ShowStandardErrorText(const std::string& text) = 0;
     // The undo question, showing the run it would take; true for 撤销.
-    virtual bool ConfirmUndo(const std::string& description) = 0;
+    virtual bool UndoConfirmed(const std::string& description) = 0;
     virtual void ShowAboutBox() = 0;
     // Opens a file or a web address with the program associated with it;
     // false when none could be started.
@@ -88,7 +88,7 @@ public:
     virtual bool OpenWebAddress(const std::string& address) = 0;
 
     // The full path of the running executable.
-    virtual std::string ExecutablePath() = 0;
+    virtual std::string ProgramPath() = 0;
     // The user guide installed with the program (an HTML page), where this
     // system installs it; empty when there is none.
     virtual std::string InstalledUserGuide() = 0;

@@ -1,18 +1,13 @@
 #include "UMain.h"
 
 #include "UAboutBox.h"
-#include "dialog_start.h"
 #include "log_pane.h"
 #include "main_form_layout.h"
 #include "mirvex_application.h"
-#include "path_parts.h"
 #include "path_text.h"
 #include "radio_group_focus.h"
 #include "regional_settings.h"
-#include "run_command.h"
-#include "saved_log.h"
 #include "undo_question.h"
-#include "undo_run.h"
 #include "user_guide.h"
 #include "window_placement.h"
 
@@ -123,10 +118,11 @@ void SuffixFollowsFileType(QFileDialog* dialog) {
 // Puts `start` in place in `dialog`: its folder, and its name, or none. A
 // name left in the name box from the last time would otherwise be chosen in
 // place of the folder.
-void OpenAt(QFileDialog& dialog, const DialogStart& start) {
-    dialog.setDirectory(start.folder);
-    if (!start.name.isEmpty()) {
-        dialog.selectFile(QDir(start.folder).filePath(start.name));
+void OpenAt(QFileDialog& dialog, const mirvex::frontend::DialogStart& start) {
+    const QString folder = PathText(start.folder);
+    dialog.setDirectory(folder);
+    if (!start.name.empty()) {
+        dialog.selectFile(QDir(folder).filePath(PathText(start.name)));
     } else if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         nameBox->clear();
     }
@@ -152,21 +148,9 @@ int CheckedIndex(const QList<QRadioButton*>& items) {
     return -1;
 }
 
-// The setting that the selected item of a radio group stands for, given the
-// group's items and the settings they stand for, in order: none when no
-// item is selected, or when the selected item stands for none of them.
-template <typename Setting>
-std::optional<Setting> SelectedSetting(const QList<QRadioButton*>& items,
-                                       std::initializer_list<Setting> settings) {
-    const int index = CheckedIndex(items);
-    if (index < 0 || static_cast<std::size_t>(index) >= settings.size())
-        return std::nullopt;
-    return settings.begin()[index];
-}
-
 } // namespace
 
-TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
+TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), controller_(*this, this) {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -235,7 +219,9 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 
     SetWebPage(QStringLiteral(MIRVEX_WEB_PAGE));
 
-    status_ = new RunStatus(StatusPanel1, StatusPanel2, StatusPanel3, StatusMessage, this);
+    status_ = new RunStatus(
+        StatusPanel1, StatusPanel2, StatusPanel3, StatusMessage,
+        [this] { controller_.ShowDueCounts(); }, this);
 
     // Text typed at once goes into the first path box.
     EditDir1->setFocus();
@@ -247,216 +233,176 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     // opens on, whatever the scale factor.
     resize(sizeHint());
     PlaceOnItsScreenWhenShown(*this);
-    stopRequested_ = false;
 }
 
 TFrmMain::~TFrmMain() = default;
 
-std::string TFrmMain::Path1() {
-    return PathBytes(EditDir1->text());
-}
-std::string TFrmMain::Path2() {
-    return PathBytes(EditDir2->text());
-}
-std::optional<mirvex::RunScope> TFrmMain::RunScope() {
-    using mirvex::RunScope;
-    return SelectedSetting(scopeItems_, {RunScope::FilePair, RunScope::Folders});
-}
-bool TFrmMain::TwoWay() {
-    return ChkBoxAuto2->isChecked();
-}
-bool TFrmMain::IncludeSubfolders() {
-    return ChkBoxSubs->isChecked();
-}
-bool TFrmMain::AutoCreateFolders() {
-    return ChkBoxAutoCreate->isChecked();
-}
-std::optional<mirvex::ComparisonMethod> TFrmMain::ComparisonMethod() {
-    using mirvex::ComparisonMethod;
-    return SelectedSetting(methodItems_, {ComparisonMethod::ByDate, ComparisonMethod::BySize});
-}
-std::optional<mirvex::SyncMethod> TFrmMain::SyncMethod() {
-    using mirvex::SyncMethod;
-    return SelectedSetting(syncItems_, {SyncMethod::OlderOrSmallerWins,
-                                        SyncMethod::NewerOrLargerWins, SyncMethod::OnlyIntoPath2});
-}
-bool TFrmMain::AutoSync() {
-    return ChkBoxAutoA->isChecked();
-}
-bool TFrmMain::KeepReplacedFiles() {
-    return MnuKeepReplaced->isChecked();
-}
-const mirvex::DateTextSettings& TFrmMain::RegionalSettings() {
-    // Reading them costs more than comparing a pair, so they are kept until
-    // the system says the user changed them (even during a walk).
-    if (!regional_)
-        regional_ = mirvex::SystemDateTextSettings();
-    return *regional_;
-}
 mirvex::RunLog& TFrmMain::Log() {
     return *Memo;
 }
 
-namespace {
+std::string TFrmMain::PathText(mirvex::frontend::PathBox box) {
+    return PathBytes((box == mirvex::frontend::PathBox::Path1 ? EditDir1 : EditDir2)->text());
+}
 
-// How long a walk goes on between two handlings of pending input. Looking
-// for input costs some microseconds even when there is none, more than a
-// walk spends on many an entry; a hundred times a second keeps the window
-// as quick to answer as a person can tell, at a small part of the cost.
-constexpr qint64 kInputIntervalMs = 10;
+void TFrmMain::SetPathText(mirvex::frontend::PathBox box, const std::string& path) {
+    (box == mirvex::frontend::PathBox::Path1 ? EditDir1 : EditDir2)->setText(::PathText(path));
+}
 
-} // namespace
+int TFrmMain::CheckedItem(mirvex::frontend::RadioGroup group) {
+    using mirvex::frontend::RadioGroup;
+    switch (group) {
+    case RadioGroup::Scope:
+        return CheckedIndex(scopeItems_);
+    case RadioGroup::Method:
+        return CheckedIndex(methodItems_);
+    case RadioGroup::Sync:
+        return CheckedIndex(syncItems_);
+    }
+    return -1;
+}
 
-void TFrmMain::Yield() {
-    if (inputHandled_.isValid() && !inputHandled_.hasExpired(kInputIntervalMs))
-        return;
-    HandlePendingInput();
+bool TFrmMain::IsTicked(mirvex::frontend::CheckBox box) {
+    using mirvex::frontend::CheckBox;
+    switch (box) {
+    case CheckBox::TwoWay:
+        return ChkBoxAuto2->isChecked();
+    case CheckBox::IncludeSubfolders:
+        return ChkBoxSubs->isChecked();
+    case CheckBox::AutoCreateFolders:
+        return ChkBoxAutoCreate->isChecked();
+    case CheckBox::AutoSync:
+        return ChkBoxAutoA->isChecked();
+    case CheckBox::KeepReplaced:
+        return MnuKeepReplaced->isChecked();
+    }
+    return false;
+}
+
+std::string TFrmMain::LogText() {
+    return Memo->Utf8Text();
+}
+
+int TFrmMain::LogFontHalfPoints() {
+    return FontHalfPoints(Memo->font());
 }
 
 void TFrmMain::HandlePendingInput() {
     // Everything pending, without waiting for more.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    inputHandled_.start();
 }
 
-void TFrmMain::SetRunEnabled(bool enabled) {
+void TFrmMain::SetRunCommandsEnabled(bool enabled) {
     BtnRun->setEnabled(enabled);
-    // Undo, a preview and a run never overlap.
     MnuUndo->setEnabled(enabled);
     MnuPreview->setEnabled(enabled);
-    // The engine disables Run only once a run or an undo has really begun
-    // (a refused run never does): the status bar's account starts there.
-    if (!enabled && running_)
-        status_->RunStarted();
 }
 
-void TFrmMain::PairCompared() {
-    status_->PairCompared();
+void TFrmMain::SetRunButtonEnabled(bool enabled) {
+    BtnRun->setEnabled(enabled);
 }
 
-void TFrmMain::CopyFinished(bool tookPlace) {
-    status_->CopyFinished(tookPlace);
+void TFrmMain::ShowRunState(const std::string& word) {
+    status_->ShowState(QString::fromStdString(word));
 }
 
-void TFrmMain::StepFailed() {
-    status_->StepFailed();
+void TFrmMain::ShowRunCounts(const mirvex::frontend::RunCounts& counts) {
+    status_->ShowCounts(counts);
 }
 
-std::optional<std::string> TFrmMain::RunCounted(const std::function<bool()>& command) {
-    running_ = true;
-    std::optional<std::string> error;
-    bool stopped = false;
-    try {
-        stopped = command();
-    } catch (const std::exception& caught) {
-        error = caught.what();
-    } catch (...) {
-        error = std::string();
-    }
-    running_ = false;
-    status_->RunEnded(stopped);
-    return error;
+void TFrmMain::ShowCountsAtRest(const std::string& word) {
+    status_->ShowAtRest(QString::fromStdString(word));
+}
+
+void TFrmMain::ShowStatusMessage(const std::string& text) {
+    status_->ShowMessage(QString::fromStdString(text));
+}
+
+void TFrmMain::ShowCountsLater(std::chrono::milliseconds delay) {
+    status_->ShowLater(delay);
+}
+
+void TFrmMain::CancelCountsLater() {
+    status_->CancelLater();
+}
+
+std::optional<std::string> TFrmMain::ChoosePath(mirvex::frontend::PathDialog dialog,
+                                                const mirvex::frontend::DialogStart& start) {
+    using mirvex::frontend::PathDialog;
+    QFileDialog* shown = dialog == PathDialog::Folder ? FolderDlg
+                         : dialog == PathDialog::File ? OpenDlg
+                                                      : SaveDlg;
+    const std::optional<QString> chosen = ChooseIn(*shown, start);
+    if (!chosen)
+        return std::nullopt;
+    // The dialog writes '/' between folders; a path box shows the system's
+    // own separator.
+    return PathBytes(QDir::toNativeSeparators(*chosen));
+}
+
+void TFrmMain::ShowWarning(const std::string& text, const std::string& caption) {
+    WarningBox(QString::fromStdString(text), QString::fromStdString(caption));
+}
+
+void TFrmMain::ShowStandardError(const std::string& message) {
+    MirvexApplication::ShowStandardError(message);
+}
+
+void TFrmMain::ShowStandardErrorText(const std::string& text) {
+    MirvexApplication::ShowStandardErrorText(QString::fromStdString(text));
+}
+
+bool TFrmMain::UndoConfirmed(const std::string& description) {
+    return ConfirmUndo(QString::fromStdString(description));
+}
+
+void TFrmMain::ShowAboutBox() {
+    if (aboutBox_ != nullptr)
+        aboutBox_->exec();
+}
+
+bool TFrmMain::OpenFile(const std::string& path) {
+    return OpenWithShell(QUrl::fromLocalFile(::PathText(path)));
+}
+
+bool TFrmMain::OpenWebAddress(const std::string& address) {
+    return OpenWithShell(QUrl(QString::fromStdString(address)));
+}
+
+std::string TFrmMain::ProgramPath() {
+    return PathBytes(ExecutablePath());
+}
+
+std::string TFrmMain::InstalledUserGuide() {
+    return PathBytes(::InstalledUserGuide(ExecutablePath()));
+}
+
+mirvex::DateTextSettings TFrmMain::ReadRegionalSettings() {
+    return mirvex::SystemDateTextSettings();
 }
 
 void TFrmMain::BtnRunClick() {
-    if (running_) {
-        // Stop has enabled Run while the stopped walk is still unwinding. A
-        // run started here would nest inside it, and the old walk would go
-        // on with its old paths once the new one returned: start the new run
-        // after the old one instead.
-        runQueued_ = true;
-        BtnRun->setEnabled(false);
-        return;
-    }
-    StartRun(false);
+    controller_.RunClicked();
 }
 
 void TFrmMain::MnuPreviewClick() {
-    // As for undo: a run still on the stack is left to finish.
-    if (running_)
-        return;
-    StartRun(true);
-}
-
-void TFrmMain::StartRun(bool preview) {
-    // An error ends the run, and any run waiting behind it. A refused run
-    // changes nothing: the status bar keeps telling how the run before it
-    // ended.
-    std::string refusal;
-    previewing_ = preview;
-    const std::optional<std::string> error = RunCounted([this, &refusal] {
-        bool stopped = false;
-        do {
-            runQueued_ = false;
-            const mirvex::RunResult result = mirvex::RunCommand(*this);
-            // Run clicked during a preview runs for real.
-            previewing_ = false;
-            if (result.end == mirvex::RunEnd::Refused)
-                refusal = result.refusal;
-            else
-                stopped = result.end == mirvex::RunEnd::Stopped;
-        } while (runQueued_ && !closeRequested_);
-        return stopped;
-    });
-    previewing_ = false;
-    if (error) {
-        runQueued_ = false;
-        MirvexApplication::ShowStandardError(*error);
-    } else if (!refusal.empty()) {
-        // The reason is whole sentences already: no full stop is added.
-        MirvexApplication::ShowStandardErrorText(QString::fromStdString(refusal));
-    }
-    // Asked to close during the run: it has returned, so close now.
-    if (closeRequested_)
-        close();
+    controller_.PreviewClicked();
 }
 
 void TFrmMain::MnuUndoClick() {
-    // A run or an undo still on the stack (handling input at one of its
-    // yields, Stop having enabled the commands again) is left to finish.
-    if (running_)
-        return;
-    // The user is told which run would be undone, and agrees, first. With
-    // no run to undo (or one still going) the window says why and changes
-    // nothing, the log included.
-    const mirvex::RunToUndo found = mirvex::LastRunToUndo();
-    if (!found.summary) {
-        WarningBox(QString::fromStdString(found.why), UndoCaption());
-        return;
-    }
-    const std::string description = mirvex::DescribeRunToUndo(*found.summary, RegionalSettings());
-    if (!ConfirmUndo(QString::fromStdString(description)))
-        return;
-    // The status bar counts the steps that fail, as a run's. The undo takes
-    // only the run the user agreed to, should another have ended since.
-    const std::optional<std::string> error = RunCounted([this, &found] {
-        mirvex::UndoLastRun(*this, &*found.summary);
-        return false;
-    });
-    if (error)
-        MirvexApplication::ShowStandardError(*error);
-    if (closeRequested_) {
-        close();
-    } else if (runQueued_) {
-        // Run was clicked after Stop while the undo was unwinding.
-        runQueued_ = false;
-        BtnRunClick();
-    }
+    controller_.UndoClicked();
 }
 
 void TFrmMain::BtnStopClick() {
-    runQueued_ = false;
-    mirvex::StopCommand(*this);
+    controller_.StopClicked();
 }
 
 void TFrmMain::BtnClearClick() {
-    Memo->ClearLog();
-    status_->LogCleared();
+    controller_.ClearClicked();
 }
 
 void TFrmMain::MnuAboutClick() {
-    if (aboutBox_ != nullptr)
-        aboutBox_->exec();
+    ShowAboutBox();
 }
 
 void TFrmMain::MnuExitClick() {
@@ -464,14 +410,15 @@ void TFrmMain::MnuExitClick() {
 }
 
 void TFrmMain::BtnDir1Click() {
-    BrowseInto(EditDir1, EditDir2);
+    controller_.BrowseClicked(mirvex::frontend::PathBox::Path1);
 }
 
 void TFrmMain::BtnDir2Click() {
-    BrowseInto(EditDir2, EditDir1);
+    controller_.BrowseClicked(mirvex::frontend::PathBox::Path2);
 }
 
-std::optional<QString> TFrmMain::ChooseIn(QFileDialog& dialog, const DialogStart& start) {
+std::optional<QString> TFrmMain::ChooseIn(QFileDialog& dialog,
+                                          const mirvex::frontend::DialogStart& start) {
     OpenAt(dialog, start);
     if (ExecFileDialog(dialog) != QDialog::Accepted)
         return std::nullopt;
@@ -481,104 +428,36 @@ std::optional<QString> TFrmMain::ChooseIn(QFileDialog& dialog, const DialogStart
     return RecoverChosenPath(chosen.first());
 }
 
-void TFrmMain::BrowseInto(QLineEdit* box, const QLineEdit* other) {
-    const bool folders = RunScope() == mirvex::RunScope::Folders;
-    const QString typed = box->text();
-    // An empty box: path 2 usually lies beside path 1, and path 1 beside
-    // path 2.
-    const DialogStart start = typed.isEmpty() ? DialogStart{FolderBeside(other->text()), {}}
-                              : folders       ? DialogStart{FolderDialogStart(typed), {}}
-                                              : FileDialogStart(typed);
-    std::optional<QString> chosen = ChooseIn(folders ? *FolderDlg : *OpenDlg, start);
-    if (!chosen)
-        return;
-    // The dialog writes '/' between folders; the box shows the system's
-    // own separator. A closing separator makes the path mean that folder in
-    // a folder run, even once it is empty or gone.
-    *chosen = QDir::toNativeSeparators(*chosen);
-    if (folders && !mirvex::NamePart(chosen->toStdString()).empty())
-        *chosen += QString::fromStdString(mirvex::FolderSeparator());
-    box->setText(*chosen);
-}
-
 void TFrmMain::BtnSaveClick() {
-    // The file saved to last, or else the folder that holds path 1: beside
-    // what was compared, and never inside a folder that a run keeps in step.
-    const DialogStart start = lastSaved_.isEmpty() ? DialogStart{FolderBeside(EditDir1->text()), {}}
-                                                   : FileDialogStart(lastSaved_);
-    // The dialog has given a name typed without an extension the selected
-    // file type's.
-    if (const auto chosen = ChooseIn(*SaveDlg, start)) {
-        lastSaved_ = *chosen;
-        SaveLogTo(*chosen);
-    }
-}
-
-void TFrmMain::SaveLogTo(const QString& path) {
-    // The whole pane, text waiting to show included, as it is now.
-    const mirvex::platform::WriteOutcome outcome =
-        mirvex::SaveLogText(PathBytes(path), Memo->Utf8Text(), FontHalfPoints(Memo->font()));
-    if (!outcome.Written())
-        MirvexApplication::ShowStandardError(
-            mirvex::SaveFailureMessage(outcome, path.toStdString()));
+    controller_.SaveClicked();
 }
 
 QString TFrmMain::HelpPath() const {
-    const std::string executable = PathBytes(ExecutablePath());
-    return PathText(mirvex::FolderPart(executable) + HelpFileName);
-}
-
-void TFrmMain::OpenOrShow(const QUrl& target, const QString& failure, const QString& shown) {
-    // On a line of its own, the path or address is easy to select whole.
-    if (!OpenWithShell(target))
-        WarningBox(failure + u'\n' + shown, QStringLiteral("系统提示"));
+    return ::PathText(controller_.HelpPath());
 }
 
 void TFrmMain::MnuContentClick() {
-    const QString help = HelpPath();
-    // A folder of that name is no help file.
-    if (QFileInfo(help).isFile()) {
-        OpenOrShow(QUrl::fromLocalFile(help), QStringLiteral("无法打开以下文件："), help);
-        return;
-    }
-    // Few desktops other than Windows open compiled help: the user guide
-    // installed with the program opens in the browser instead.
-    const QString guide = InstalledUserGuide(ExecutablePath());
-    if (!guide.isEmpty()) {
-        OpenOrShow(QUrl::fromLocalFile(guide),
-                   QStringLiteral("无法打开浏览器。请在浏览器中打开以下文件："), guide);
-        return;
-    }
-    WarningBox(QStringLiteral("没找到以下文件：") + help, QStringLiteral("系统提示"));
+    controller_.HelpClicked();
 }
 
 void TFrmMain::SetWebPage(const QString& address) {
-    webPage_ = address;
+    controller_.SetWebPage(address.toStdString());
     MnuWeb->setVisible(!address.isEmpty());
 }
 
 void TFrmMain::MnuWebClick() {
-    if (webPage_.isEmpty())
-        return;
-    OpenOrShow(QUrl(webPage_), QStringLiteral("无法打开浏览器。请在浏览器中打开以下网址："),
-               webPage_);
+    controller_.WebClicked();
 }
 
 void TFrmMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange)
-        regional_.reset();
+        controller_.RegionalSettingsChanged();
     QMainWindow::changeEvent(event);
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        // A folder walk is handling input at one of its yields: it stops as
-        // on Stop, and the window closes when the run has returned. Run stays
-        // disabled, as no other run is to start.
-        closeRequested_ = true;
-        runQueued_ = false;
-        SetStopRequested(true);
-        status_->Stopping();
+    if (!controller_.CloseRequested()) {
+        // The run stops, and the window closes when it has returned.
         event->ignore();
         return;
     }

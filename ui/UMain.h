@@ -3,8 +3,9 @@
 #include "run_host.h"
 #include "run_status.h"
 #include "ui_UMain.h"
+#include "window_controller.h"
+#include "window_view.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -19,16 +20,20 @@ class QFileDialog;
 class QLineEdit;
 class QRadioButton;
 class TAboutBox;
-struct DialogStart;
 
 // The help file, expected in the folder of the program's own executable.
-inline constexpr char HelpFileName[] = "mirvex.chm";
+using mirvex::frontend::HelpFileName;
 
 // The main window: the path boxes, the options of a run, the command buttons
-// and the results pane. It is the engine's host: each setting is read from
-// its control at the moment the engine asks for it, and the results pane is
-// the run log.
-class TFrmMain : public QMainWindow, public Ui::TFrmMain, public mirvex::RunHost {
+// and the results pane, drawn with Qt over the window's controller, which
+// holds its rules. It is the engine's host, forwarding each call to the
+// controller, so that a window made for a test can watch what the engine
+// is told; each setting is read from its control at the moment the engine
+// asks for it, and the results pane is the run log.
+class TFrmMain : public QMainWindow,
+                 public Ui::TFrmMain,
+                 public mirvex::RunHost,
+                 public mirvex::frontend::WindowView {
     Q_OBJECT
 
 public:
@@ -73,27 +78,63 @@ public:
     // build was given (MIRVEX_WEB_PAGE), none by default.
     void SetWebPage(const QString& address);
 
-    // mirvex::RunHost
-    std::string Path1() override;
-    std::string Path2() override;
-    std::optional<mirvex::RunScope> RunScope() override;
-    bool TwoWay() override;
-    bool IncludeSubfolders() override;
-    bool AutoCreateFolders() override;
-    std::optional<mirvex::ComparisonMethod> ComparisonMethod() override;
-    std::optional<mirvex::SyncMethod> SyncMethod() override;
-    bool AutoSync() override;
-    bool ChangesAllowed() override { return !previewing_; }
-    bool KeepReplacedFiles() override;
-    const mirvex::DateTextSettings& RegionalSettings() override;
+    // mirvex::RunHost, forwarded to the controller.
+    std::string Path1() override { return controller_.Path1(); }
+    std::string Path2() override { return controller_.Path2(); }
+    std::optional<mirvex::RunScope> RunScope() override { return controller_.RunScope(); }
+    bool TwoWay() override { return controller_.TwoWay(); }
+    bool IncludeSubfolders() override { return controller_.IncludeSubfolders(); }
+    bool AutoCreateFolders() override { return controller_.AutoCreateFolders(); }
+    std::optional<mirvex::ComparisonMethod> ComparisonMethod() override {
+        return controller_.ComparisonMethod();
+    }
+    std::optional<mirvex::SyncMethod> SyncMethod() override { return controller_.SyncMethod(); }
+    bool AutoSync() override { return controller_.AutoSync(); }
+    bool ChangesAllowed() override { return controller_.ChangesAllowed(); }
+    bool KeepReplacedFiles() override { return controller_.KeepReplacedFiles(); }
+    const mirvex::DateTextSettings& RegionalSettings() override {
+        return controller_.RegionalSettings();
+    }
     mirvex::RunLog& Log() override;
-    bool StopRequested() override { return stopRequested_; }
-    void SetStopRequested(bool requested) override { stopRequested_ = requested; }
-    void Yield() override;
-    void SetRunEnabled(bool enabled) override;
-    void PairCompared() override;
-    void CopyFinished(bool tookPlace) override;
-    void StepFailed() override;
+    bool StopRequested() override { return controller_.StopRequested(); }
+    void SetStopRequested(bool requested) override { controller_.SetStopRequested(requested); }
+    void Yield() override { controller_.Yield(); }
+    void SetRunEnabled(bool enabled) override { controller_.SetRunEnabled(enabled); }
+    void PairCompared() override { controller_.PairCompared(); }
+    void CopyFinished(bool tookPlace) override { controller_.CopyFinished(tookPlace); }
+    void StepFailed() override { controller_.StepFailed(); }
+
+    // mirvex::frontend::WindowView
+    std::string PathText(mirvex::frontend::PathBox box) override;
+    void SetPathText(mirvex::frontend::PathBox box, const std::string& path) override;
+    int CheckedItem(mirvex::frontend::RadioGroup group) override;
+    bool IsTicked(mirvex::frontend::CheckBox box) override;
+    std::string LogText() override;
+    int LogFontHalfPoints() override;
+    // Handles every input event that is pending, without waiting for more:
+    // what a yield does once its interval has passed.
+    void HandlePendingInput() override;
+    void SetRunCommandsEnabled(bool enabled) override;
+    void SetRunButtonEnabled(bool enabled) override;
+    void ShowRunState(const std::string& word) override;
+    void ShowRunCounts(const mirvex::frontend::RunCounts& counts) override;
+    void ShowCountsAtRest(const std::string& word) override;
+    void ShowStatusMessage(const std::string& text) override;
+    void ShowCountsLater(std::chrono::milliseconds delay) override;
+    void CancelCountsLater() override;
+    std::optional<std::string> ChoosePath(mirvex::frontend::PathDialog dialog,
+                                          const mirvex::frontend::DialogStart& start) override;
+    void ShowWarning(const std::string& text, const std::string& caption) override;
+    void ShowStandardError(const std::string& message) override;
+    void ShowStandardErrorText(const std::string& text) override;
+    bool UndoConfirmed(const std::string& description) override;
+    void ShowAboutBox() override;
+    bool OpenFile(const std::string& path) override;
+    bool OpenWebAddress(const std::string& address) override;
+    std::string ProgramPath() override;
+    std::string InstalledUserGuide() override;
+    mirvex::DateTextSettings ReadRegionalSettings() override;
+    void CloseWindow() override { close(); }
 
 public slots:
     void MnuExitClick();
@@ -110,63 +151,23 @@ public slots:
     void MnuPreviewClick();
 
 protected:
-    // Handles every input event that is pending, without waiting for more:
-    // what a yield does once its interval has passed.
-    void HandlePendingInput();
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    // Runs a command of the engine with the status bar counting from the
-    // moment the engine disables Run, and gives the message of the error
-    // that ended it, if any. The command tells whether Stop ended it. The
-    // error is caught here rather than left to unwind through Qt's event
-    // delivery, which is not built to pass exceptions.
-    std::optional<std::string> RunCounted(const std::function<bool()>& command);
-    // Runs the current options, as a preview (a dry run) or for real, with
-    // any run queued behind it (always for real).
-    void StartRun(bool preview);
-    // Browsing for path 1 or path 2 (`box`; `other` is the other path's
-    // box): the chosen path replaces the box's text, a folder's with a
-    // trailing '/'; a cancelled dialog leaves it as it was.
-    void BrowseInto(QLineEdit* box, const QLineEdit* other);
     // Shows `dialog` opened at `start`; gives the path chosen, or nothing
     // on cancel.
-    std::optional<QString> ChooseIn(QFileDialog& dialog, const DialogStart& start);
-    // Opens `target` with its program; when none can be started, says so
-    // in the warning box and shows `shown` (the path or address) there for
-    // the user to copy.
-    void OpenOrShow(const QUrl& target, const QString& failure, const QString& shown);
-    // Writes the whole pane to `path`, as plain text or as a Rich Text
-    // Format document by the name's extension (saved_log.h); a failure goes
-    // to the standard error box.
-    void SaveLogTo(const QString& path);
+    std::optional<QString> ChooseIn(QFileDialog& dialog,
+                                    const mirvex::frontend::DialogStart& start);
+    // Opens `target` with its program, as OpenWithShell does.
+    bool Open(const QUrl& target);
 
-    // The file last saved to, offered again the next time.
-    QString lastSaved_;
-    QString webPage_;
-    bool stopRequested_ = false;
+    mirvex::frontend::WindowController controller_;
     // The items of the radio groups whose settings a walk reads at every
     // pair, in order, found once.
     QList<QRadioButton*> scopeItems_, methodItems_, syncItems_;
-    // Since pending input was last handled at a yield.
-    QElapsedTimer inputHandled_;
-    // A run command is on the stack (a folder walk may be handling input at
-    // one of its yields).
-    bool running_ = false;
-    // Run was clicked while a stopped run was still unwinding: the new run
-    // starts once the old one has returned.
-    bool runQueued_ = false;
-    // The run on the stack is a preview, which may change nothing.
-    bool previewing_ = false;
-    // The window was asked to close during a run: it closes when the run
-    // has returned.
-    bool closeRequested_ = false;
     TAboutBox* aboutBox_ = nullptr;
     RunStatus* status_ = nullptr;
-    // The user's regional settings, read when first needed and again after
-    // the system reports a change of them.
-    std::optional<mirvex::DateTextSettings> regional_;
 };
 
 // The filter entry of the file dialog, which offers every file.

@@ -1,6 +1,10 @@
 #include "run_status.h"
 
+#include "status_counts.h"
+
 #include <QLabel>
+
+#include <utility>
 
 namespace {
 
@@ -17,89 +21,56 @@ int TextRoom(const QLabel& label) {
 } // namespace
 
 QString ReadyText() {
-    return QStringLiteral("就绪");
+    return QString::fromStdString(mirvex::frontend::ReadyText());
 }
 
 QString StoppedText() {
-    return QStringLiteral("已停止");
+    return QString::fromStdString(mirvex::frontend::StoppedText());
 }
 
 QString IdleText() {
-    return QStringLiteral("空闲");
+    return QString::fromStdString(mirvex::frontend::IdleText());
 }
 
 RunStatus::RunStatus(QLabel* state, QLabel* counts, QLabel* authorship, QLabel* message,
-                     QObject* parent)
+                     std::function<void()> showDue, QObject* parent)
     : QObject(parent), state_(state), countsPanel_(counts), authorship_(authorship),
       message_(message) {
     showLater_.setSingleShot(true);
     // A coarse timer may fire early, which would show the counts sooner
     // than the interval allows.
     showLater_.setTimerType(Qt::PreciseTimer);
-    connect(&showLater_, &QTimer::timeout, this, &RunStatus::ShowCounts);
+    connect(&showLater_, &QTimer::timeout, this, std::move(showDue));
     message_->hide();
 }
 
-void RunStatus::RunStarted() {
-    running_ = true;
-    counts_ = {};
-    state_->setText(QStringLiteral("运行中"));
-    ShowCounts();
+void RunStatus::ShowState(const QString& word) {
+    state_->setText(word);
 }
 
-void RunStatus::PairCompared() {
-    ++counts_.compared;
-    CountsChanged();
+void RunStatus::ShowCounts(const RunCounts& counts) {
+    countsPanel_->setText(
+        RunCountsText(counts, countsPanel_->fontMetrics(), TextRoom(*countsPanel_)));
+    countsPanel_->setToolTip(::RunCountsSentence(counts));
+    emit CountsShown(countsPanel_->text());
 }
 
-void RunStatus::CopyFinished(bool tookPlace) {
-    ++(tookPlace ? counts_.copied : counts_.failed);
-    CountsChanged();
-}
-
-void RunStatus::StepFailed() {
-    ++counts_.failed;
-    CountsChanged();
-}
-
-void RunStatus::RunEnded(bool stopped) {
-    if (!running_)
-        return;
-    running_ = false;
-    showLater_.stop();
-    state_->setText(stopped ? StoppedText() : ReadyText());
-    ShowCounts();
-}
-
-void RunStatus::LogCleared() {
-    if (running_)
-        return;
-    state_->setText(ReadyText());
-    countsPanel_->setText(IdleText());
+void RunStatus::ShowAtRest(const QString& word) {
+    countsPanel_->setText(word);
     countsPanel_->setToolTip(QString());
 }
 
-void RunStatus::Stopping() {
+void RunStatus::ShowMessage(const QString& text) {
     for (QLabel* panel : {state_, countsPanel_, authorship_})
         panel->hide();
-    message_->setText(QStringLiteral("正在停止……"));
+    message_->setText(text);
     message_->show();
 }
 
-void RunStatus::CountsChanged() {
-    if (showLater_.isActive())
-        return;
-    const qint64 since = shownAt_.isValid() ? shownAt_.elapsed() : kMinimumIntervalMs;
-    if (since >= kMinimumIntervalMs)
-        ShowCounts();
-    else
-        showLater_.start(static_cast<int>(kMinimumIntervalMs - since));
+void RunStatus::ShowLater(std::chrono::milliseconds delay) {
+    showLater_.start(delay);
 }
 
-void RunStatus::ShowCounts() {
-    countsPanel_->setText(
-        RunCountsText(counts_, countsPanel_->fontMetrics(), TextRoom(*countsPanel_)));
-    countsPanel_->setToolTip(RunCountsSentence(counts_));
-    shownAt_.start();
-    emit CountsShown(countsPanel_->text());
+void RunStatus::CancelLater() {
+    showLater_.stop();
 }

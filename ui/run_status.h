@@ -1,62 +1,51 @@
 #pragma once
 
+#include "run_account.h"
 #include "run_counts.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+#include <functional>
+
 class QLabel;
 
-// The status bar's account of the runs: the state panel reads "运行中"
-// while a run is on, "已停止" after a run that Stop ended (until the next
-// run or until the log is cleared) and "就绪" otherwise; the counts panel
-// reads "空闲" until the first run, then the run's counts, live while it
-// goes on (at most ten times a second, so a fast walk does not spend its
-// time repainting), and its totals after it, until the next run or until
-// the log is cleared.
-// When the program is ending during a run, one text across the whole bar
-// says so.
+// The status bar's panels, showing what the window's controller says of the
+// runs (run_account.h): the state panel's word, the counts made to fit their
+// panel with the exact counts in its tool tip, and one text across the whole
+// bar in place of the panels. It also keeps the timer by which the live
+// counts are shown late rather than too often.
 class RunStatus : public QObject {
     Q_OBJECT
 
 public:
     // `state`, `counts` and `authorship` are the bar's three panels;
     // `message` the text across the whole bar, shown in their place.
+    // `showDue` is called when a late showing of the counts is due.
     RunStatus(QLabel* state, QLabel* counts, QLabel* authorship, QLabel* message,
-              QObject* parent = nullptr);
+              std::function<void()> showDue, QObject* parent = nullptr);
 
-    void RunStarted();
-    void PairCompared();
-    void CopyFinished(bool tookPlace);
-    void StepFailed();
-    // `stopped` when Stop ended the run. Nothing changes unless a run was
-    // started: a run refused before it began leaves the bar as it was.
-    void RunEnded(bool stopped);
-    // The log was cleared: the totals of a finished run go with it, and so
-    // does the word that Stop ended it.
-    void LogCleared();
-    // The program ends as soon as the run returns.
-    void Stopping();
+    void ShowState(const QString& word);
+    void ShowCounts(const RunCounts& counts);
+    void ShowAtRest(const QString& word);
+    void ShowMessage(const QString& text);
+    void ShowLater(std::chrono::milliseconds delay);
+    void CancelLater();
 
     // The shortest time between two showings of the live counts.
-    static constexpr int kMinimumIntervalMs = 100;
+    static constexpr int kMinimumIntervalMs =
+        static_cast<int>(mirvex::frontend::RunAccount::kMinimumInterval.count());
 
 signals:
     // The counts panel has just been given `text`.
     void CountsShown(const QString& text);
 
 private:
-    void CountsChanged();
-    void ShowCounts();
-
     QLabel* state_;
     QLabel* countsPanel_;
     QLabel* authorship_;
     QLabel* message_;
-    RunCounts counts_;
-    bool running_ = false;
-    QElapsedTimer shownAt_;
     QTimer showLater_;
 };
 

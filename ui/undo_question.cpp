@@ -1,10 +1,12 @@
 #include "undo_question.h"
 
+#include "window_controller.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
 QString UndoCaption() {
-    return QStringLiteral("撤销上次同步");
+    return QString::fromStdString(mirvex::frontend::UndoCaption());
 }
 
 bool AskToUndo(QWidget* parent, const QString& description) {

@@ -1,4 +1,4 @@
-#include "run_counts.h"
+#include "status_counts.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run_counts.h"
+#include "status_counts.h"
 
 #include <chrono>
 #include <functional>
@@ -17,11 +17,11 @@ class WindowView;
 // time repainting), and its totals after it, until the next run or until
 // the log is cleared. When the program is ending during a run, one text
 // across the whole bar says so.
-class RunStatus {
+class RunAccount {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit RunStatus(WindowView& view, std::function<Clock::time_point()> now = Clock::now);
+    explicit RunAccount(WindowView& view, std::function<Clock::time_point()> now = Clock::now);
 
     void RunStarted();
     void PairCompared();

@@ -1,4 +1,4 @@
-#include "run_status.h"
+#include "run_account.h"
 
 #include "window_view.h"
 
@@ -6,32 +6,32 @@
 
 namespace mirvex::frontend {
 
-RunStatus::RunStatus(WindowView& view, std::function<Clock::time_point()> now)
+RunAccount::RunAccount(WindowView& view, std::function<Clock::time_point()> now)
     : view_(view), now_(std::move(now)) {}
 
-void RunStatus::RunStarted() {
+void RunAccount::RunStarted() {
     running_ = true;
     counts_ = {};
     view_.ShowRunState(RunningText());
     ShowCounts();
 }
 
-void RunStatus::PairCompared() {
+void RunAccount::PairCompared() {
     ++counts_.compared;
     CountsChanged();
 }
 
-void RunStatus::CopyFinished(bool tookPlace) {
+void RunAccount::CopyFinished(bool tookPlace) {
     ++(tookPlace ? counts_.copied : counts_.failed);
     CountsChanged();
 }
 
-void RunStatus::StepFailed() {
+void RunAccount::StepFailed() {
     ++counts_.failed;
     CountsChanged();
 }
 
-void RunStatus::RunEnded(bool stopped) {
+void RunAccount::RunEnded(bool stopped) {
     if (!running_)
         return;
     running_ = false;
@@ -39,23 +39,23 @@ void RunStatus::RunEnded(bool stopped) {
     ShowCounts();
 }
 
-void RunStatus::LogCleared() {
+void RunAccount::LogCleared() {
     if (running_)
         return;
     view_.ShowRunState(ReadyText());
     view_.ShowCountsAtRest(IdleText());
 }
 
-void RunStatus::Stopping() {
+void RunAccount::Stopping() {
     view_.ShowStatusMessage(StoppingText());
 }
 
-void RunStatus::ShowDueCounts() {
+void RunAccount::ShowDueCounts() {
     if (showPending_)
         ShowCounts();
 }
 
-void RunStatus::CountsChanged() {
+void RunAccount::CountsChanged() {
     if (showPending_)
         return;
     const auto since = now_() - shownAt_;
@@ -69,7 +69,7 @@ void RunStatus::CountsChanged() {
     view_.ShowCountsLater(std::chrono::ceil<std::chrono::milliseconds>(kMinimumInterval - since));
 }
 
-void RunStatus::ShowCounts() {
+void RunAccount::ShowCounts() {
     if (showPending_) {
         showPending_ = false;
         view_.CancelCountsLater();
