@@ -26,7 +26,9 @@ SavedLogFormat SavedLogFormatFor(const std::string& path) {
     return plain ? SavedLogFormat::PlainText : SavedLogFormat::RichText;
 }
 
-SavedLog::SavedLog(const std::string& path, int fontHalfPoints) : file_(path) {
+SavedLog::SavedLog(const std::string& path, int fontHalfPoints,
+                   platform::ReplacingFile::OldFile old)
+    : file_(path, old) {
     if (SavedLogFormatFor(path) == SavedLogFormat::RichText)
         rtf_.emplace(buffer_, fontHalfPoints);
 }
@@ -55,8 +57,8 @@ void SavedLog::WriteOut() {
 }
 
 platform::WriteOutcome SaveLogText(const std::string& path, std::string_view text,
-                                   int fontHalfPoints) {
-    SavedLog log(path, fontHalfPoints);
+                                   int fontHalfPoints, platform::ReplacingFile::OldFile old) {
+    SavedLog log(path, fontHalfPoints, old);
     // In pieces, so that the document is never held whole.
     for (std::size_t at = 0; at < text.size(); at += kWriteOutSize)
         log.Add(text.substr(at, kWriteOutSize));
@@ -67,6 +69,8 @@ std::string SaveFailureMessage(const platform::WriteOutcome& outcome,
                                const std::string& shownPath) {
     if (outcome.failure == platform::WriteOutcome::Failure::NotCreated)
         return "Cannot create file " + shownPath;
+    if (outcome.failure == platform::WriteOutcome::Failure::NotKept)
+        return "原有的文件无法放入回收站，没有保存，原文件未作改动：" + shownPath;
     return "Failed to Save Stream";
 }
 

@@ -21,7 +21,10 @@ SavedLogFormat SavedLogFormatFor(const std::string& path);
 // a small buffer, however long the log.
 class SavedLog {
 public:
-    explicit SavedLog(const std::string& path, int fontHalfPoints = 18);
+    // `old` says what becomes of a file already at `path`.
+    explicit SavedLog(
+        const std::string& path, int fontHalfPoints = 18,
+        platform::ReplacingFile::OldFile old = platform::ReplacingFile::OldFile::Replaced);
     SavedLog(const SavedLog&) = delete;
     SavedLog& operator=(const SavedLog&) = delete;
 
@@ -42,12 +45,14 @@ private:
 };
 
 // Saves the whole of `text` at once.
-platform::WriteOutcome SaveLogText(const std::string& path, std::string_view text,
-                                   int fontHalfPoints = 18);
+platform::WriteOutcome
+SaveLogText(const std::string& path, std::string_view text, int fontHalfPoints = 18,
+            platform::ReplacingFile::OldFile old = platform::ReplacingFile::OldFile::Replaced);
 
 // The message for a save that failed: "Cannot create file " and the path as
-// the user gave it when no file could be made there, otherwise "Failed to
-// Save Stream".
+// the user gave it when no file could be made there; when the file there
+// could not be kept in the trash, a sentence that says so and names it;
+// otherwise "Failed to Save Stream".
 std::string SaveFailureMessage(const platform::WriteOutcome& outcome, const std::string& shownPath);
 
 } // namespace mirvex

@@ -264,10 +264,16 @@ void WindowController::SaveClicked() {
     if (!chosen)
         return;
     lastSaved_ = *chosen;
+    // A file of that name may be a note of the user's: it is replaced only
+    // when the user says so, and kept in the trash even then.
+    if (platform::WhatPathNames(*chosen) == platform::PathTarget::File &&
+        !view_.AskYesNo(NamePart(*chosen) + " 已存在。\n要替换它吗？", "确认另存为"))
+        return;
     // The whole pane, text waiting to show included, as it is now, as plain
     // text or as a Rich Text Format document by the name's extension.
     const platform::WriteOutcome outcome =
-        SaveLogText(*chosen, view_.LogText(), view_.LogFontHalfPoints());
+        SaveLogText(*chosen, view_.LogText(), view_.LogFontHalfPoints(),
+                    platform::ReplacingFile::OldFile::Kept);
     if (!outcome.Written())
         view_.ShowStandardError(SaveFailureMessage(outcome, *chosen));
 }

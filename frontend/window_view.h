@@ -79,6 +79,9 @@ public:
     // error that carries none) or for whole sentences shown as they are.
     virtual void ShowStandardError(const std::string& message) = 0;
     virtual void ShowStandardErrorText(const std::string& text) = 0;
+    // A yes/no question with 否 the default (Enter and Esc answer no);
+    // true for 是.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
     // The undo question, showing the run it would take; true for 撤销.
     virtual bool UndoConfirmed(const std::string& description) = 0;
     virtual void ShowAboutBox() = 0;

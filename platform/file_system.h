@@ -338,6 +338,7 @@ struct WriteOutcome {
         None,
         NotCreated, // no file can be made there (a missing or closed folder, a folder of that name)
         NotWritten, // the content did not go in whole (a full disk), or could not replace the file
+        NotKept,    // the file it would replace could not be kept in the trash: it stays as it was
     } failure = Failure::None;
     std::string detail; // the system's own words for the cause
     bool Written() const { return failure == Failure::None; }
@@ -351,8 +352,14 @@ struct WriteOutcome {
 // access for us) is not replaced.
 class ReplacingFile {
 public:
+    // What becomes of a file that stands at `path` when the new one is put
+    // in its place: replaced outright, or kept in the trash first, as a copy
+    // keeps the file it replaces (when the trash cannot take it, nothing is
+    // replaced: Failure::NotKept).
+    enum class OldFile { Replaced, Kept };
+
     // Creates the temporary file; Outcome() says whether that worked.
-    explicit ReplacingFile(const std::string& path);
+    explicit ReplacingFile(const std::string& path, OldFile old = OldFile::Replaced);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -369,9 +376,19 @@ private:
     // Ends the file with the first failure and the system's words for it.
     void Fail(WriteOutcome::Failure failure, const std::string& words);
 
+    // Puts the finished file in place as `name` of `folder`, keeping the
+    // file there first when asked to (the same on every system).
+    void FinishInPlace(const FolderHandle& folder, const std::string& name, bool exists);
+    // Renames the finished temporary file into place; false with the
+    // system's error code in `error` when it could not.
+    bool PutInPlace(bool targetExists, int& error);
+    // The system's words for such an error code.
+    static std::string ErrorText(int error);
+
     struct Writing; // the system's own: the folder and the temporary file
     std::unique_ptr<Writing> writing_;
     WriteOutcome outcome_;
+    OldFile old_;
 };
 
 } // namespace mirvex::platform

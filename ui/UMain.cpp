@@ -352,6 +352,15 @@ void TFrmMain::ShowStandardErrorText(const std::string& text) {
     MirvexApplication::ShowStandardErrorText(QString::fromStdString(text));
 }
 
+bool TFrmMain::AskYesNo(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption),
+                    QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool TFrmMain::UndoConfirmed(const std::string& description) {
     return ConfirmUndo(QString::fromStdString(description));
 }

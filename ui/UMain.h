@@ -127,6 +127,7 @@ public:
     void ShowWarning(const std::string& text, const std::string& caption) override;
     void ShowStandardError(const std::string& message) override;
     void ShowStandardErrorText(const std::string& text) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
     bool UndoConfirmed(const std::string& description) override;
     void ShowAboutBox() override;
     bool OpenFile(const std::string& path) override;

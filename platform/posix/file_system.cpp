@@ -55,9 +55,10 @@ struct ReplacingFile::Writing {
     FolderHandle folder; // outlives the temporary file, which lies in it
     std::string name;
     TemporaryFile temporary;
+    bool exists = false;
 };
 
-ReplacingFile::ReplacingFile(const std::string& path) {
+ReplacingFile::ReplacingFile(const std::string& path, OldFile old) : old_(old) {
     using Failure = WriteOutcome::Failure;
     const std::string folderPart = FolderPart(path);
     auto writing = std::make_unique<Writing>();
@@ -90,6 +91,7 @@ ReplacingFile::ReplacingFile(const std::string& path) {
         outcome_ = {Failure::NotCreated, ErrnoText(errno)};
         return;
     }
+    writing->exists = exists;
     writing_ = std::move(writing);
     if (exists && ::fchmod(writing_->temporary.Get(), existing.st_mode & 07777) != 0)
         Fail(Failure::NotCreated, ErrnoText(errno));
@@ -114,16 +116,23 @@ void ReplacingFile::Write(const char* data, std::size_t length) {
 WriteOutcome ReplacingFile::Commit() {
     if (!writing_)
         return outcome_;
-    int error = 0;
     // The content is on the disk before the rename puts it in place; a
     // write that failed late (a network file system) shows here, without a
     // second descriptor that a process out of them could not have.
     if (RetryOnInterrupt([&] { return ::fsync(writing_->temporary.Get()); }) != 0)
         Fail(WriteOutcome::Failure::NotWritten, ErrnoText(errno));
-    else if (!writing_->temporary.ReplaceTarget(writing_->name, true, error))
-        Fail(WriteOutcome::Failure::NotWritten, ErrnoText(error));
+    else
+        FinishInPlace(writing_->folder, writing_->name, writing_->exists);
     writing_.reset();
     return outcome_;
+}
+
+bool ReplacingFile::PutInPlace(bool targetExists, int& error) {
+    return writing_->temporary.ReplaceTarget(writing_->name, targetExists, error);
+}
+
+std::string ReplacingFile::ErrorText(int error) {
+    return ErrnoText(error);
 }
 
 } // namespace mirvex::platform

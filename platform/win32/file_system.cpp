@@ -94,7 +94,7 @@ struct ReplacingFile::Writing {
     bool exists = false;
 };
 
-ReplacingFile::ReplacingFile(const std::string& path) {
+ReplacingFile::ReplacingFile(const std::string& path, OldFile old) : old_(old) {
     using Failure = WriteOutcome::Failure;
     const std::string folderPart = FolderPart(path);
     auto writing = std::make_unique<Writing>();
@@ -168,11 +168,20 @@ WriteOutcome ReplacingFile::Commit() {
         return outcome_;
     if (!::FlushFileBuffers(writing_->temporary.Get()))
         Fail(WriteOutcome::Failure::NotWritten, WinErrorText(::GetLastError()));
-    else if (const DWORD error =
-                 writing_->temporary.ReplaceTarget(writing_->name, writing_->exists))
-        Fail(WriteOutcome::Failure::NotWritten, WinErrorText(error));
+    else
+        FinishInPlace(writing_->folder, writing_->name, writing_->exists);
     writing_.reset();
     return outcome_;
+}
+
+bool ReplacingFile::PutInPlace(bool targetExists, int& error) {
+    const DWORD code = writing_->temporary.ReplaceTarget(writing_->name, targetExists);
+    error = static_cast<int>(code);
+    return code == 0;
+}
+
+std::string ReplacingFile::ErrorText(int error) {
+    return WinErrorText(static_cast<DWORD>(error));
 }
 
 } // namespace mirvex::platform

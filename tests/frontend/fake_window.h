@@ -58,6 +58,8 @@ public:
     std::optional<std::string> toChoose;
     std::vector<std::pair<std::string, std::string>> warnings; // text, caption
     std::vector<std::string> errors;
+    std::vector<std::pair<std::string, std::string>> yesNoQuestions; // text, caption
+    bool answerYes = false;
     std::vector<std::string> questions;
     bool answerUndo = false;
     std::vector<std::string> opened;
@@ -103,6 +105,10 @@ public:
     }
     void ShowStandardError(const std::string& message) override { errors.push_back(message); }
     void ShowStandardErrorText(const std::string& text) override { errors.push_back(text); }
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        yesNoQuestions.emplace_back(text, caption);
+        return answerYes;
+    }
     bool UndoConfirmed(const std::string& description) override {
         questions.push_back(description);
         return answerUndo;

@@ -2,11 +2,13 @@
 
 #include "dialog_start.h"
 #include "path_parts.h"
+#include "path_shortcuts.h"
 #include "private_user_folders.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace mirvex::test {
@@ -117,6 +119,41 @@ TEST_F(WindowPaths, SavingWritesThePaneAndOffersTheSameFileNextTime) {
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_NE(window.errors[0].find(tree.Path("missing/log.txt")), std::string::npos)
         << window.errors[0];
+}
+
+TEST_F(WindowPaths, SavingOverAFileAsksFirstAndKeepsTheOldOneInTheTrash) {
+    const std::string note = tree.Write("A/重要.txt", "the user's note");
+    window.log = "新的记录\n";
+    window.toChoose = note;
+    window.controller.SaveClicked();
+    ASSERT_EQ(window.yesNoQuestions.size(), 1u);
+    EXPECT_EQ(window.yesNoQuestions[0].first, "重要.txt 已存在。\n要替换它吗？");
+    EXPECT_EQ(window.yesNoQuestions[0].second, "确认另存为");
+    EXPECT_EQ(ReadFile(note), "the user's note");
+
+    window.answerYes = true;
+    window.toChoose = note;
+    window.controller.SaveClicked();
+    EXPECT_TRUE(window.errors.empty());
+    EXPECT_EQ(ReadFile(note), "新的记录\n");
+    EXPECT_EQ(ListNames(tree.Path("A/")), "f sub 重要.txt");
+    EXPECT_EQ(ReadFile(user.Trash() + "/files/重要.txt"), "the user's note");
+}
+
+TEST_F(WindowPaths, AFileTheTrashCannotTakeIsNotReplaced) {
+    const std::string note = tree.Write("A/note.txt", "the user's note");
+    // A file where the trash would be: no trash can be made.
+    const std::string trashFolder = FolderPart(user.Trash());
+    std::filesystem::create_directories(
+        std::filesystem::path(std::u8string(trashFolder.begin(), trashFolder.end())));
+    ASSERT_TRUE(WriteWholeFile(user.Trash(), "not a folder").Written());
+    window.answerYes = true;
+    window.toChoose = note;
+    window.controller.SaveClicked();
+    ASSERT_EQ(window.errors.size(), 1u);
+    EXPECT_EQ(window.errors[0], "原有的文件无法放入回收站，没有保存，原文件未作改动：" + note);
+    EXPECT_EQ(ReadFile(note), "the user's note");
+    EXPECT_EQ(ListNames(tree.Path("A/")), "f note.txt sub");
 }
 
 TEST_F(WindowPaths, HelpOpensTheHelpFileThenTheGuideAndSaysWhatCouldNotOpen) {

@@ -648,17 +648,45 @@ private slots:
         QCOMPARE(WordProcessorText(folder + QStringLiteral("cleared.rtf"))->trimmed(), QString());
     }
 
-    // An existing file is replaced without a question, whatever it held.
+    // Saving over an existing file asks first, with 否 the default: no
+    // leaves it as it was; yes replaces it, and the old file is in the trash.
+    void saveOverExistingFile_data() {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+
     void saveOverExistingFile() {
+        QFETCH(bool, replace);
         const QString folder = FreshFolder(QStringLiteral("existing"));
-        WriteFile(folder + QStringLiteral("log.txt"), 100000);
+        const QString note = folder + QStringLiteral("重要.txt");
+        WriteFile(note, 100000);
+        const QByteArray old = ReadAll(note);
         TFrmMain window;
         window.show();
         window.Memo->setPlainText(QStringLiteral("新的记录"));
-        SaveAs(window, folder, QStringLiteral("log.txt"));
-        QCOMPARE(ReadAll(folder + QStringLiteral("log.txt")), QByteArray("新的记录"));
+        bool asked = false;
+        WhenModalShows<QMessageBox>(
+            &window,
+            [&](QMessageBox& box) {
+                asked = true;
+                QCOMPARE(box.windowTitle(), QStringLiteral("确认另存为"));
+                QCOMPARE(box.text(), QStringLiteral("重要.txt 已存在。\n要替换它吗？"));
+                QCOMPARE(box.defaultButton(), box.button(QMessageBox::No));
+                QCOMPARE(box.escapeButton(), box.button(QMessageBox::No));
+                box.button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            },
+            [](QMessageBox& box) { box.reject(); });
+        SaveAs(window, folder, QStringLiteral("重要.txt"));
+        QVERIFY(asked);
+        QCOMPARE(ReadAll(note), replace ? QByteArray("新的记录") : old);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("log.txt")});
+                 QStringList{QStringLiteral("重要.txt")});
+        const QString kept =
+            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/重要.txt");
+        QCOMPARE(QFile::exists(kept), replace);
+        if (replace)
+            QCOMPARE(ReadAll(kept), old);
     }
 
     // A file that cannot be created gives "Cannot create file <path>." in the
@@ -681,6 +709,10 @@ private slots:
         const QStringList before = TreeListing(folder);
         TFrmMain window;
         window.show();
+        // Asked whether to replace the read-only file: yes.
+        WhenModalShows<QMessageBox>(
+            &window, [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); },
+            [](QMessageBox& box) { box.reject(); });
         SaveAs(window, folder, name);
         QCOMPARE(ShownBoxes().size(), size_t(1));
         QCOMPARE(ShownBoxes()[0].caption, QStringLiteral("文件和文件夹同步工具Mirvex"));
