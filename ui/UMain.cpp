@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include "UAboutBox.h"
+#include "accessible_names.h"
 #include "log_pane.h"
 #include "main_form_layout.h"
 #include "mirvex_application.h"
@@ -227,6 +228,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), controller_(*this, th
     EditDir1->setFocus();
     for (QGroupBox* group : {GrpMethod, RdGrpAMethod, RdFileCount})
         TabLandsOnCheckedItem(*group);
+    NameControlsForScreenReaders(*this);
 
     // At the form's size (adjustSize would hold it to two thirds of the
     // screen), or smaller where that does not fit, wholly on the screen it

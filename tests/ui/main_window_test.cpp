@@ -6,6 +6,7 @@
 #include "run_log.h"
 #include "ui_test_support.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -143,6 +144,26 @@ private slots:
         // No error may have reached the error box unless a test expected it.
         const QString shown = ShownBoxes().empty() ? QString() : ShownBoxes().front().text;
         QVERIFY2(ShownBoxes().empty(), qPrintable(shown));
+    }
+
+    // A screen reader tells every control apart by its name: the radio
+    // groups by their titles, the browse buttons by the path each fills,
+    // the path boxes by their labels; the captions stay as they are.
+    void accessibleNames() {
+        TFrmMain window;
+        window.show();
+        auto name = [](QWidget* widget) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(name(window.GrpMethod), QStringLiteral("比较方法"));
+        QCOMPARE(name(window.RdGrpAMethod), QStringLiteral("同步文件的方法"));
+        QCOMPARE(name(window.RdFileCount), QStringLiteral("操作选项"));
+        QCOMPARE(name(window.BtnDir1), QStringLiteral("打开文件夹（路径1）"));
+        QCOMPARE(name(window.BtnDir2), QStringLiteral("打开文件夹（路径2）"));
+        QCOMPARE(window.BtnDir1->text(), QStringLiteral("打开文件夹"));
+        QCOMPARE(name(window.EditDir1), QStringLiteral("待分析的文件及文件夹1"));
+        QCOMPARE(name(window.EditDir2), QStringLiteral("待分析的文件及文件夹2"));
     }
 
     void freshStartTexts_data() {
