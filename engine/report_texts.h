@@ -78,10 +78,17 @@ inline constexpr const char* kNamesLinkToNothing = "是一个指向不存在位�
 inline constexpr const char* kNamesPipe = "是一个管道，不是文件夹或文件：";
 inline constexpr const char* kNamesSocket = "是一个套接字，不是文件夹或文件：";
 inline constexpr const char* kNamesDevice = "是一个设备，不是文件夹或文件：";
+// An empty path, after "路径1" or "路径2".
+inline constexpr const char* kPathEmpty = "是空的：请输入或选择一个文件夹或文件。";
+// A path that names nothing and ends in a blank, which is easily typed or
+// pasted by mistake and hard to see: after "路径1" or "路径2".
+inline constexpr const char* kPathEndsInBlank = "的末尾有空格，请检查是否多输入了空格。";
 // After them: nothing was done, and how to name a new folder (followed by
 // the separator and the closing words).
 inline constexpr const char* kNothingDoneNewFolder =
     "未做任何操作。要使用一个新文件夹，请在路径末尾加上“";
 inline constexpr const char* kNothingDoneNewFolderEnd = "”。";
+// The same when no path named anything: nothing was done.
+inline constexpr const char* kNothingDone = "未做任何操作。";
 
 } // namespace mirvex::texts

@@ -43,18 +43,39 @@ const char* NamedText(platform::PathTarget named) {
     return texts::kNamesNothing;
 }
 
-void AddRefusedPath(std::string& message, const char* side, const FolderMeaning& meaning,
+// Whether `path` ends in a blank: a space, a tab, or the ideographic space
+// that a Chinese input method types.
+bool EndsInBlank(const std::string& path) {
+    static const std::string ideographicSpace = "\u3000";
+    return !path.empty() &&
+           (path.back() == ' ' || path.back() == '\t' || path.ends_with(ideographicSpace));
+}
+
+// Adds the lines that say why `path` (of `side`) means no folder; true when
+// it names something, so that how to name a new folder may help.
+bool AddRefusedPath(std::string& message, const char* side, const FolderMeaning& meaning,
                     const std::string& path) {
     if (meaning.folder)
-        return;
+        return false;
+    if (path.empty()) {
+        message.append(side).append(texts::kPathEmpty).push_back(kLineBreak);
+        return false;
+    }
     message.append(side).append(NamedText(meaning.named)).append(EscapeForLog(path));
     message.push_back(kLineBreak);
+    if (meaning.named == platform::PathTarget::Nothing && EndsInBlank(path))
+        message.append(side).append(texts::kPathEndsInBlank).push_back(kLineBreak);
+    return true;
 }
 
 std::string Refusal(const RunFolders& folders, const std::string& path1, const std::string& path2) {
     std::string message;
-    AddRefusedPath(message, texts::kPath1, folders.meaning1, path1);
-    AddRefusedPath(message, texts::kPath2, folders.meaning2, path2);
+    const bool named1 = AddRefusedPath(message, texts::kPath1, folders.meaning1, path1);
+    const bool named2 = AddRefusedPath(message, texts::kPath2, folders.meaning2, path2);
+    // An empty path is no new folder without its separator: the advice
+    // would mislead.
+    if (!named1 && !named2)
+        return message + texts::kNothingDone;
     message.append(texts::kNothingDoneNewFolder)
         .append(FolderSeparator())
         .append(texts::kNothingDoneNewFolderEnd);

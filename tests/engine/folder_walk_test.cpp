@@ -318,10 +318,24 @@ TEST_F(FolderWalk, APathThatNamesNothingIsRefusedBeforeAnythingIsDone) {
                      "路径1既不是已有的文件夹，也不是已有的文件：" + home + "文挡\n" + hint},
              Refused{home + "文档", stick + "新备份",
                      "路径2既不是已有的文件夹，也不是已有的文件：" + stick + "新备份\n" + hint},
+             // An empty box is said to be empty, and a new folder's '/'
+             // is no help there.
              Refused{"", "",
-                     "路径1既不是已有的文件夹，也不是已有的文件：\n"
-                     "路径2既不是已有的文件夹，也不是已有的文件：\n" +
-                         hint},
+                     "路径1是空的：请输入或选择一个文件夹或文件。\n"
+                     "路径2是空的：请输入或选择一个文件夹或文件。\n"
+                     "未做任何操作。"},
+             Refused{"", home + "文挡",
+                     "路径1是空的：请输入或选择一个文件夹或文件。\n"
+                     "路径2既不是已有的文件夹，也不是已有的文件：" +
+                         home + "文挡\n" + hint},
+             // A blank at the end, easily typed and hard to see, is pointed
+             // out; one inside a name that exists is the name's own.
+             Refused{home + "文档 ", stick,
+                     "路径1既不是已有的文件夹，也不是已有的文件：" + home + "文档 \n" +
+                         "路径1的末尾有空格，请检查是否多输入了空格。\n" + hint},
+             Refused{home + "文档", stick + "新备份\u3000",
+                     "路径2既不是已有的文件夹，也不是已有的文件：" + stick + "新备份\u3000\n" +
+                         "路径2的末尾有空格，请检查是否多输入了空格。\n" + hint},
          }) {
         SCOPED_TRACE(c.path1 + " " + c.path2);
         host.path1 = c.path1;
