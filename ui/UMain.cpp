@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -207,6 +208,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), controller_(*this, th
     connect(MnuAbout, &QAction::triggered, this, &TFrmMain::MnuAboutClick);
     connect(MnuWeb, &QAction::triggered, this, &TFrmMain::MnuWebClick);
     connect(MnuContent, &QAction::triggered, this, &TFrmMain::MnuContentClick);
+    // F1 opens help, as everywhere on the desktop.
+    MnuContent->setShortcut(QKeySequence::HelpContents);
     connect(BtnSave, &QPushButton::clicked, this, &TFrmMain::BtnSaveClick);
     connect(BtnRun, &QPushButton::clicked, this, &TFrmMain::BtnRunClick);
     connect(BtnClear, &QPushButton::clicked, this, &TFrmMain::BtnClearClick);
@@ -431,7 +434,14 @@ void TFrmMain::BtnDir2Click() {
 std::optional<QString> TFrmMain::ChooseIn(QFileDialog& dialog,
                                           const mirvex::frontend::DialogStart& start) {
     OpenAt(dialog, start);
-    if (ExecFileDialog(dialog) != QDialog::Accepted)
+    const int result = ExecFileDialog(dialog);
+    // The name box's list of completions is a window of its own, which
+    // Enter in the box leaves showing once the dialog has gone.
+    if (auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        if (QCompleter* completer = nameBox->completer())
+            completer->popup()->hide();
+    }
+    if (result != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty())

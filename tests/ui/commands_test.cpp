@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -249,6 +250,45 @@ private slots:
     void cleanup() {
         const QString shown = ShownBoxes().empty() ? QString() : ShownBoxes().front().text;
         QVERIFY2(ShownBoxes().empty(), qPrintable(shown));
+    }
+
+    // The name box's list of completions goes with the dialog, however the
+    // dialog was left, rather than float over the main window.
+    void browseLeavesNoCompletionList() {
+        const QString folder = FreshFolder(QStringLiteral("completion"));
+        WriteFile(folder + QStringLiteral("数据1.txt"), 1);
+        WriteFile(folder + QStringLiteral("数据2.txt"), 1);
+        TFrmMain window;
+        window.show();
+        window.RdFileCountItem0->setChecked(true);
+        QCompleter* completer = nullptr;
+        WhenFileDialogShows(&window, [&](QFileDialog& dialog) {
+            dialog.setDirectory(QDir::cleanPath(folder));
+            TypeName(dialog, QStringLiteral("数据"));
+            completer = NameBox(dialog)->completer();
+            QVERIFY(completer != nullptr);
+            // Showing, as it does once the folder is read and a name typed.
+            completer->popup()->show();
+            QTest::keyClick(NameBox(dialog), Qt::Key_Return);
+            if (dialog.isVisible())
+                ClickAccept(dialog);
+        });
+        QTest::mouseClick(window.BtnDir1, Qt::LeftButton);
+        QVERIFY(completer != nullptr);
+        QVERIFY(!completer->popup()->isVisible());
+    }
+
+    // F1 opens help as the menu's 帮助主题 does.
+    void helpKey() {
+        TFrmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.ExecutablePath = [&] { return Path(QStringLiteral("nowhere/mirvex")); };
+        QStringList warnings;
+        window.WarningBox = [&](const QString& text, const QString&) { warnings.append(text); };
+        QTest::keyClick(window.EditDir1, Qt::Key_F1);
+        QCOMPARE(warnings, QStringList{QStringLiteral("没找到以下文件：") +
+                                       Path(QStringLiteral("nowhere/mirvex.chm"))});
     }
 
     // Cancelling the dialog leaves each box exactly as it was, typed text
