@@ -90,8 +90,11 @@ void CompareInScope(RunHost& host, RunScope scope, const std::string& path1,
         break;
     case RunScope::Folders:
         CompareFolder(host, path1, path2, Pass::First);
-        // A run stopped in its first pass has no second.
-        if (!host.StopRequested() && host.TwoWay())
+        // A run stopped in its first pass has no second. Side 2's top folder
+        // is missing only when the first pass did not make it: a dry run,
+        // folders not to be made, or a failure it has said and counted.
+        // There is nothing to walk back from, and one cause is one failure.
+        if (!host.StopRequested() && host.TwoWay() && platform::IsFolder(path2))
             CompareFolder(host, path2, path1, Pass::Second);
         break;
     }

@@ -354,8 +354,9 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    nullptr,
                    "路径2既不是已有的文件夹，也不是已有的文件："},
-        // The second pass cannot list the missing folder.
-        StatusCase{"FolderNotListed", {"-n", "@A/", "@missing/"}, 3, false},
+        // A preview of a run into a new folder: the run would make it, so
+        // nothing walks back from it and nothing fails.
+        StatusCase{"NewFolderPreviewed", {"-n", "@A/", "@missing/"}, 0, false},
         StatusCase{"LogNotWritten",
                    {"--one-way", "@A/", "@B/"},
                    1,

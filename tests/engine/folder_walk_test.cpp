@@ -223,6 +223,23 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingTopCase{"NotMadeInADryRun", "B", true, false, true, "\n", nullptr, 0}),
     [](const ::testing::TestParamInfo<MissingTopCase>& row) { return row.param.name; });
 
+// A two-way run whose side 2 the first pass did not make has no second
+// pass: the first has said why, and one cause counts as one failure.
+TEST_F(FolderWalk, ASide2NotMadeIsNotWalkedBack) {
+    tree.Write("A/f", "ff");
+    host.twoWay = true;
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "run");
+        host.path2 = tree.Path(dryRun ? "B/new/" : "gone/new/");
+        host.changesAllowed = !dryRun;
+        host.stepsFailed = host.copiesFailed = 0;
+        RunCommand(host);
+        EXPECT_EQ(host.log.text.find(Header(host.path2, a)), std::string::npos) << host.log.text;
+        EXPECT_EQ(host.stepsFailed + host.copiesFailed, dryRun ? 0 : 1) << host.log.text;
+        EXPECT_FALSE(Exists(host.path2));
+    }
+}
+
 // A sub-folder made on side 2 takes its namesake's permission bits less the
 // umask, as a copy of it would; its owner may always fill it (and an undo
 // empty it). Folder 2 made new has the usual mode.
