@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include "console_output.h"
 #include "path_parts.h"
 #include "program_arguments.h"
 
@@ -240,11 +241,12 @@ std::string UsageText() {
         "  --save-log=FILE       also write the log to FILE as the run goes: UTF-8\n"
         "                        text when FILE ends in .txt, otherwise a Rich Text\n"
         "                        Format document\n"
-        "  --help                show this text\n"
+        "  -h, --help            show this text\n"
         "  --version             show the version\n"
         "\n"
         "The run log goes to standard output. Ctrl+C stops a folder walk after the\n"
-        "entry in hand; a second Ctrl+C ends the program at once.\n"
+        "entry in hand; a second Ctrl+C ends the program at once.\n" +
+        platform::ReadingRedirectedOutput() +
         "\n"
         "Exit status:\n"
         "  0    done: the run did everything it meant to do\n"
@@ -286,6 +288,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (!optionsEnded && (arg == "-h" || platform::AsksForHelpTheSystemsWay(argv[i]))) {
+            parsed.action = CliAction::Help;
+            return parsed;
+        }
+        if (std::string problem = platform::SpoiltArgumentProblem(argv[i]); !problem.empty())
+            return UsageError(std::move(problem));
         // A lone "-" is a path, as for most tools, and after "--" so is
         // everything.
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {

@@ -1,5 +1,7 @@
 #include "saved_log.h"
 
+#include "text_encoding.h"
+
 #include <algorithm>
 
 namespace mirvex {
@@ -31,6 +33,8 @@ SavedLog::SavedLog(const std::string& path, int fontHalfPoints,
     : file_(path, old) {
     if (SavedLogFormatFor(path) == SavedLogFormat::RichText)
         rtf_.emplace(buffer_, fontHalfPoints);
+    else
+        buffer_ = platform::TextFileStart();
 }
 
 void SavedLog::Add(std::string_view text) {

@@ -6,6 +6,7 @@
 // encoding.
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace mirvex::platform {
@@ -18,5 +19,10 @@ void PrepareStandardStreams();
 // where it goes to a file or a pipe. A character cut between two calls is
 // written whole with the second. False when it could not be written.
 bool WriteText(std::FILE* stream, std::string_view text);
+
+// How to read the program's output once it went to a file, for the help
+// text: lines ending in a line break, or nothing where the system's own
+// programs read UTF-8 as it is.
+std::string ReadingRedirectedOutput();
 
 } // namespace mirvex::platform

@@ -20,4 +20,9 @@ private:
     void* converter_;
 };
 
+// What starts a UTF-8 text file that the program writes (a saved log):
+// the byte-order mark where the system's own programs need it to tell UTF-8
+// from the local code page (Windows), nothing elsewhere.
+std::string TextFileStart();
+
 } // namespace mirvex::platform

@@ -10,4 +10,8 @@ bool WriteText(std::FILE* stream, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
+std::string ReadingRedirectedOutput() {
+    return {};
+}
+
 } // namespace mirvex::platform

@@ -13,6 +13,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+bool AsksForHelpTheSystemsWay(const std::string&) {
+    return false;
+}
+
+// The shell has taken the arguments apart by its own rules already.
+std::string SpoiltArgumentProblem(const std::string&) {
+    return {};
+}
+
 int InterruptedExitStatus() {
     return 128 + SIGINT;
 }

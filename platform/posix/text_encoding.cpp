@@ -36,4 +36,9 @@ std::string GbkEncoder::Encode(char32_t character) {
     return std::string(out, static_cast<std::size_t>(outPtr - out));
 }
 
+// UTF-8 is the rule; a mark would only show as a stray character.
+std::string TextFileStart() {
+    return {};
+}
+
 } // namespace mirvex::platform

@@ -84,4 +84,10 @@ bool WriteText(std::FILE* stream, std::string_view text) {
     return std::fflush(stream) == 0 && WriteToConsole(handle, Wide(whole));
 }
 
+std::string ReadingRedirectedOutput() {
+    return "Output to a file or a pipe is UTF-8, byte for byte. To read such a file in\n"
+           "cmd, run chcp 65001 first; or give --save-log=FILE.txt, which starts with\n"
+           "the byte-order mark that Notepad and other programs read UTF-8 by.\n";
+}
+
 } // namespace mirvex::platform

@@ -40,4 +40,10 @@ std::string GbkEncoder::Encode(char32_t character) {
     return std::string(out, static_cast<std::size_t>(length));
 }
 
+// Without the mark, Notepad and other programs may read UTF-8 in the
+// local code page.
+std::string TextFileStart() {
+    return "\xEF\xBB\xBF";
+}
+
 } // namespace mirvex::platform

@@ -6,6 +6,7 @@
 #include "temp_tree.h"
 #include "test_mounts.h"
 #include "test_system.h"
+#include "text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--only-into-path2 cannot be used with --wins=older"},
                       UsageCase{{"--only-into-path2", "--wins=older", "a/", "b/"},
                                 "--wins=older"}));
+
+// -h asks for help everywhere, and so do the system's own ways to ask
+// (/? and -? on Windows), wherever they stand.
+TEST(ParseCommandLine, HelpIsAskedForTheUsualWays) {
+    for (const char* help : {"-h", "--help", "/?", "-?"}) {
+        SCOPED_TRACE(help);
+        const bool asks = std::string(help).starts_with("-h") || std::string(help) == "--help" ||
+                          platform::AsksForHelpTheSystemsWay(help);
+        EXPECT_EQ(Parse({"a/", help}).action == CliAction::Help, asks);
+    }
+    // After "--", a path.
+    EXPECT_EQ(Parse({"--", "-h", "b"}).options.path1, "-h");
+}
 
 TEST(ParseCommandLine, UndoTakesNoPaths) {
     const ParsedCommandLine parsed = Parse({"--undo", "--save-log=undo.rtf"});
@@ -426,7 +440,9 @@ TEST_F(CliRun, SaveLogToTxtWritesTheLogAsPlainTextWhateverTheCase) {
         EXPECT_NE(r.out.find(escape ? "找到文件名:名\\x1B\n" : "找到文件名:名\n"),
                   std::string::npos)
             << r.out;
-        EXPECT_EQ(ReadFile(root + name), r.out) << name;
+        // Standard output stays plain UTF-8; the file starts as the
+        // system's text files do.
+        EXPECT_EQ(ReadFile(root + name), platform::TextFileStart() + r.out) << name;
     }
     EXPECT_EQ(ListNames(root), upperCase ? "A B LOG.TXT log.txt" : "A B LOG.TXT");
 }

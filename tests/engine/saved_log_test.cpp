@@ -2,6 +2,7 @@
 #include "saved_log.h"
 #include "temp_tree.h"
 #include "test_system.h"
+#include "text_encoding.h"
 #include "whole_rtf_document.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(SaveLogText, TxtGetsTheTextAsItIsAndAnyOtherNameTheRichTextDocument) {
     const bool upperCase = test::Can(test::Need::CaseSensitiveNames);
     for (const char* name : {"log.txt", "LOG.TXT"}) {
         EXPECT_TRUE(SaveLogText(tree.Path(name), kLog).Written());
-        EXPECT_EQ(ReadFile(tree.Path(name)), kLog) << name;
+        EXPECT_EQ(ReadFile(tree.Path(name)), platform::TextFileStart() + kLog) << name;
     }
     for (const char* name : {"log.rtf", "log"}) {
         EXPECT_TRUE(SaveLogText(tree.Path(name), kLog, 24).Written());
@@ -69,7 +70,7 @@ TEST(SaveLogText, ALongLogIsTheSameDocumentAsMadeWhole) {
     ASSERT_TRUE(SaveLogText(tree.Path("long.rtf"), text).Written());
     EXPECT_TRUE(ReadFile(tree.Path("long.rtf")) == RtfDocumentOf(text));
     ASSERT_TRUE(SaveLogText(tree.Path("long.txt"), text).Written());
-    EXPECT_TRUE(ReadFile(tree.Path("long.txt")) == text);
+    EXPECT_TRUE(ReadFile(tree.Path("long.txt")) == platform::TextFileStart() + text);
 }
 
 // The document goes into a temporary file beside the target as the log
@@ -105,7 +106,7 @@ TEST(SavedLog, IsWrittenAsItGrowsAndPutInPlaceAtTheEnd) {
         EXPECT_EQ(ReadFile(target), "old log");
         EXPECT_TRUE(saved.Finish().Written());
     }
-    EXPECT_EQ(ReadFile(target), whole);
+    EXPECT_EQ(ReadFile(target), platform::TextFileStart() + whole);
     EXPECT_EQ(ListNames(tree.Root()), "log.txt");
 }
 

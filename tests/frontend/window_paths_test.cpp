@@ -1,4 +1,5 @@
 #include "fake_window.h"
+#include "text_encoding.h"
 
 #include "dialog_start.h"
 #include "path_parts.h"
@@ -107,7 +108,7 @@ TEST_F(WindowPaths, SavingWritesThePaneAndOffersTheSameFileNextTime) {
     window.controller.SaveClicked();
     EXPECT_EQ(window.dialogs.at(0).first, PathDialog::SaveLog);
     EXPECT_EQ(window.dialogs.at(0).second.folder, Folder("A"));
-    EXPECT_EQ(ReadFile(tree.Path("A/log.txt")), window.log);
+    EXPECT_EQ(ReadFile(tree.Path("A/log.txt")), platform::TextFileStart() + window.log);
     EXPECT_TRUE(window.errors.empty());
 
     window.controller.SaveClicked(); // cancelled
@@ -135,7 +136,7 @@ TEST_F(WindowPaths, SavingOverAFileAsksFirstAndKeepsTheOldOneInTheTrash) {
     window.toChoose = note;
     window.controller.SaveClicked();
     EXPECT_TRUE(window.errors.empty());
-    EXPECT_EQ(ReadFile(note), "新的记录\n");
+    EXPECT_EQ(ReadFile(note), platform::TextFileStart() + "新的记录\n");
     EXPECT_EQ(ListNames(tree.Path("A/")), "f sub 重要.txt");
     EXPECT_EQ(ReadFile(user.Trash() + "/files/重要.txt"), "the user's note");
 }
