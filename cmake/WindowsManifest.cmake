@@ -38,3 +38,14 @@ function(mirvex_embed_windows_manifest_everywhere dir)
         endif()
     endforeach()
 endfunction()
+
+# Gives the program `target` its version record (cmake/windows/version.rc.in),
+# with what it is in Chinese and in English.
+function(mirvex_add_version_record target description_zh description_en)
+    set(MIRVEX_PROGRAM ${target})
+    set(MIRVEX_DESCRIPTION_ZH ${description_zh})
+    set(MIRVEX_DESCRIPTION_EN ${description_en})
+    set(rc ${PROJECT_BINARY_DIR}/windows/${target}-version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+endfunction()

@@ -112,8 +112,10 @@ RunResult RunCommand(RunHost& host) {
         RunFolders folders{WhatFolderPathMeans(path1), WhatFolderPathMeans(path2)};
         if (folders.Refused())
             return {RunEnd::Refused, Refusal(folders, path1, path2)};
-        path1 = std::move(*folders.meaning1.folder);
-        path2 = std::move(*folders.meaning2.folder);
+        // Every path the log shows starts with one of these: one kind of
+        // separator throughout.
+        path1 = WithSystemSeparators(*folders.meaning1.folder);
+        path2 = WithSystemSeparators(*folders.meaning2.folder);
     }
 
     // A dry run is one from start to end: it makes no journal, so it may

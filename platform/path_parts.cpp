@@ -46,6 +46,20 @@ std::string FolderSeparator() {
     return std::string(1, platform::PathSeparator());
 }
 
+std::string WithSystemSeparators(const std::string& path) {
+    std::string shown;
+    shown.reserve(path.size());
+    for (std::size_t i = 0; i < path.size();) {
+        const platform::PathChar c = platform::PathCharAt(path, i);
+        if (c.separator)
+            shown.push_back(platform::PathSeparator());
+        else
+            shown.append(path, i, c.length);
+        i += c.length;
+    }
+    return shown;
+}
+
 std::string NamePart(const std::string& path) {
     return path.substr(FolderPartLength(path));
 }

@@ -37,6 +37,10 @@ inline std::optional<std::string> FolderMeantBy(const std::string& path) {
 // The separator, as a path that is meant as a folder ends in it.
 std::string FolderSeparator();
 
+// The path with every separator written as the system's own: the same path
+// to the system, shown one way ("Z:/文档/" is "Z:\文档\" on Windows).
+std::string WithSystemSeparators(const std::string& path);
+
 // The text after the last separator; the whole path when there is none, and
 // empty when the path ends in one.
 std::string NamePart(const std::string& path);

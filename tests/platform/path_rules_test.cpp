@@ -52,6 +52,7 @@ TEST(PathRules, PosixRootIsTheOnlyRoot) {
         {"C:x", "", "C:x", "C:x"}, // a colon is a name's byte
         {R"(\\server\share)", "", R"(\\server\share)", R"(\\server\share)"},
     });
+    EXPECT_EQ(WithSystemSeparators(R"(/数据\x/y/)"), R"(/数据\x/y/)"); // '\' is a name's byte
     EXPECT_TRUE(IsRootFolder("/"));
     EXPECT_FALSE(IsRootFolder("//x"));
     EXPECT_EQ(JoinFullPath("/", "x"), "/x");
@@ -97,6 +98,9 @@ TEST(PathRules, WindowsDrivesSharesAndVerbatimPathsAreRoots) {
           R"(\\?\UNC\server\)", R"(\\?\UNC\server\share\x)", R"(1:\)"})
         EXPECT_FALSE(IsRootFolder(other)) << other;
 
+    // One kind of separator throughout.
+    EXPECT_EQ(WithSystemSeparators("Z:/文档/子文件夹\\照片/"), R"(Z:\文档\子文件夹\照片\)");
+    EXPECT_EQ(WithSystemSeparators("//server/share/d/"), R"(\\server\share\d\)");
     EXPECT_EQ(JoinFullPath(R"(C:\)", "x"), R"(C:\x)");
     EXPECT_EQ(JoinFullPath(R"(C:\数据)", "文件"), R"(C:\数据\文件)");
     EXPECT_EQ(JoinFullPath(R"(\\?\UNC\server\share\)", "x"), R"(\\?\UNC\server\share\x)");
