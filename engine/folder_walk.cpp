@@ -73,7 +73,7 @@ private:
     FolderHandle CreateFolder(const FolderHandle& parent, const std::string& name,
                               const std::string& shown,
                               unsigned permissions = platform::kNewFolderPermissions);
-    bool IsTrashFolder(const std::string& name);
+    platform::TopFolderKind KindOfFolder(const std::string& name);
     bool IsWalked(const std::optional<FolderId>& id) const;
     bool IsOtherTop(const std::optional<FolderId>& id, const std::string& real) const;
     void PassOverOtherTop(std::size_t index);
@@ -251,9 +251,13 @@ void Walker::HandleEntry(const ListedEntry& entry, std::size_t index, bool inclu
         if (Current().ahead != nullptr && entry.kind == ListedEntry::Kind::Folder)
             lookAhead_->Skip(Current().ahead, index);
     };
-    if (IsTrashFolder(entry.name)) {
-        // The kept files of a trash are never carried to the other side.
-        AppendBlock(host_.Log(), texts::kTrashFolderSkipped);
+    // The kept files of a trash, and the system's own data, are never
+    // carried to the other side.
+    if (const platform::TopFolderKind kind = KindOfFolder(entry.name);
+        kind != platform::TopFolderKind::Ordinary) {
+        AppendBlock(host_.Log(), kind == platform::TopFolderKind::Trash
+                                     ? texts::kTrashFolderSkipped
+                                     : texts::kSystemFolderSkipped);
         skip();
         return;
     }
@@ -291,20 +295,16 @@ void Walker::HandleEntry(const ListedEntry& entry, std::size_t index, bool inclu
                     ShownPair{shownPath1_, shownPath2_, false}, pass_);
 }
 
-// Whether `name`, in the folders in hand, is where the desktops keep the
-// trash of a file system: ".Trash" or ".Trash-" and a user number, in the
-// top folder of a file system, on either side.
-bool Walker::IsTrashFolder(const std::string& name) {
-    constexpr std::string_view kShared = ".Trash";
-    const std::string_view view = name;
-    if (!view.starts_with(kShared))
-        return false;
-    const std::string_view rest = view.substr(kShared.size());
-    const bool trashName =
-        rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
-                         rest.find_first_not_of("0123456789", 1) == std::string_view::npos);
-    return trashName && (platform::IsTopOfFileSystem(Current().handle1) ||
-                         platform::IsTopOfFileSystem(Current().handle2));
+// What the folder `name`, in the folders in hand, is: a system's trash or
+// its own data when it stands in the top folder of a file system, on
+// either side, and otherwise an ordinary folder.
+platform::TopFolderKind Walker::KindOfFolder(const std::string& name) {
+    const platform::TopFolderKind kind = platform::KindOfTopFolder(name);
+    if (kind == platform::TopFolderKind::Ordinary ||
+        platform::IsTopOfFileSystem(Current().handle1) ||
+        platform::IsTopOfFileSystem(Current().handle2))
+        return kind;
+    return platform::TopFolderKind::Ordinary;
 }
 
 // Whether a folder of side 1 is one the walk is in already: a way back up

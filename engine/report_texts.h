@@ -57,6 +57,8 @@ inline constexpr const char* kFolder2Is = "第2个比较目录名：";
 inline constexpr const char* kEntryFound = "找到文件名:";
 inline constexpr const char* kLinkSkipped = "符号链接：已跳过";
 inline constexpr const char* kTrashFolderSkipped = "回收站文件夹：已跳过";
+// The same for the system's own data at the top of a volume.
+inline constexpr const char* kSystemFolderSkipped = "系统文件夹：已跳过";
 // A folder that is the other side's top folder, when one lies inside the
 // other: neither side's walk enters it.
 inline constexpr const char* kOtherTopSkipped = "文件夹是另一个比较目录，已跳过";

@@ -88,6 +88,14 @@ std::optional<FolderId> IdentityOf(const FolderHandle& folder);
 // point, or the root), where the desktops keep a trash of that file system.
 bool IsTopOfFileSystem(const FolderHandle& folder);
 
+// What a folder named `name` is when it stands in the top folder of a file
+// system: the trash the system's desktops keep there (".Trash-1000" on
+// Linux; "$RECYCLE.BIN" and Mirvex's own ".Mirvex-Trash-<SID>" on Windows),
+// the system's own data ("System Volume Information" on Windows), or an
+// ordinary folder. A walk carries neither of the first two across.
+enum class TopFolderKind { Ordinary, Trash, SystemData };
+TopFolderKind KindOfTopFolder(const std::string& name);
+
 // The absolute path of the folder a user named, without links, "." or "..".
 std::optional<std::string> RealPathOf(const std::string& path);
 

@@ -166,6 +166,20 @@ bool IsTopOfFileSystem(const FolderHandle& folder) {
     return folder.Valid() && IsMountTop(NativeHandleAccess::Fd(folder));
 }
 
+// The desktops' trash of a file system: ".Trash" (shared, with a folder for
+// each user) or ".Trash-" and a user number.
+TopFolderKind KindOfTopFolder(const std::string& name) {
+    constexpr std::string_view kShared = ".Trash";
+    const std::string_view view = name;
+    if (!view.starts_with(kShared))
+        return TopFolderKind::Ordinary;
+    const std::string_view rest = view.substr(kShared.size());
+    const bool trash =
+        rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
+                         rest.find_first_not_of("0123456789", 1) == std::string_view::npos);
+    return trash ? TopFolderKind::Trash : TopFolderKind::Ordinary;
+}
+
 std::optional<std::string> RealPathOf(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr)

@@ -12,6 +12,8 @@
 #include <ntstatus.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace mirvex::platform {
@@ -156,6 +158,31 @@ bool IsTopOfFileSystem(const FolderHandle& folder) {
         return false;
     volume.resize(std::wcslen(volume.c_str()));
     return SystemPath(UserPath(volume)) == systemPath;
+}
+
+namespace {
+
+// Names are told apart without regard to case, as the system does.
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+TopFolderKind KindOfTopFolder(const std::string& name) {
+    if (SameName(name, "$RECYCLE.BIN") || SameName(name, "RECYCLER"))
+        return TopFolderKind::Trash;
+    if (SameName(name, "System Volume Information"))
+        return TopFolderKind::SystemData;
+    // Mirvex's own trash of a volume: the prefix, then a user's SID.
+    constexpr std::string_view kOwnTrash = ".Mirvex-Trash-S-";
+    if (name.size() > kOwnTrash.size() &&
+        SameName(std::string_view(name).substr(0, kOwnTrash.size()), kOwnTrash))
+        return TopFolderKind::Trash;
+    return TopFolderKind::Ordinary;
 }
 
 std::optional<std::string> RealPathOf(const std::string& path) {

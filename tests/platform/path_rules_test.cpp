@@ -122,5 +122,34 @@ TEST(PathRules, WindowsDrivesSharesAndVerbatimPathsAreRoots) {
     EXPECT_EQ(FolderMeantBy(R"(\\server\share\)"), R"(\\server\share\)");
 }
 
+// The folders a walk passes over at the top of a file system, known by
+// their names as each system's desktop makes them.
+TEST(TopFolders, TheSystemsTrashAndDataAreKnownByName) {
+    using platform::KindOfTopFolder;
+    using platform::TopFolderKind;
+    struct Row {
+        const char* name;
+        TopFolderKind kind;
+    };
+    const std::vector<Row> rows =
+        PathSeparator() == '/'
+            ? std::vector<Row>{{".Trash", TopFolderKind::Trash},
+                               {".Trash-1000", TopFolderKind::Trash},
+                               {".Trash-", TopFolderKind::Ordinary},
+                               {".Trash-1000x", TopFolderKind::Ordinary},
+                               {".trash-1000", TopFolderKind::Ordinary},
+                               {"$RECYCLE.BIN", TopFolderKind::Ordinary},
+                               {"Trash", TopFolderKind::Ordinary}}
+            : std::vector<Row>{{"$RECYCLE.BIN", TopFolderKind::Trash},
+                               {"$Recycle.Bin", TopFolderKind::Trash},
+                               {"System Volume Information", TopFolderKind::SystemData},
+                               {".Mirvex-Trash-S-1-5-21-1-2-3-1001", TopFolderKind::Trash},
+                               {".Mirvex-Trash-", TopFolderKind::Ordinary},
+                               {".Trash-1000", TopFolderKind::Ordinary},
+                               {"$RECYCLE.BIN.old", TopFolderKind::Ordinary}};
+    for (const Row& row : rows)
+        EXPECT_EQ(KindOfTopFolder(row.name), row.kind) << row.name;
+}
+
 } // namespace
 } // namespace mirvex::contract
