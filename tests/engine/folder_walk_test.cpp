@@ -843,6 +843,7 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
 TEST_F(FolderWalk, ASide2FolderSwappedFarAboveTheWalkIsNotWrittenTo) {
     MIRVEX_SKIP_WITHOUT(HandlesFollowRenames);
     host.twoWay = false;
+    host.copiesPerFlush = 1; // the deepest copy is looked for while the walk goes on
     const int depth = 20;
     std::string below; // "d/" for each level below the top
     for (int i = 0; i <= depth; ++i, below += "d/")
