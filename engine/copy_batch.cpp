@@ -59,9 +59,8 @@ void CopyBatch::ReportWhenDone(std::function<void(const CopyOutcome&)> report) {
 }
 
 bool CopyBatch::Due() const {
-    return Waiting() &&
-           (mustCommit_ || copies_.size() >= mostCopies_ || bytes_ >= kBytesPerFlush ||
-            std::chrono::steady_clock::now() - firstWaiting_ >= kLongestWait);
+    return Waiting() && (mustCommit_ || copies_.size() >= mostCopies_ || bytes_ >= kBytesPerFlush ||
+                         std::chrono::steady_clock::now() - firstWaiting_ >= kLongestWait);
 }
 
 void CopyBatch::HoldText(const std::string& text) {
@@ -97,9 +96,9 @@ void CopyBatch::Commit() {
     heldAtLineStart_ = true;
 
     RunJournal* journal = host_.Journal();
-    const std::vector<CopyOutcome> outcomes =
-        journal != nullptr ? journal->CommitCopies(copies, noted)
-                           : platform::CommitCopies(copies, nullptr);
+    const std::vector<CopyOutcome> outcomes = journal != nullptr
+                                                  ? journal->CommitCopies(copies, noted)
+                                                  : platform::CommitCopies(copies, nullptr);
     for (Held& item : held) {
         switch (item.kind) {
         case Held::Kind::Text:

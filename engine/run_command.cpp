@@ -91,8 +91,7 @@ void CompareInScope(RunHost& host, RunScope scope, const std::string& path1,
         break;
     case RunScope::Folders: {
         // The copies of a run that may change files share their flushes.
-        const std::size_t perFlush =
-            std::min(host.CopiesPerFlush(), platform::MostWaitingCopies());
+        const std::size_t perFlush = std::min(host.CopiesPerFlush(), platform::MostWaitingCopies());
         if (host.DryRun() || perFlush <= 1) {
             CompareFolders(host, path1, path2);
             break;

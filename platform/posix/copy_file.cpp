@@ -7,9 +7,9 @@
 #include "fd.h"
 #include "file_calls.h"
 #include "file_system.h"
+#include "journal_store.h"
 #include "native_handle.h"
 #include "pending_copy.h"
-#include "journal_store.h"
 #include "temporary_files.h"
 #include "trash.h"
 
@@ -260,8 +260,8 @@ StartedCopy Start(const FolderHandle& destinationFolder, const std::string& dest
     if (!destinationFolder.Valid())
         return ended(FolderFailed(CopyFailure::DestinationNotCreated, destinationFolder));
     if (!IsEntryName(destinationName))
-        return ended(Failed(CopyFailure::DestinationNotCreated,
-                            destinationName.empty() ? ENOENT : EINVAL));
+        return ended(
+            Failed(CopyFailure::DestinationNotCreated, destinationName.empty() ? ENOENT : EINVAL));
     auto state = std::make_unique<PendingCopy::State>();
     state->folder = AnotherHandle(destinationFolder);
     if (!state->folder.Valid())
