@@ -313,10 +313,21 @@ StartedCopy Start(const FolderHandle& destinationFolder, const std::string& dest
 }
 
 // Keeps the file the copy replaces in the trash, where the file system
-// allows as a second name, so that the rename leaves it alive there.
+// allows as a second name, so that the rename leaves it alive there. A
+// file that is to be deleted must still be the one compared: one written
+// or swapped in since the copy started is not replaced.
 void KeepReplaced(PendingCopy::State& copy) {
-    if (!copy.place)
+    if (!copy.place) {
+        if (!copy.planned.replacing || !copy.planned.waits)
+            return;
+        struct stat now {};
+        const char* name = copy.name.c_str();
+        if (::fstatat(copy.FolderFd(), name, &now, AT_SYMLINK_NOFOLLOW) != 0)
+            return copy.Fail(Failed(CopyFailure::ReplaceFailed, errno));
+        if (IdentityFrom(now, copy.FolderFd(), name) != copy.planned.replaced)
+            copy.Fail(Failed(CopyFailure::ReplaceFailed, EEXIST));
         return;
+    }
     TrashPlace::Kept how{};
     const TrashOutcome kept = copy.place->Keep(&how, &copy.planned.replaced);
     if (!kept.Done())
