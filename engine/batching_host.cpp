@@ -7,6 +7,11 @@ BatchingHost::BatchingHost(RunHost& host, std::size_t copiesPerFlush)
     SetJournal(host.Journal());
     SetDryRun(host.DryRun());
     SetBatch(&batch_);
+    host_.SetBatch(&batch_);
+}
+
+BatchingHost::~BatchingHost() {
+    host_.SetBatch(nullptr);
 }
 
 void BatchingHost::Commit() {

@@ -12,7 +12,12 @@ namespace mirvex {
 // is due, before the program's host handles its input.
 class BatchingHost final : public RunHost {
 public:
+    // The program's host knows the batch for as long as this lives, for
+    // its commands that read the log (CommitWaitingCopies).
     BatchingHost(RunHost& host, std::size_t copiesPerFlush);
+    ~BatchingHost() override;
+    BatchingHost(const BatchingHost&) = delete;
+    BatchingHost& operator=(const BatchingHost&) = delete;
     // The batch, committed: what waits is made and told.
     void Commit();
 

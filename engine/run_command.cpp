@@ -64,12 +64,6 @@ std::string Refusal(const RunFolders& folders, const std::string& path1, const s
     return message;
 }
 
-// Makes the changes of the copies that wait, and tells what was held back.
-void CommitWaitingCopies(RunHost& host) {
-    if (CopyBatch* batch = host.Batch(); batch != nullptr && batch->Waiting())
-        batch->Commit();
-}
-
 // Both passes of a folder run. What the second pass compares depends on
 // the first pass's copies, which are all made before it starts; the end of
 // each pass (a stopped one too) makes the copies that wait.
@@ -97,7 +91,18 @@ void CompareInScope(RunHost& host, RunScope scope, const std::string& path1,
             break;
         }
         BatchingHost batching(host, perFlush);
-        CompareFolders(batching, path1, path2);
+        try {
+            CompareFolders(batching, path1, path2);
+        } catch (...) {
+            // A run that ends in an error has made each copy it started,
+            // and its log shows them, as when each copy was made at once.
+            try {
+                CommitWaitingCopies(batching);
+            } catch (...) {
+                // The first error is the one told.
+            }
+            throw;
+        }
         break;
     }
     }
@@ -156,6 +161,11 @@ RunResult RunCommand(RunHost& host) {
         AppendBlock(host.Log(), texts::kStoppedByUser);
     AppendBlock(host.Log(), texts::kRunEnd);
     return {stopped ? RunEnd::Stopped : RunEnd::Finished, {}};
+}
+
+void CommitWaitingCopies(RunHost& host) {
+    if (CopyBatch* batch = host.Batch(); batch != nullptr && batch->Waiting())
+        batch->Commit();
 }
 
 void StopCommand(RunHost& host) {

@@ -79,8 +79,11 @@ StartedCopy StartCopy(const FolderHandle& destinationFolder, const std::string& 
 // used up.
 std::vector<CopyOutcome> CommitCopies(std::vector<PendingCopy>& copies, JournalFile* journal);
 
+// The most descriptors a copy holds open while it waits.
+inline constexpr std::size_t kMostDescriptorsPerWaitingCopy = 5;
+
 // How many copies may wait at once without leaving the process short of
-// descriptors: each holds a few open.
+// descriptors.
 std::size_t MostWaitingCopies();
 
 } // namespace mirvex::platform

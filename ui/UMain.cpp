@@ -450,6 +450,8 @@ void TFrmMain::BtnStopClick() {
 }
 
 void TFrmMain::BtnClearClick() {
+    // What a run in progress holds back goes first, as if told already.
+    mirvex::CommitWaitingCopies(*this);
     Memo->ClearLog();
     status_->LogCleared();
 }
@@ -502,6 +504,9 @@ void TFrmMain::BrowseInto(QLineEdit* box, const QLineEdit* other) {
 }
 
 void TFrmMain::BtnSaveClick() {
+    // The log as a run in progress would show it, had it made each copy at
+    // once.
+    mirvex::CommitWaitingCopies(*this);
     // The file saved to last, or else the folder that holds path 1: beside
     // what was compared, and never inside a folder that a run keeps in step.
     const DialogStart start = lastSaved_.isEmpty() ? DialogStart{FolderBeside(EditDir1->text()), {}}

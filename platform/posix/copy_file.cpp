@@ -238,12 +238,14 @@ std::int64_t PendingCopy::Bytes() const {
 std::size_t MostWaitingCopies() {
     // A waiting copy holds its content's file, its folder and, when it keeps
     // the file it replaces, the trash's two folders and the file's folder
-    // again: five at most. Half of what the process may open is left for
-    // the rest of the run.
+    // again. Half of what the process may open is left for the rest of the
+    // run.
+    static_assert(kMostDescriptorsPerWaitingCopy >= 5);
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 256;
-    return std::max<std::size_t>(1, static_cast<std::size_t>(limit.rlim_cur) / 2 / 5);
+    return std::max<std::size_t>(1, static_cast<std::size_t>(limit.rlim_cur) / 2 /
+                                        kMostDescriptorsPerWaitingCopy);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "folder_walk.h"
 #include "look_ahead.h"
 #include "ordinary_user.h"
+#include "pending_copy.h"
 #include "private_user_folders.h"
 #include "run_command.h"
 #include "temp_tree.h"
@@ -817,6 +818,8 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
     const int before = test::OpenFileCount();
     int most = before;
     host.onYield = [&](TestHost&, int) { most = std::max(most, test::OpenFileCount()); };
+    // Copies that wait hold a few files each, however deep they lie.
+    host.copiesPerFlush = 8;
     RunCommand(host);
 
     EXPECT_EQ(host.copiesDone, depth + 1);
@@ -833,7 +836,8 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
         host.lookAheadThreads == 0
             ? 0
             : 2 * int(LookAhead::kMostHeldPairs + 2 * (host.lookAheadThreads + 1) + 1);
-    EXPECT_LE(most - before, 40 + lookAhead);
+    const int waiting = int(host.copiesPerFlush * platform::kMostDescriptorsPerWaitingCopy);
+    EXPECT_LE(most - before, 40 + lookAhead + waiting);
 }
 
 // A folder of side 2 swapped for another while its handle is closed, the
