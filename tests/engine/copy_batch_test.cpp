@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ constexpr std::int64_t kNew = 1600000000;
 class TracingHost : public TestHost {
 public:
     std::vector<std::string> trace;
+    // The automatic-sync reading (one a pair, after the walk's first) at
+    // which an error is thrown; 0 for none.
+    int failAtAutoSyncRead = 0;
+
+    bool AutoSync() override {
+        if (++autoSyncReads == failAtAutoSyncRead)
+            throw std::runtime_error("the host failed");
+        return TestHost::AutoSync();
+    }
 
     void PairCompared() override {
         Note("pair");
@@ -53,6 +63,7 @@ public:
     }
 
 private:
+    int autoSyncReads = 0;
     void Note(const char* what) {
         trace.push_back(std::string(what) + " @" + std::to_string(log.text.size()));
     }
@@ -108,6 +119,9 @@ struct BatchCase {
     // Which rename (counting the copies that replace a file) finds a folder
     // put under its name just before: that copy alone fails. 0: none.
     int renameBlocked;
+    // The host's reading of automatic sync that throws, ending the run in
+    // an error; 0: none.
+    int failAtAutoSyncRead = 0;
 };
 
 void PrintTo(const BatchCase& row, std::ostream* out) {
@@ -122,6 +136,7 @@ protected:
         std::map<std::string, std::string> side1, side2;
         int copied = 0, notCopied = 0, stepsFailed = 0, pairs = 0;
         RunEnd end = RunEnd::Finished;
+        bool failed = false; // ended in an error
     };
 
     // The run on a fresh tree, with `perFlush` copies sharing a flush.
@@ -140,6 +155,7 @@ protected:
         host.comparisonMethod = ComparisonMethod::ByDate;
         host.regional = test::PlainDateSettings();
         host.copiesPerFlush = perFlush;
+        host.failAtAutoSyncRead = row.failAtAutoSyncRead;
         if (row.stopAtYield > 0) {
             host.onYield = [&](TestHost& h, int yield) {
                 if (yield == row.stopAtYield)
@@ -163,7 +179,11 @@ protected:
             }
         });
         Seen seen;
-        seen.end = RunCommand(host).end;
+        try {
+            seen.end = RunCommand(host).end;
+        } catch (const std::runtime_error&) {
+            seen.failed = true;
+        }
         seen.log = host.log.text;
         seen.trace = host.trace;
         seen.side1 = Files(tree.Path("A/"));
@@ -198,12 +218,18 @@ TEST_P(CopiesThatWait, TellTheSameLogInTheSameOrderAndLeaveTheSameFiles) {
         EXPECT_EQ(waiting.stepsFailed, atOnce.stepsFailed);
         EXPECT_EQ(waiting.pairs, atOnce.pairs);
         EXPECT_EQ(waiting.end, atOnce.end);
+        EXPECT_EQ(waiting.failed, atOnce.failed);
         EXPECT_EQ(blocked, blockedAtOnce);
     }
     // What each row is about did happen.
     if (row.stopAtYield > 0) {
         EXPECT_EQ(atOnce.end, RunEnd::Stopped);
         EXPECT_NE(atOnce.log.find("文件同步完成！"), std::string::npos) << atOnce.log;
+    }
+    if (row.failAtAutoSyncRead > 0) {
+        EXPECT_TRUE(atOnce.failed);
+        EXPECT_EQ(atOnce.copied, 2) << atOnce.log; // 1 and 2, made and told
+        EXPECT_EQ(atOnce.side2.at("2"), "new 2 @" + std::to_string(kNew * 1000000000));
     }
     if (row.renameBlocked > 0) {
         ASSERT_FALSE(blockedAtOnce.empty());
@@ -219,7 +245,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CopiesThatWait,
                                            // "." and "..", then a, b, c, d: stopped with
                                            // copies waiting
                                            BatchCase{"StoppedWhileCopiesWait", Mixed, 6, 0},
-                                           BatchCase{"OneRenameFails", AllReplaced, 0, 3}),
+                                           BatchCase{"OneRenameFails", AllReplaced, 0, 3},
+                                           // The walk's reading, then 1, 2 and 3's: an error
+                                           // with 1 and 2 waiting
+                                           BatchCase{"EndedByAnError", AllReplaced, 0, 0, 4}),
                          [](const ::testing::TestParamInfo<BatchCase>& row) {
                              return std::string(row.param.name);
                          });
