@@ -1,5 +1,6 @@
 #include "file_pair.h"
 
+#include "copy_batch.h"
 #include "date_text.h"
 #include "decimal_text.h"
 #include "file_facts.h"
@@ -160,25 +161,31 @@ CopyOutcome CopyNoted(RunHost& host, const FileRef& to, const FileRef& from,
 
 // Copies the winner over the loser, or says why not: a winner that does not
 // exist leaves nothing to copy, and a loser that exists but cannot be read
-// is never replaced, since its content was never looked at.
-void Synchronise(RunHost& host, std::string& report, const FileRef& from,
+// is never replaced, since its content was never looked at. Gives true when
+// the copy waits in the run's batch, which then ends the report.
+bool Synchronise(RunHost& host, std::string& report, const FileRef& from,
                  const FileFacts& fromFacts, const FileRef& to, const FileFacts& toFacts) {
     if (fromFacts.state == FileState::Missing) {
         AddLine(report, texts::kSourceMissing);
-        return;
+        return false;
     }
     if (toFacts.state == FileState::Unreadable) {
         report.append(texts::kSyncFailed).append(texts::kDestinationUnreadable);
         report.push_back(kLineBreak);
         host.StepFailed();
-        return;
+        return false;
     }
     // Whether to keep a file replaced is asked only when there is one.
     const bool keep = toFacts.state == FileState::Missing || host.KeepReplacedFiles();
-    const CopyOutcome outcome =
-        CopyNoted(host, to, from, keep ? ReplacedFiles::Trash : ReplacedFiles::Delete);
-    host.CopyFinished(outcome.TookPlace());
-    AddCopyOutcome(report, outcome);
+    const ReplacedFiles replaced = keep ? ReplacedFiles::Trash : ReplacedFiles::Delete;
+    CopyBatch* batch = host.Batch();
+    std::optional<CopyOutcome> ended =
+        batch != nullptr ? batch->Start(to, from, replaced) : CopyNoted(host, to, from, replaced);
+    if (!ended)
+        return true;
+    host.CopyFinished(ended->TookPlace());
+    AddCopyOutcome(report, *ended);
+    return false;
 }
 
 void AppendDate(std::string& report, const std::optional<TDateTime>& date,
@@ -285,13 +292,14 @@ void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const Fi
         verdict ? DecideCopy(*verdict, syncMethod, autoSync, pass) : CopyDirection::None;
     // A dry run reports the pair as it would with synchronisation off.
     const bool changing = direction != CopyDirection::None && host.MayChange();
+    bool waits = false;
     if (changing) {
         switch (direction) {
         case CopyDirection::File1OverFile2:
-            Synchronise(host, report, file1, facts1, file2, facts2);
+            waits = Synchronise(host, report, file1, facts1, file2, facts2);
             break;
         case CopyDirection::File2OverFile1:
-            Synchronise(host, report, file2, facts2, file1, facts1);
+            waits = Synchronise(host, report, file2, facts2, file1, facts1);
             break;
         case CopyDirection::HeldBack:
             AddLine(report, HeldBackText(method));
@@ -301,6 +309,16 @@ void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const Fi
         }
     }
 
+    if (waits) {
+        // The report ends, and is told, in its place once the copy is made.
+        host.Batch()->ReportWhenDone([&host, report](const CopyOutcome& outcome) mutable {
+            host.CopyFinished(outcome.TookPlace());
+            AddCopyOutcome(report, outcome);
+            AppendBlockFromBuffer(host.Log(), report);
+            host.PairCompared();
+        });
+        return;
+    }
     AppendBlockFromBuffer(host.Log(), report);
     host.PairCompared();
 }

@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include "batching_host.h"
+#include "copy_batch.h"
 #include "file_pair.h"
 #include "file_system.h"
 #include "folder_walk.h"
@@ -10,6 +12,7 @@
 #include "run_journal.h"
 #include "run_log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -82,21 +85,50 @@ std::string Refusal(const RunFolders& folders, const std::string& path1, const s
     return message;
 }
 
+// Both passes of a folder run. What the second pass compares depends on
+// the first pass's copies, which are all made before it starts; the end of
+// each pass (a stopped one too) makes the copies that wait.
+void CompareFolders(RunHost& host, const std::string& path1, const std::string& path2) {
+    CompareFolder(host, path1, path2, Pass::First);
+    CommitWaitingCopies(host);
+    // A run stopped in its first pass has no second. Side 2's top folder
+    // is missing only when the first pass did not make it: a dry run,
+    // folders not to be made, or a failure it has said and counted. There
+    // is nothing to walk back from, and one cause is one failure.
+    if (!host.StopRequested() && host.TwoWay() && platform::IsFolder(path2)) {
+        CompareFolder(host, path2, path1, Pass::Second);
+        CommitWaitingCopies(host);
+    }
+}
+
 void CompareInScope(RunHost& host, RunScope scope, const std::string& path1,
                     const std::string& path2) {
     switch (scope) {
     case RunScope::FilePair:
         CompareFilePair(host, path1, path2);
         break;
-    case RunScope::Folders:
-        CompareFolder(host, path1, path2, Pass::First);
-        // A run stopped in its first pass has no second. Side 2's top folder
-        // is missing only when the first pass did not make it: a dry run,
-        // folders not to be made, or a failure it has said and counted.
-        // There is nothing to walk back from, and one cause is one failure.
-        if (!host.StopRequested() && host.TwoWay() && platform::IsFolder(path2))
-            CompareFolder(host, path2, path1, Pass::Second);
+    case RunScope::Folders: {
+        // The copies of a run that may change files share their flushes.
+        const std::size_t perFlush = std::min(host.CopiesPerFlush(), platform::MostWaitingCopies());
+        if (host.DryRun() || perFlush <= 1) {
+            CompareFolders(host, path1, path2);
+            break;
+        }
+        BatchingHost batching(host, perFlush);
+        try {
+            CompareFolders(batching, path1, path2);
+        } catch (...) {
+            // A run that ends in an error has made each copy it started,
+            // and its log shows them, as when each copy was made at once.
+            try {
+                CommitWaitingCopies(batching);
+            } catch (...) {
+                // The first error is the one told.
+            }
+            throw;
+        }
         break;
+    }
     }
 }
 
@@ -155,6 +187,11 @@ RunResult RunCommand(RunHost& host) {
         AppendBlock(host.Log(), texts::kStoppedByUser);
     AppendBlock(host.Log(), texts::kRunEnd);
     return {stopped ? RunEnd::Stopped : RunEnd::Finished, {}};
+}
+
+void CommitWaitingCopies(RunHost& host) {
+    if (CopyBatch* batch = host.Batch(); batch != nullptr && batch->Waiting())
+        batch->Commit();
 }
 
 void StopCommand(RunHost& host) {

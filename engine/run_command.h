@@ -32,4 +32,10 @@ RunResult RunCommand(RunHost& host);
 // The Stop command: asks a running folder walk to end and enables Run.
 void StopCommand(RunHost& host);
 
+// For a command that reads or clears the log while a folder run yields
+// (Save, Clear): the run's copies that wait are made now, and what the
+// log held back for them is told, so that the command finds the log as a
+// run that made each copy at once would have left it.
+void CommitWaitingCopies(RunHost& host);
+
 } // namespace mirvex

@@ -3,11 +3,13 @@
 #include "date_text.h"
 #include "run_settings.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace mirvex {
 
+class CopyBatch;
 class RunJournal;
 
 // The results pane as the engine sees it: a growing text. The placement of
@@ -26,6 +28,13 @@ public:
 // The most threads a walk's look-ahead runs: enough to keep a disk's queue
 // full when its cache is cold. While the cache answers, it runs fewer.
 inline constexpr unsigned kLookAheadThreads = 8;
+
+// The most copies of a folder run that wait for one another, so that what
+// their changes depend on reaches the disk with one flush for all (see
+// copy_batch.h). Enough to make the flushes few against the copies; few
+// enough that the log and the window's progress move on several times a
+// second.
+inline constexpr std::size_t kCopiesPerFlush = 64;
 
 // Everything the engine needs from the program that runs it: the window, the
 // command-line front end or a test. Each setting is read at the moment the
@@ -63,6 +72,10 @@ public:
     // look_ahead.h); with none, the walk does everything itself. Read when a
     // walk starts.
     virtual unsigned LookAheadThreads() { return kLookAheadThreads; }
+    // How many copies of a folder run may wait for one another to share a
+    // flush to the disk (see copy_batch.h); 1 makes each copy on its own.
+    // Read when a run starts.
+    virtual std::size_t CopiesPerFlush() { return kCopiesPerFlush; }
 
     // The user's regional settings as they stand now, for date texts. The
     // engine reads them at every pair it dates and keeps nothing.
@@ -98,9 +111,16 @@ public:
     bool MayChange() { return !dryRun_ && ChangesAllowed(); }
     // Set by the run command for the length of a dry run.
     void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+    bool DryRun() const { return dryRun_; }
+
+    // Where a folder run's copies wait for one another, when they do; the
+    // run command sets it for the length of a folder run.
+    CopyBatch* Batch() const { return batch_; }
+    void SetBatch(CopyBatch* batch) { batch_ = batch; }
 
 private:
     RunJournal* journal_ = nullptr;
+    CopyBatch* batch_ = nullptr;
     bool dryRun_ = false;
 };
 

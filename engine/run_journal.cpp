@@ -241,6 +241,21 @@ RunJournal::CreateFolder(const platform::FolderHandle& parent, const std::string
     return platform::FolderCreation(notCreated(renamed.error().words));
 }
 
+std::vector<platform::CopyOutcome>
+RunJournal::CommitCopies(std::vector<platform::PendingCopy>& copies,
+                         const std::vector<std::optional<std::size_t>>& noted) {
+    std::vector<platform::CopyOutcome> outcomes = platform::CommitCopies(copies, file_.get());
+    for (std::size_t i = 0; i < outcomes.size() && i < noted.size(); ++i) {
+        if (!noted[i])
+            continue;
+        if (outcomes[i].TookPlace())
+            Made(*noted[i]);
+        else
+            NotMade(*noted[i]);
+    }
+    return outcomes;
+}
+
 void RunJournal::Made(std::size_t) {
     anyMade_ = true;
 }

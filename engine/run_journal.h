@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal_format.h"
+#include "pending_copy.h"
 
 #include <cstdint>
 #include <map>
@@ -66,6 +67,14 @@ public:
     std::optional<platform::FolderCreation> CreateFolder(const platform::FolderHandle& parent,
                                                          const std::string& name,
                                                          unsigned permissions, std::string& detail);
+
+    // Makes the changes of copies that waited (platform/pending_copy.h),
+    // noted here as `noted` says (nothing for a copy noted nowhere), with
+    // this journal's entries flushed along, and notes how each went. Gives
+    // each copy's outcome, in order.
+    std::vector<platform::CopyOutcome>
+    CommitCopies(std::vector<platform::PendingCopy>& copies,
+                 const std::vector<std::optional<std::size_t>>& noted);
 
     // The noted change `index` was made; for a folder, `made` is the folder.
     void Made(std::size_t index);

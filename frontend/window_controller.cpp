@@ -209,6 +209,8 @@ void WindowController::StopClicked() {
 }
 
 void WindowController::ClearClicked() {
+    // What a run in progress holds back goes first, as if told already.
+    CommitWaitingCopies(Host());
     view_.Log().ClearLog();
     status_.LogCleared();
 }
@@ -253,6 +255,9 @@ void WindowController::BrowseClicked(PathBox box) {
 }
 
 void WindowController::SaveClicked() {
+    // The log as a run in progress would show it, had it made each copy at
+    // once.
+    CommitWaitingCopies(Host());
     // The file saved to last, or else the folder that holds path 1: beside
     // what was compared, and never inside a folder that a run keeps in step.
     const DialogStart start = lastSaved_.empty()

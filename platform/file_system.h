@@ -254,6 +254,10 @@ struct PlannedCopy {
     // the change, which takes along whatever was written there meanwhile
     // (the journal's line too, where the journal lies on that file system).
     bool flushesFileSystem = false;
+    // Whether the change waits for others (pending_copy.h): then whatever
+    // guards it is flushed when the waiting copies are committed, before
+    // their changes, not on its own now.
+    bool waits = false;
 };
 
 // Told of a copy's change before anything is changed. The change is made

@@ -69,10 +69,18 @@ public:
     // whole file system durable right before its change (as
     // `planned.flushesFileSystem` says), and the journal lies on that same
     // file system, the entry is left to that flush; otherwise it is flushed
-    // at once.
+    // at once. An entry for a copy that waits (`planned.waits`) is left to
+    // the flush that commits it.
     Expected<Success, Result> AppendBeforeCopyIn(const std::string& entry,
                                                  const FolderHandle& folder,
                                                  const PlannedCopy& planned);
+
+    // Makes every entry added so far durable, those left to a later flush
+    // too (as CommitCopies does for the entries of copies that waited).
+    Expected<Success, Result> FlushEntries();
+    // Whether one flush of the whole file system that holds `folder` takes
+    // the journal along.
+    bool SharesFileSystemWith(const FolderHandle& folder) const;
 
     // The whole file as it stands.
     std::optional<std::string> ReadAll() const;

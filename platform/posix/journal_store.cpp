@@ -175,7 +175,10 @@ Expected<Success, JournalFile::Result> JournalFile::AppendBeforeCopyIn(const std
                                                                        const PlannedCopy& planned) {
     // A copy that flushes its folder's whole file system before its change
     // (copy_file.cpp) takes this entry along when the journal lies on the
-    // same file system.
+    // same file system. A copy that waits has its entry flushed when it is
+    // committed, with the others (CommitCopies).
+    if (planned.waits)
+        return Append(entry, Flush::Later);
     if (!planned.flushesFileSystem)
         return Append(entry, Flush::Now);
     const int folderFd = NativeHandleAccess::Fd(folder);
@@ -184,6 +187,19 @@ Expected<Success, JournalFile::Result> JournalFile::AppendBeforeCopyIn(const std
     const bool sameFileSystem = ::fstat(held_->fd, &journal) == 0 &&
                                 ::fstat(folderFd, &there) == 0 && journal.st_dev == there.st_dev;
     return Append(entry, sameFileSystem ? Flush::Later : Flush::Now);
+}
+
+Expected<Success, JournalFile::Result> JournalFile::FlushEntries() {
+    if (SyncFile(held_->fd))
+        return Success{};
+    return Failure<Result>{Result::Failed, ErrnoText(errno)};
+}
+
+bool JournalFile::SharesFileSystemWith(const FolderHandle& folder) const {
+    struct stat journal {};
+    struct stat there {};
+    return folder.Valid() && ::fstat(held_->fd, &journal) == 0 &&
+           ::fstat(NativeHandleAccess::Fd(folder), &there) == 0 && journal.st_dev == there.st_dev;
 }
 
 std::optional<std::string> JournalFile::ReadAll() const {

@@ -31,6 +31,8 @@ public:
     void Discard();
 
     int Get() const { return fd_.Get(); }
+    // Whether it shows under a name in its folder.
+    bool Named() const { return !name_.empty(); }
     ~TemporaryFile() { Discard(); }
 
 private:

@@ -6,6 +6,7 @@
 #include "file_system.h"
 #include "native_handle.h"
 #include "nt_files.h"
+#include "pending_copy.h"
 #include "temporary_files.h"
 #include "trash.h"
 #include "wide_text.h"
@@ -352,6 +353,55 @@ CopyOutcome CopyReplacing(const FolderHandle& destinationFolder, const std::stri
         planned.replaced = destination.facts.identity;
     return PutInPlace(temporary, destinationFolder, destinationName, planned,
                       destination.exists ? replaced : ReplacedFiles::Delete, noteFirst);
+}
+
+// Each copy here flushes its own content and the trash's steps, for want of
+// a flush that stands for a whole volume: nothing is gained by waiting, so
+// a copy is made whole when it starts, and committing it only gives its
+// outcome.
+struct PendingCopy::State {
+    CopyOutcome made;
+};
+
+PendingCopy::PendingCopy() = default;
+PendingCopy::PendingCopy(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PendingCopy::~PendingCopy() = default;
+PendingCopy::PendingCopy(PendingCopy&& other) noexcept = default;
+PendingCopy& PendingCopy::operator=(PendingCopy&& other) noexcept = default;
+
+bool PendingCopy::CanWait() const {
+    return true;
+}
+
+std::int64_t PendingCopy::Bytes() const {
+    return state_ != nullptr ? state_->made.written.size : 0;
+}
+
+std::size_t MostWaitingCopies() {
+    return 256; // a waiting copy holds no handle
+}
+
+StartedCopy StartCopy(const FolderHandle& destinationFolder, const std::string& destinationName,
+                      const FolderHandle& sourceFolder, const std::string& sourceName,
+                      ReplacedFiles replaced, const NoteFirst& noteFirst) {
+    CopyOutcome outcome = CopyReplacing(destinationFolder, destinationName, sourceFolder,
+                                        sourceName, replaced, noteFirst);
+    if (!outcome.TookPlace() || outcome.change == CopyOutcome::Change::None)
+        return StartedCopy{std::move(outcome), {}};
+    auto state = std::make_unique<PendingCopy::State>();
+    state->made = std::move(outcome);
+    return StartedCopy{std::nullopt, PendingCopy(std::move(state))};
+}
+
+std::vector<CopyOutcome> CommitCopies(std::vector<PendingCopy>& copies, JournalFile*) {
+    std::vector<CopyOutcome> outcomes;
+    outcomes.reserve(copies.size());
+    for (const PendingCopy& copy : copies)
+        outcomes.push_back(copy.Get() != nullptr
+                               ? copy.Get()->made
+                               : Failed(CopyFailure::ReplaceFailed, ERROR_INVALID_PARAMETER));
+    copies.clear();
+    return outcomes;
 }
 
 } // namespace mirvex::platform

@@ -207,6 +207,17 @@ JournalFile::AppendBeforeCopyIn(const std::string& entry, const FolderHandle&, c
     return Append(entry, Flush::Now);
 }
 
+Expected<Success, JournalFile::Result> JournalFile::FlushEntries() {
+    if (::FlushFileBuffers(held_->file.Get()))
+        return Success{};
+    return Failure<Result>{Result::Failed, WinErrorText(::GetLastError())};
+}
+
+bool JournalFile::SharesFileSystemWith(const FolderHandle&) const {
+    // No flush here takes a whole volume along.
+    return false;
+}
+
 std::optional<std::string> JournalFile::ReadAll() const {
     std::string text;
     char buffer[65536];

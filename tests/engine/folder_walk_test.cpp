@@ -3,6 +3,7 @@
 #include "folder_walk.h"
 #include "look_ahead.h"
 #include "ordinary_user.h"
+#include "pending_copy.h"
 #include "private_user_folders.h"
 #include "run_command.h"
 #include "temp_tree.h"
@@ -848,6 +849,8 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
     const int before = test::OpenFileCount();
     int most = before;
     host.onYield = [&](TestHost&, int) { most = std::max(most, test::OpenFileCount()); };
+    // Copies that wait hold a few files each, however deep they lie.
+    host.copiesPerFlush = 8;
     RunCommand(host);
 
     EXPECT_EQ(host.copiesDone, depth + 1);
@@ -864,7 +867,8 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
         host.lookAheadThreads == 0
             ? 0
             : 2 * int(LookAhead::kMostHeldPairs + 2 * (host.lookAheadThreads + 1) + 1);
-    EXPECT_LE(most - before, 40 + lookAhead);
+    const int waiting = int(host.copiesPerFlush * platform::kMostDescriptorsPerWaitingCopy);
+    EXPECT_LE(most - before, 40 + lookAhead + waiting);
 }
 
 // A folder of side 2 swapped for another while its handle is closed, the
@@ -874,6 +878,7 @@ TEST_F(FolderWalk, WalksATreeDeeperThanTheLongestPathWithFewOpenFiles) {
 TEST_F(FolderWalk, ASide2FolderSwappedFarAboveTheWalkIsNotWrittenTo) {
     MIRVEX_SKIP_WITHOUT(HandlesFollowRenames);
     host.twoWay = false;
+    host.copiesPerFlush = 1; // the deepest copy is looked for while the walk goes on
     const int depth = 20;
     std::string below; // "d/" for each level below the top
     for (int i = 0; i <= depth; ++i, below += "d/")

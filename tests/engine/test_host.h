@@ -41,6 +41,9 @@ public:
     // The walk's look-ahead threads: as in the program, unless the tests
     // run with MIRVEX_TEST_LOOK_AHEAD_THREADS set (0 to walk alone).
     unsigned lookAheadThreads = DefaultLookAheadThreads();
+    // Copies that share a flush, as in the program; 1 makes each copy at
+    // once, for a test that looks at the files while the run goes on.
+    std::size_t copiesPerFlush = kCopiesPerFlush;
     DateTextSettings regional;
     StringLog log;
     bool stopRequested = false;
@@ -71,6 +74,7 @@ public:
     bool KeepReplacedFiles() override { return Note("KeepReplacedFiles", keepReplacedFiles); }
     bool ChangesAllowed() override { return Note("ChangesAllowed", changesAllowed); }
     unsigned LookAheadThreads() override { return lookAheadThreads; }
+    std::size_t CopiesPerFlush() override { return copiesPerFlush; }
     const DateTextSettings& RegionalSettings() override { return regional; }
     RunLog& Log() override { return log; }
     bool StopRequested() override { return stopRequested; }

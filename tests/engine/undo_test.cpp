@@ -774,6 +774,7 @@ TEST_F(Undo, ARunStillGoingIsNotUndone) {
     run.path1 = a;
     run.path2 = b;
     run.twoWay = false;
+    run.copiesPerFlush = 1; // the first change is looked for while the run goes on
     run.onYield = [&](TestHost&, int yield) {
         if (yield != 1 && !Exists(b + "1"))
             return;

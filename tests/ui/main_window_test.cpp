@@ -1311,6 +1311,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         SetPaths(window, QStringLiteral("r1"), QStringLiteral("r2"));
         window.ChkBoxAuto2->setChecked(false);
+        window.copiesPerFlush = 1; // every pair shows as soon as it is compared
         QScrollBar* bar = window.Memo->verticalScrollBar();
         // The first line shown.
         const auto topShown = [&window] {

@@ -64,6 +64,11 @@ public:
     int runsStarted = 0;
     // As the engine reports them, whatever the status bar shows.
     int pairsCompared = 0;
+    // Copies that share a flush, as in the program; 1 shows each pair in
+    // the pane as soon as it is compared.
+    std::size_t copiesPerFlush = mirvex::kCopiesPerFlush;
+
+    std::size_t CopiesPerFlush() override { return copiesPerFlush; }
 
     std::string Path1() override {
         ++runsStarted;
