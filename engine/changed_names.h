@@ -49,6 +49,7 @@ private:
         std::size_t users = 0;
         bool anything = false; // anything in the folder may have changed
         std::unordered_set<std::string> names;
+        void Add(std::string name);
     };
     bool UnchangedIn(const Watch& watch, const std::string& name) const;
 
@@ -56,6 +57,12 @@ private:
     const std::unique_ptr<platform::ChangeWatch> watch_;
     std::unordered_map<platform::WatchToken, Told> told_;
     std::vector<platform::FolderChange> taken_; // room, kept from call to call
+    // A watch is set without the lock, so that the walk never waits for
+    // it: what is told of a watch not yet known, while some are being set,
+    // is kept for them, and lost changes are noted for them too.
+    std::size_t starting_ = 0;
+    std::unordered_map<platform::WatchToken, Told> toldBeforeKnown_;
+    bool lostWhileStarting_ = false;
 };
 
 } // namespace mirvex

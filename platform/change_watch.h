@@ -26,8 +26,9 @@ struct FolderChange {
     std::string name; // empty: anything in the folder
 };
 
-// A watch over held folders. Its calls are not made from two threads at
-// once: the caller serialises them.
+// A watch over held folders. Watch and Unwatch may be called from any
+// thread, also while another takes changes; TakeChanges is called from one
+// thread at a time.
 class ChangeWatch {
 public:
     virtual ~ChangeWatch() = default;
@@ -45,7 +46,8 @@ public:
 
     // Adds the changes told since the last call to `changes`, without
     // waiting. False when some were lost (more came than the system keeps):
-    // anything in any folder watched may then have changed.
+    // anything in any folder watched may then have changed. A change may
+    // name a watch that has just ended, or whose Watch has not returned yet.
     virtual bool TakeChanges(std::vector<FolderChange>& changes) = 0;
 };
 

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <sys/inotify.h>
 #include <sys/vfs.h>
@@ -68,22 +70,35 @@ public:
         // /proc leads to it and nowhere else.
         char path[40];
         std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        // A folder watched already gives its watch again: its count and the
+        // system's watch change together, so that an Unwatch at the same
+        // moment cannot take away the watch just given.
+        std::lock_guard lock(watchMutex_);
         const int wd = ::inotify_add_watch(inotify_.Get(), path, kTold | IN_ONLYDIR);
         if (wd < 0)
             return std::nullopt;
-        Watched& watched = watched_[wd];
-        ++watched.users;
-        watched.removedBySystem = false;
+        ++users_[wd];
         return wd;
     }
 
     void Unwatch(WatchToken token) override {
-        const auto found = watched_.find(static_cast<int>(token));
-        if (found == watched_.end() || --found->second.users > 0)
+        const int wd = static_cast<int>(token);
+        std::lock_guard lock(watchMutex_);
+        const auto found = users_.find(wd);
+        if (found == users_.end() || --found->second > 0)
             return;
-        if (!found->second.removedBySystem)
-            ::inotify_rm_watch(inotify_.Get(), found->first);
-        watched_.erase(found);
+        users_.erase(found);
+        // The system says that the watch ended: that is no change, and is
+        // known as ours before it can be read.
+        {
+            std::lock_guard ended(endedMutex_);
+            endedByUs_.insert(wd);
+        }
+        if (::inotify_rm_watch(inotify_.Get(), wd) != 0) {
+            // The system had ended it already (its folder went) and told so.
+            std::lock_guard ended(endedMutex_);
+            endedByUs_.erase(wd);
+        }
     }
 
     bool TakeChanges(std::vector<FolderChange>& changes) override {
@@ -101,11 +116,8 @@ public:
                     whole = false;
                     continue;
                 }
-                const auto watched = watched_.find(event.wd);
-                if (watched == watched_.end())
-                    continue; // a watch ended since
-                if ((event.mask & IN_IGNORED) != 0)
-                    watched->second.removedBySystem = true;
+                if ((event.mask & IN_IGNORED) != 0 && EndedByUs(event.wd))
+                    continue;
                 // Padded with zeros to its length.
                 const std::size_t length = event.len > 0 ? ::strnlen(name, event.len) : 0;
                 const bool wholeFolder =
@@ -117,13 +129,16 @@ public:
     }
 
 private:
-    struct Watched {
-        int users = 0;
-        bool removedBySystem = false; // its folder is gone: nothing to remove
-    };
+    bool EndedByUs(int wd) {
+        std::lock_guard lock(endedMutex_);
+        return endedByUs_.erase(wd) > 0;
+    }
 
     Fd inotify_;
-    std::unordered_map<int, Watched> watched_;
+    std::mutex watchMutex_;
+    std::unordered_map<int, int> users_; // of each watch
+    std::mutex endedMutex_;
+    std::unordered_set<int> endedByUs_; // until the system says they ended
     // Room for many events at once, each with the longest name.
     alignas(inotify_event) std::array<char, 16 * 1024> buffer_{};
 };
