@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Measures this tree's mirvex-cli against a peer build (another checkout,
 # such as the previous release) side by side on the same identical trees,
-# warm cache, and prints each figure and the ratio this/peer. The runs that
-# may copy (automatic sync on) look at every pair once more when the walk
-# reaches it, so they are the ones to watch; the compare-only runs are the
-# control.
+# warm cache (or cold, with --cold), and prints each figure and the ratio
+# this/peer. The runs that may copy (automatic sync on) watch every folder
+# for changes and look again at what changed when the walk reaches it, so
+# they are the ones to watch; the compare-only runs are the control.
 #
 #   bench/peer_bench.sh --peer DIR [--files N] [--repeats N] [--out DIR]
+#                       [--cold] [--case NAME]
 #
 #   --peer DIR   the peer's source tree; it is built (Release, mirvex-cli
 #                only) under OUT/peer-build and never written to otherwise
@@ -14,6 +15,10 @@
 #   --repeats N  timed runs of every command (default 7); the runs of the
 #                two builds alternate, and which goes first turns each round
 #   --out DIR    scratch folder (default bench/out, which git ignores)
+#   --cold       drops the system's page cache before every timed run (needs
+#                the superuser; slows everything else on the machine too)
+#   --case NAME  times that case alone (sync-size, sync-date, backup-size,
+#                nosync-size)
 #
 # Wall time is taken around each command with a nanosecond clock; the log
 # goes to a file under OUT/peer-logs and stays in the timing. The table gives
@@ -27,13 +32,17 @@ peer=""
 files=100000
 repeats=7
 out="$here/out"
+cold=false
+only=""
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --peer) peer="$2"; shift ;;
     --files) files="$2"; shift ;;
     --repeats) repeats="$2"; shift ;;
     --out) out="$2"; shift ;;
-    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --cold) cold=true ;;
+    --case) only="$2"; shift ;;
+    -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "peer_bench.sh: unknown argument: $1" >&2; exit 2 ;;
     esac
     shift
@@ -73,6 +82,7 @@ cases=("sync-size|--one-way --by=size" "sync-date|--one-way --by=date"
        "backup-size|--one-way --only-into-path2 --by=size" "nosync-size|--one-way --no-sync --by=size")
 for c in "${cases[@]}"; do
     name=${c%%|*}
+    [[ -z "$only" || "$only" == "$name" ]] || continue
     read -r -a args <<<"${c#*|}"
     say "$name: ${args[*]}"
     for build in this peer; do # one untimed run each to fill the cache
@@ -84,6 +94,10 @@ for c in "${cases[@]}"; do
         for build in "${order[@]}"; do
             rm -rf "$out/home"
             log="$logs/$name.$build.$r.log"
+            if $cold; then
+                sync
+                echo 3 >/proc/sys/vm/drop_caches
+            fi
             t0=$(date +%s%N)
             "${program[$build]}" "${args[@]}" "$A" "$B" >"$log"
             t1=$(date +%s%N)
@@ -97,13 +111,13 @@ for c in "${cases[@]}"; do
     [[ $pairs -eq $files ]] || { echo "peer_bench.sh: $name's log holds $pairs pairs, not $files" >&2; exit 1; }
 done
 
-python3 - "$results" "$repeats" "$files" <<'EOF'
+python3 - "$results" "$repeats" "$files" "$($cold && echo cold || echo warm)" <<'EOF'
 import csv, statistics, sys
-path, repeats, files = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+path, repeats, files, cache = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 runs = {}
 for name, build, ns in csv.reader(open(path), delimiter="\t"):
     runs.setdefault((name, build), []).append(int(ns) / 1e9)
-print("%s identical files, warm cache, %d runs of each, alternating; ratio of medians." % (files, repeats))
+print("%s identical files, %s cache, %d runs of each, alternating; ratio of medians." % (files, cache, repeats))
 print()
 print("| case | this best s | this median s | peer best s | peer median s | this/peer |")
 print("|---|---:|---:|---:|---:|---:|")

@@ -12,11 +12,13 @@ namespace mirvex {
 // A file as the engine names it: a name in a folder held open. Reports show
 // the file's full path, which the caller keeps. `known`, when given, is
 // what a look-up of the file found a moment ago (the walk's look-ahead),
-// taken in place of looking again.
+// taken in place of looking again; `current` says it is still how the file
+// stands, as far as the system has told of changes since.
 struct FileRef {
     const platform::FolderHandle& folder;
     const std::string& name;
     const platform::FileLookup* known = nullptr;
+    bool current = false;
 };
 
 // A file named by a path alone: its folder (links on the way followed, as

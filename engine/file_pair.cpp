@@ -276,13 +276,13 @@ void CompareFilePair(RunHost& host, PairRun& run, const FileRef& file1, const Fi
         dating = run.utcOffsetSeconds;
     std::string& report = run.report;
     // Where the settings may lead to a copy, the pair is decided on the files
-    // as they are now, never on what the look-ahead found a moment ago: a
-    // file saved since would be missed, or copied by its old facts. A dry
-    // run looks alike, and so reports what a run would decide. Where no
-    // copy can follow, what was known a moment ago is reported.
+    // as they are now, never on what the look-ahead found a moment ago unless
+    // it is current: a file saved since would be missed, or copied by its old
+    // facts. A dry run looks alike, and so reports what a run would decide.
+    // Where no copy can follow, what was known a moment ago is reported.
     const bool mayCopy = method && syncMethod && autoSync;
-    const FileRef ref1 = mayCopy ? FileRef{file1.folder, file1.name} : file1;
-    const FileRef ref2 = mayCopy ? FileRef{file2.folder, file2.name} : file2;
+    const FileRef ref1 = mayCopy && !file1.current ? FileRef{file1.folder, file1.name} : file1;
+    const FileRef ref2 = mayCopy && !file2.current ? FileRef{file2.folder, file2.name} : file2;
     const FileFacts facts1 = FileFactsOf(ref1, dating);
     const FileFacts facts2 = FileFactsOf(ref2, dating);
     report.clear();

@@ -142,10 +142,12 @@ void Walker::Run(const std::string& path1, const std::string& path2) {
     Current().shown1 = std::move(shown1);
     Current().shown2 = std::move(shown2);
     // Only a run that may copy into side 2 searches it: a compare reads no
-    // more than it did.
-    clearsSide2_ = pass_ == Pass::First && host_.AutoSync();
+    // more than it did. Only a run that may copy has the look-ahead watch
+    // for changes to what it looked at.
+    const bool mayCopy = host_.AutoSync();
+    clearsSide2_ = pass_ == Pass::First && mayCopy;
     if (lookAheadThreads_ > 0 && Current().handle1.Valid()) {
-        lookAhead_.emplace(lookAheadThreads_, LookAheadTasks{clearsSide2_});
+        lookAhead_.emplace(lookAheadThreads_, LookAheadTasks{clearsSide2_, mayCopy});
         Current().ahead = lookAhead_->Start(platform::AnotherHandle(Current().handle1),
                                             platform::AnotherHandle(Current().handle2));
         LookAheadInto(Current(), 0);
@@ -290,8 +292,8 @@ void Walker::HandleEntry(const ListedEntry& entry, std::size_t index, bool inclu
         if (!level.ahead2 || !level.handle2.Valid())
             found.side2 = nullptr;
     }
-    CompareFilePair(host_, pairs_, FileRef{level.handle1, entry.name, found.side1},
-                    FileRef{level.handle2, entry.name, found.side2},
+    CompareFilePair(host_, pairs_, FileRef{level.handle1, entry.name, found.side1, found.current1},
+                    FileRef{level.handle2, entry.name, found.side2, found.current2},
                     ShownPair{shownPath1_, shownPath2_, false}, pass_);
 }
 

@@ -16,8 +16,6 @@ using platform::ListedEntry;
 
 // Entries of a folder looked up in one task.
 constexpr std::size_t kBlockEntries = 128;
-// Tasks that threads may have done ahead of the walk and it has not used.
-constexpr std::size_t kMostAhead = 96;
 // How many levels below the pair it started at the look-ahead goes; the
 // walk starts it again deeper down from handles of its own.
 constexpr std::size_t kMostDepth = 16;
@@ -50,6 +48,13 @@ LookAhead::ThreadStarter CurrentStarter() {
     return gStarter ? gStarter : LookAhead::ThreadStarter(StartStandardThread);
 }
 
+LookAhead::ChangeWatchMaker gWatchMaker; // empty: the system's; guarded as the starter
+
+std::unique_ptr<platform::ChangeWatch> MakeChangeWatch() {
+    std::lock_guard lock(gStarterMutex);
+    return gWatchMaker ? gWatchMaker() : platform::WatchForChanges();
+}
+
 } // namespace
 
 std::vector<std::string> TemporaryFilesIn(const platform::FolderHandle& folder) {
@@ -65,6 +70,11 @@ std::vector<std::string> TemporaryFilesIn(const platform::FolderHandle& folder) 
 void LookAhead::SetThreadStarter(ThreadStarter starter) {
     std::lock_guard lock(gStarterMutex);
     gStarter = std::move(starter);
+}
+
+void LookAhead::SetChangeWatchMaker(ChangeWatchMaker maker) {
+    std::lock_guard lock(gStarterMutex);
+    gWatchMaker = std::move(maker);
 }
 
 struct LookAhead::Task {
@@ -88,6 +98,7 @@ struct LookAhead::Folder {
     bool dropped = false;
 
     platform::FolderHandle handle1, handle2;
+    ChangedNames::Watch watch1, watch2; // set before anything is looked at
     std::optional<platform::FolderId> id1, id2;
     platform::Listing listing;
     std::vector<FileLookup> found1, found2;          // by entry
@@ -129,7 +140,8 @@ bool LookAhead::TaskOrder::operator()(const Task* a, const Task* b) const {
 }
 
 LookAhead::LookAhead(unsigned threads, LookAheadTasks tasks)
-    : mostThreads_(threads), tasks_(tasks), startThread_(CurrentStarter()) {
+    : mostThreads_(threads), tasks_(tasks), startThread_(CurrentStarter()),
+      changes_(tasks.watchesChanges ? MakeChangeWatch() : nullptr) {
     std::lock_guard lock(mutex_); // the threads may add more as they start
     threads_.reserve(threads);
     for (unsigned i = 0; i < std::min(threads, kFirstThreads); ++i) {
@@ -167,8 +179,8 @@ LookAhead::~LookAhead() {
 void LookAhead::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        workReady_.wait(lock,
-                        [&] { return closing_ || (!waiting_.empty() && ahead_ < kMostAhead); });
+        workReady_.wait(
+            lock, [&] { return closing_ || (!waiting_.empty() && ahead_ < kMostTasksAhead); });
         if (closing_)
             return;
         Task& task = **waiting_.begin();
@@ -200,6 +212,10 @@ void LookAhead::Perform(Task& task) {
             folder.handle1 = platform::OpenSubfolder(folder.parent->handle1, name);
             folder.handle2 = platform::OpenSubfolder(folder.parent->handle2, name);
         }
+        // Whatever changes after this is told: the listing and the look-ups
+        // that follow see everything before.
+        folder.watch1 = changes_.Start(folder.handle1);
+        folder.watch2 = changes_.Start(folder.handle2);
         folder.id1 = platform::IdentityOf(folder.handle1);
         folder.id2 = platform::IdentityOf(folder.handle2);
         if (folder.handle1.Valid())
@@ -436,7 +452,12 @@ LookAhead::Found LookAhead::LookUps(Folder* folder, std::size_t index) {
             return Found{};
         folder->readyBlock = block;
     }
-    return Found{&folder->found1[index], &folder->found2[index]};
+    Found found{&folder->found1[index], &folder->found2[index]};
+    const ChangedNames::Unchanged unchanged =
+        changes_.Since(folder->watch1, folder->watch2, folder->listing.entries[index].name);
+    found.current1 = unchanged.side1 && !found.side1->otherNames;
+    found.current2 = unchanged.side2 && !found.side2->otherNames;
+    return found;
 }
 
 void LookAhead::Leave(Folder* folder) {
@@ -480,6 +501,12 @@ void LookAhead::Drop(Folder& folder, std::unique_lock<std::mutex>& lock) {
     taskDone_.wait(lock, [&] {
         return std::all_of(all.begin(), all.end(), [](const Folder* f) { return f->running == 0; });
     });
+    // Watches go with their folders, so that there are never more of them
+    // than pairs looked at ahead and pairs the walk is in.
+    for (Folder* f : all) {
+        changes_.Stop(std::exchange(f->watch1, std::nullopt));
+        changes_.Stop(std::exchange(f->watch2, std::nullopt));
+    }
     workReady_.notify_all();
 }
 

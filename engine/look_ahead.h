@@ -9,13 +9,16 @@
 // What it learns is the walk's to take or leave: the walk uses a folder's
 // listing and look-ups only where the folder the look-ahead opened is the
 // very folder the walk opened itself, and everything is taken in the walk's
-// own order. A pair that may be copied is still decided on the files as
-// they are when the walk reaches it (CompareFilePair looks again).
+// own order. A pair that may be copied is decided on the files as they are
+// when the walk reaches it: in a run that may copy, the look-ahead watches
+// each folder pair for changes before it looks at anything there, and the
+// walk looks again at what may have changed since (LookUps says which).
 //
 // It runs a bounded distance ahead of the walk, in the order the walk will
 // need things, so its memory and open handles stay bounded however wide or
 // deep the tree.
 
+#include "changed_names.h"
 #include "file_system.h"
 
 #include <condition_variable>
@@ -36,6 +39,10 @@ struct LookAheadTasks {
     // Lists side 2 as well, for the copies' temporary files there
     // (Temporaries2).
     bool listsSide2 = false;
+    // Watches each folder pair for changes before it looks at anything
+    // there (ChangedNames), so that what it found can be taken as it
+    // stands where nothing has changed since.
+    bool watchesChanges = false;
 };
 
 class LookAhead {
@@ -80,9 +87,15 @@ public:
 
     // What the look-ups of entry `index` (a file or other non-folder entry)
     // found on each side, when it looks up. Valid while the folder is.
+    // `current1` and `current2` say whether each is as the file stands now:
+    // its folder was watched before the look-up, nothing has been told of
+    // the name since, and the file has no other name through which it could
+    // have changed untold.
     struct Found {
         const platform::FileLookup* side1 = nullptr;
         const platform::FileLookup* side2 = nullptr;
+        bool current1 = false;
+        bool current2 = false;
     };
     Found LookUps(Folder* folder, std::size_t index);
 
@@ -93,6 +106,11 @@ public:
     // The most folder pairs the look-ahead holds open for the tasks still to
     // come in them (besides those it is working on, one for each thread).
     static constexpr std::size_t kMostHeldPairs = 32;
+    // The most tasks the threads may have done, or be doing, ahead of the
+    // walk and it has not used; a folder pair's listing is one. So besides
+    // the pairs the walk is in, at most this many pairs are listed and
+    // watched at once.
+    static constexpr std::size_t kMostTasksAhead = 96;
 
     // Starts one of the look-ahead's threads, running `work`; may throw
     // std::system_error, as std::thread does when the system has no thread
@@ -101,6 +119,12 @@ public:
     // Sets the starter of the look-aheads made from now on; an empty one
     // puts std::thread back.
     static void SetThreadStarter(ThreadStarter starter);
+
+    // Makes the watch of the look-aheads made from now on that watch for
+    // changes (platform::WatchForChanges); an empty one puts the system's
+    // back. Tests put in one that refuses, or loses what it was told.
+    using ChangeWatchMaker = std::function<std::unique_ptr<platform::ChangeWatch>()>;
+    static void SetChangeWatchMaker(ChangeWatchMaker maker);
 
 private:
     struct Task;
@@ -133,6 +157,7 @@ private:
     const unsigned mostThreads_;
     const LookAheadTasks tasks_;
     const ThreadStarter startThread_;
+    ChangedNames changes_;
     bool threadRefused_ = false;       // no more are asked for
     std::vector<std::thread> threads_; // grows under the lock, until closing
 };

@@ -154,6 +154,10 @@ struct FileLookup : SizeAndTime {
         Unreadable, // a regular file that we may not read
         Readable,
     } state = State::Missing;
+    // Whether a readable file has other names too (hard links): a change
+    // made through one of them is told to that name's folder alone (see
+    // change_watch.h).
+    bool otherNames = false;
     friend bool operator==(const FileLookup&, const FileLookup&) = default;
 };
 // Looks `name` up in `folder` without following a link and without opening

@@ -323,7 +323,7 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
     if (!NativeHandleAccess::OpenedBySuperuser(folder) &&
         ::faccessat(dirFd, name.c_str(), R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
         return FileLookup{{}, State::Unreadable};
-    return FileLookup{SizeAndTimeOf(st), State::Readable};
+    return FileLookup{SizeAndTimeOf(st), State::Readable, st.st_nlink > 1};
 }
 
 std::optional<unsigned> PermissionBitsOf(const FolderHandle& folder) {

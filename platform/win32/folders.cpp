@@ -307,7 +307,7 @@ FileLookup LookUpFile(const FolderHandle& folder, const std::string& name) {
         return FileLookup{{}, State::NotRegular};
     if (reading == STATUS_ACCESS_DENIED)
         return FileLookup{{}, State::Unreadable};
-    return FileLookup{facts->identity, State::Readable};
+    return FileLookup{facts->identity, State::Readable, facts->links > 1};
 }
 
 // Windows keeps no permission bits: a folder's access list is inherited by

@@ -59,6 +59,7 @@ std::optional<OpenFacts> FactsOf(HANDLE file) {
         return std::nullopt;
     OpenFacts facts;
     facts.attributes = info.dwFileAttributes;
+    facts.links = info.nNumberOfLinks;
     FileIdentity& id = facts.identity;
     id.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
                                         info.nFileSizeLow);

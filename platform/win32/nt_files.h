@@ -36,6 +36,7 @@ DWORD SameNotFound(DWORD error);
 struct OpenFacts {
     DWORD attributes = 0;
     FileIdentity identity;
+    DWORD links = 1; // the names it has
 
     bool IsLink() const { return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
     bool IsFolder() const { return !IsLink() && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }

@@ -3,6 +3,7 @@
 // trees of every shape and when the trees or the settings change during
 // the walk.
 
+#include "change_watch.h"
 #include "expected_log.h"
 #include "look_ahead.h"
 #include "ordinary_user.h"
@@ -18,7 +19,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -293,6 +297,29 @@ const Shape kShapes[] = {
              fs::remove(s.b + "2/gone");
          });
      }},
+    // Saved in the ways programs save, each told by the system in its own
+    // way, or not at all: a new file renamed over the old one, a date set
+    // alone, and content written through another name of the file, in a
+    // folder the walk never looks at.
+    {"SavedInOtherWaysAfterTheLookAheadLooked",
+     [](const Sides& s) {
+         FilesIn(s, "1/", 3);
+         for (const std::string name : {"renamed", "redated", "linked"}) {
+             s.tree.Write("A/2/" + name, "same", kDated);
+             s.tree.Write("B/2/" + name, "same", kDated);
+         }
+         ASSERT_TRUE(test::MakeHardLink(s.a + "2/linked", s.tree.Path("other-name")));
+     },
+     [](TestHost& h, const Sides& s) {
+         h.twoWay = false;
+         h.comparisonMethod = ComparisonMethod::ByDate;
+         ChangeBehindTheLookAhead(h, test::EntryLine("1"), {s.a + "2", s.b + "2"}, [&s] {
+             s.tree.Write("saved", "saved since", kDated + 100);
+             fs::rename(s.tree.Path("saved"), s.a + "2/renamed");
+             ASSERT_TRUE(test::SetLastWrite(s.b + "2/redated", kDated + 100));
+             s.tree.Write("other-name", "written under its other name", kDated + 100);
+         });
+     }},
     {"HeldBackThenSaved",
      [](const Sides& s) {
          FilesIn(s, "1/", 3);
@@ -397,6 +424,157 @@ TEST_P(RefusedThreads, TheWalkGoesOnWithTheThreadsItGot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FromThread, RefusedThreads, ::testing::Values(0, 1));
+
+const Shape& ShapeNamed(const std::string& name) {
+    for (const Shape& shape : kShapes) {
+        if (shape.name == name)
+            return shape;
+    }
+    throw std::invalid_argument("no shape " + name);
+}
+
+// Puts the system's watch back when a test is done with its own.
+struct SystemWatchAgain {
+    ~SystemWatchAgain() { LookAhead::SetChangeWatchMaker({}); }
+};
+
+// A watch the system refuses for every folder (a limit reached, a network
+// file system): nothing is ever told.
+class RefusingWatch : public platform::ChangeWatch {
+public:
+    std::optional<platform::WatchToken> Watch(const platform::FolderHandle&) override {
+        return std::nullopt;
+    }
+    void Unwatch(platform::WatchToken) override {}
+    bool TakeChanges(std::vector<platform::FolderChange>&) override { return true; }
+};
+
+// The system's watch, whose every change is lost, as when more came than
+// it keeps: it says so, and tells none of them.
+class LosingWatch : public platform::ChangeWatch {
+public:
+    explicit LosingWatch(std::unique_ptr<platform::ChangeWatch> system)
+        : system_(std::move(system)) {}
+    std::optional<platform::WatchToken> Watch(const platform::FolderHandle& folder) override {
+        return system_->Watch(folder);
+    }
+    void Unwatch(platform::WatchToken token) override { system_->Unwatch(token); }
+    bool TakeChanges(std::vector<platform::FolderChange>&) override {
+        std::vector<platform::FolderChange> told;
+        return system_->TakeChanges(told) && told.empty();
+    }
+
+private:
+    std::unique_ptr<platform::ChangeWatch> system_;
+};
+
+struct Unwatched {
+    const char* name;
+    std::function<std::unique_ptr<platform::ChangeWatch>()> make;
+};
+
+void PrintTo(const Unwatched& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const Unwatched kUnwatched[] = {
+    {"Refused", [] { return std::make_unique<RefusingWatch>(); }},
+    {"Lost",
+     []() -> std::unique_ptr<platform::ChangeWatch> {
+         auto system = platform::WatchForChanges();
+         return system ? std::make_unique<LosingWatch>(std::move(system)) : nullptr;
+     }},
+};
+
+// Where the system tells nothing of a folder's changes, or lost some of
+// them, a file saved after the look-ahead looked is decided on what it is
+// when the walk gets there, as the walk alone decides it.
+class UnwatchedChanges : public ::testing::TestWithParam<Unwatched> {};
+
+TEST_P(UnwatchedChanges, AreLookedAtAgain) {
+    if (!GetParam().make())
+        GTEST_SKIP() << "the system tells of no changes in folders";
+    LookAhead::SetChangeWatchMaker(GetParam().make);
+    SystemWatchAgain again;
+    for (const char* name :
+         {"SavedAfterTheLookAheadLooked", "SavedInOtherWaysAfterTheLookAheadLooked"}) {
+        SCOPED_TRACE(name);
+        Outcome alone, ahead;
+        try {
+            alone = RunOn(ShapeNamed(name), 0);
+            ahead = RunOn(ShapeNamed(name), kLookAheadThreads);
+        } catch (const test::Unavailable& unavailable) {
+            GTEST_SKIP() << unavailable.why;
+        }
+        ASSERT_FALSE(alone.log.empty());
+        EXPECT_EQ(ahead.log, alone.log);
+        EXPECT_EQ(ahead.after, alone.after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Watches, UnwatchedChanges, ::testing::ValuesIn(kUnwatched),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Counts the watches a walk holds at once; tells of no change, as none is
+// made.
+class CountingWatch : public platform::ChangeWatch {
+public:
+    struct Counts {
+        std::mutex mutex;
+        std::set<platform::WatchToken> live;
+        std::size_t most = 0;
+        std::size_t started = 0;
+    };
+    explicit CountingWatch(std::shared_ptr<Counts> counts) : counts_(std::move(counts)) {}
+    std::optional<platform::WatchToken> Watch(const platform::FolderHandle& folder) override {
+        if (!folder.Valid())
+            return std::nullopt;
+        std::lock_guard lock(counts_->mutex);
+        const platform::WatchToken token = static_cast<platform::WatchToken>(++counts_->started);
+        counts_->live.insert(token);
+        counts_->most = std::max(counts_->most, counts_->live.size());
+        return token;
+    }
+    void Unwatch(platform::WatchToken token) override {
+        std::lock_guard lock(counts_->mutex);
+        EXPECT_EQ(counts_->live.erase(token), 1u) << "a watch ended twice, or never started";
+    }
+    bool TakeChanges(std::vector<platform::FolderChange>&) override { return true; }
+
+private:
+    std::shared_ptr<Counts> counts_;
+};
+
+// A walk lets go of each folder pair's watches as it leaves the pair: on a
+// tree far wider than the look-ahead goes ahead, it never holds more than
+// those of the pairs looked at ahead and of the pairs it is in, and none
+// once it is done.
+TEST(LookAheadWatches, AreLetGoOfAsTheWalkLeavesTheirFolders) {
+    constexpr std::size_t kFolders = 2 * LookAhead::kMostTasksAhead + LookAhead::kMostHeldPairs;
+    Sides sides;
+    for (std::size_t i = 0; i < kFolders; ++i) {
+        const std::string name = "s" + std::to_string(i) + "/f";
+        sides.tree.Write("A/" + name, "same", kDated);
+        sides.tree.Write("B/" + name, "same", kDated);
+    }
+    auto counts = std::make_shared<CountingWatch::Counts>();
+    LookAhead::SetChangeWatchMaker([counts] { return std::make_unique<CountingWatch>(counts); });
+    SystemWatchAgain again;
+    TestHost host;
+    host.path1 = sides.a;
+    host.path2 = sides.b;
+    host.twoWay = false;
+    host.lookAheadThreads = kLookAheadThreads;
+    RunCommand(host);
+
+    EXPECT_EQ(host.pairsCompared, static_cast<int>(kFolders));
+    EXPECT_EQ(host.copiesDone, 0);
+    // Both sides of every pair, the top's too.
+    EXPECT_GE(counts->started, 2 * (kFolders + 1));
+    const std::size_t pairsInTheWalk = 2; // the top and one sub-folder
+    EXPECT_LE(counts->most, 2 * (LookAhead::kMostTasksAhead + pairsInTheWalk));
+    EXPECT_TRUE(counts->live.empty());
+}
 
 } // namespace
 } // namespace mirvex
