@@ -347,9 +347,10 @@ TEST_F(FolderWalk, APathThatNamesNothingIsRefusedBeforeAnythingIsDone) {
                      "路径2既不是已有的文件夹，也不是已有的文件：" +
                          home + "文挡\n" + hint},
              // A blank at the end, easily typed and hard to see, is pointed
-             // out; one inside a name that exists is the name's own.
-             Refused{home + "文档 ", stick,
-                     "路径1既不是已有的文件夹，也不是已有的文件：" + home + "文档 \n" +
+             // out. (Windows itself drops a closing space from a path, so
+             // the names here name nothing either way.)
+             Refused{home + "文挡 ", stick,
+                     "路径1既不是已有的文件夹，也不是已有的文件：" + home + "文挡 \n" +
                          "路径1的末尾有空格，请检查是否多输入了空格。\n" + hint},
              Refused{home + "文档", stick + "新备份\u3000",
                      "路径2既不是已有的文件夹，也不是已有的文件：" + stick + "新备份\u3000\n" +

@@ -548,10 +548,13 @@ private slots:
                               QStringLiteral("访问本软件网站(&Web)"), QStringLiteral("-"),
                               QStringLiteral("关于本软件(&About)")}));
         QCOMPARE(window.Help1->actions().at(2), window.N1);
+        // F1 alone opens help, as everywhere on the desktop.
+        QCOMPARE(window.MnuContent->shortcut(), QKeySequence(QKeySequence::HelpContents));
         for (QAction* action :
              {window.MnuFiles->menuAction(), window.MnuPreview, window.MnuUndo, window.MnuExit,
               window.Help1->menuAction(), window.MnuContent, window.MnuWeb, window.MnuAbout}) {
-            QVERIFY(action->shortcut().isEmpty());
+            if (action != window.MnuContent)
+                QVERIFY(action->shortcut().isEmpty());
             QVERIFY(!action->isCheckable());
         }
     }
