@@ -1,5 +1,7 @@
 #include "log_pane.h"
 
+#include "log_pane_accessible.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -57,6 +59,7 @@ LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(1);
     layouts_.SetFont(font());
+    LogPaneAccessible::Install();
 
     showTimer_.setSingleShot(true);
     showTimer_.setInterval(kShowIntervalMs);
@@ -74,6 +77,8 @@ void LogPane::AppendText(const std::string& text) {
     const LineNumber lastLine = text_.LineCount() - 1;
     text_.Append(text);
     // A caret at the end stays at the end, as it would in a text document.
+    if (appendedFrom_ < 0)
+        appendedFrom_ = end;
     const auto grown = static_cast<Offset>(text.size());
     if (caret_ == end)
         caret_ += grown;
@@ -86,17 +91,37 @@ void LogPane::AppendText(const std::string& text) {
 
 void LogPane::ClearLog() {
     showTimer_.stop();
+    appendedFrom_ = -1;
+    history_.Clear();
+    NotifyAllRemoved();
     text_.Clear();
     caret_ = anchor_ = 0;
-    layouts_.Clear();
-    top_ = {};
+    ResetView();
     following_ = true;
     UpdateScrollRange();
     CaretMoved();
 }
 
+void LogPane::ClearByUser() {
+    Flush();
+    history_.Seal();
+    Edit(0, text_.Size(), {}, false);
+    history_.Seal();
+    caret_ = anchor_ = 0;
+    ResetView();
+    following_ = true;
+    UpdateScrollRange();
+    CaretMoved();
+}
+
+void LogPane::ResetView() {
+    layouts_.Clear();
+    top_ = {};
+}
+
 void LogPane::Flush() {
     showTimer_.stop();
+    NotifyAppended();
     UpdateScrollRange();
 }
 
@@ -107,11 +132,14 @@ QString LogPane::Text() const {
 
 void LogPane::setPlainText(const QString& text) {
     showTimer_.stop();
+    appendedFrom_ = -1;
+    history_.Clear();
+    NotifyAllRemoved();
     text_.Clear();
     text_.Append(text.toUtf8().toStdString());
+    NotifyTextChanged(0, {}, {text_.ToString()});
     caret_ = anchor_ = 0;
-    layouts_.Clear();
-    top_ = {};
+    ResetView();
     following_ = false;
     UpdateScrollRange();
     CaretMoved();

@@ -72,6 +72,9 @@ QMenu* LogPane::CreateContextMenu() {
         action->setObjectName(QString::fromLatin1(name));
     };
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    add("&Undo", ShortcutSuffix(QKeySequence::Undo), "edit-undo", CanUndo(), &LogPane::Undo);
+    add("&Redo", ShortcutSuffix(QKeySequence::Redo), "edit-redo", CanRedo(), &LogPane::Redo);
+    menu->addSeparator();
     add("Cu&t", ShortcutSuffix(QKeySequence::Cut), "edit-cut", selection, &LogPane::Cut);
     add("&Copy", ShortcutSuffix(QKeySequence::Copy), "edit-copy", selection, &LogPane::Copy);
     add("&Paste", ShortcutSuffix(QKeySequence::Paste), "edit-paste",
@@ -243,7 +246,7 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
             anchor_ = start + text.ByteAt(from);
             caret_ = start + text.ByteAt(to);
         }
-        InsertText(event->commitString());
+        InsertText(event->commitString(), true);
     }
     preedit_ = event->preeditString();
     preeditCaret_ = static_cast<int>(preedit_.size());

@@ -10,13 +10,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 #include <string>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -67,7 +71,56 @@ QString Repeated(const QString& text, int times) {
     return text.repeated(times);
 }
 
+// One thing the user does: a key (with its modifiers) or, with none, text
+// typed key by key.
+struct Action {
+    int key = 0;
+    QString typed;
+};
+using Actions = QList<Action>;
+
+Action Key(int key) {
+    return {key, {}};
+}
+
+Action Type(const QString& text) {
+    return {0, text};
+}
+
+void Perform(QWidget* pane, const Actions& actions) {
+    for (const Action& action : actions) {
+        if (action.key == 0) {
+            // A key for each character; QTest types ASCII only.
+            for (qsizetype at = 0; at < action.typed.size(); ++at) {
+                const QChar character = action.typed[at];
+                if (character.unicode() < 0x80) {
+                    QTest::keyClick(pane, character.toLatin1());
+                    continue;
+                }
+                const qsizetype length = character.isHighSurrogate() ? 2 : 1;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                                action.typed.mid(at, length));
+                QApplication::sendEvent(pane, &press);
+                at += length - 1;
+            }
+        } else {
+            const QKeyCombination combination = QKeyCombination::fromCombined(action.key);
+            QTest::keyClick(pane, combination.key(), combination.keyboardModifiers());
+        }
+    }
+}
+
+// Lines enough to fill several of the store's chunks.
+QString ManyLines(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("找到文件名:/some/folder/file_%1.txt\n").arg(i);
+    return text;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Actions)
 
 class LogPaneTest : public QObject {
     Q_OBJECT
@@ -277,6 +330,181 @@ private slots:
         QCOMPARE(view.pane->CaretOffset(), LogPane::Offset{caretAfter});
     }
 
+    // Ctrl+Z takes the user's edits back one step at a time, newest first,
+    // with the selection as it was; Ctrl+Y does them again.
+    void undoAndRedo_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<Actions>("actions");
+        QTest::addColumn<QString>("after");
+        // The text after each Ctrl+Z, down to the first text.
+        QTest::addColumn<QStringList>("undone");
+        // The selection once all is undone.
+        QTest::addColumn<QString>("selectedAtFirst");
+        const int shift = Qt::ShiftModifier;
+        const int control = Qt::ControlModifier;
+        QTest::newRow("typed characters are one step")
+            << "ab" << 2 << 2 << Actions{Type(u"xyz"_s)} << "abxyz" << QStringList{u"ab"_s} << "";
+        QTest::newRow("typing after moving is a step of its own")
+            << "ab" << 2 << 2 << Actions{Type(u"x"_s), Key(Qt::Key_Home), Type(u"y"_s)} << "yabx"
+            << QStringList{u"abx"_s, u"ab"_s} << "";
+        QTest::newRow("Backspace and Delete, a step each")
+            << "abcd" << 2 << 2 << Actions{Key(Qt::Key_Backspace), Key(Qt::Key_Delete)} << "ad"
+            << QStringList{u"acd"_s, u"abcd"_s} << "";
+        QTest::newRow("Enter") << "abcd" << 2 << 2 << Actions{Key(Qt::Key_Return), Type(u"x"_s)}
+                               << "ab\nxcd" << QStringList{u"ab\ncd"_s, u"abcd"_s} << "";
+        QTest::newRow("cut, then paste elsewhere")
+            << "one two" << 0 << 4
+            << Actions{Key(control | Qt::Key_X), Key(Qt::Key_End), Key(control | Qt::Key_V)}
+            << "twoone " << QStringList{u"two"_s, u"one two"_s} << "one ";
+        QTest::newRow("typing over a selection")
+            << "abc\ndef" << 1 << 6 << Actions{Type(u"XY"_s)} << "aXYf"
+            << QStringList{u"abc\ndef"_s} << "bc\nde";
+        QTest::newRow("Delete of a selection")
+            << "abc\ndef" << 6 << 1 << Actions{Key(Qt::Key_Delete)} << "af"
+            << QStringList{u"abc\ndef"_s} << "bc\nde";
+        QTest::newRow("Ctrl+Backspace")
+            << "one two" << 7 << 7 << Actions{Key(control | Qt::Key_Backspace)} << "one "
+            << QStringList{u"one two"_s} << "";
+        QTest::newRow("Chinese, emoji and marks typed")
+            << "文" << 3 << 3 << Actions{Type(u"中😀e\u0301"_s)} << QStringLiteral("文中😀e\u0301")
+            << QStringList{u"文"_s} << "";
+        QTest::newRow("Ctrl+A, then typing over 3,000 lines")
+            << ManyLines(3000) << 0 << 0 << Actions{Key(control | Qt::Key_A), Type(u"x"_s)} << "x"
+            << QStringList{ManyLines(3000)} << ManyLines(3000);
+        const QString lines = ManyLines(3000);
+        const qsizetype first = ManyLines(1).size();
+        const qsizetype most = ManyLines(2500).size();
+        QTest::newRow("a selection across chunks deleted")
+            << lines << static_cast<int>(ManyLines(1).toUtf8().size())
+            << static_cast<int>(ManyLines(2500).toUtf8().size())
+            << Actions{Key(Qt::Key_Backspace), Key(shift | Qt::Key_Right), Type(u"z"_s)}
+            << lines.left(first) + u"z"_s + lines.mid(most + 1)
+            << QStringList{lines.left(first) + lines.mid(most), lines}
+            << lines.mid(first, most - first);
+    }
+
+    void undoAndRedo() {
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(Actions, actions);
+        QFETCH(QString, after);
+        QFETCH(QStringList, undone);
+        QFETCH(QString, selectedAtFirst);
+        PaneWindow view;
+        view.pane->setPlainText(text);
+        view.pane->Select(anchor, caret);
+        QVERIFY(!view.pane->CanUndo());
+        Perform(view.pane, actions);
+        QCOMPARE(view.pane->Text(), after);
+        for (const QString& expected : undone) {
+            QVERIFY(view.pane->CanUndo());
+            QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(view.pane->Text(), expected);
+        }
+        QCOMPARE(view.pane->SelectedText(), selectedAtFirst);
+        QVERIFY(!view.pane->CanUndo());
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view.pane->Text(), text);
+
+        // Done again, by Ctrl+Y and by Ctrl+Shift+Z in turn.
+        for (qsizetype i = undone.size() - 2; i >= -1; --i) {
+            QVERIFY(view.pane->CanRedo());
+            QTest::keyClick(view.pane, i % 2 == 0 ? Qt::Key_Y : Qt::Key_Z,
+                            i % 2 == 0 ? Qt::ControlModifier
+                                       : Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(view.pane->Text(), i >= 0 ? undone[i] : after);
+        }
+        QVERIFY(!view.pane->CanRedo());
+
+        // An edit after an undo leaves nothing to redo.
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClicks(view.pane, QStringLiteral("n"));
+        QVERIFY(!view.pane->CanRedo());
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view.pane->Text(), undone.size() > 1 ? undone[0] : text);
+    }
+
+    // 清空记录 is a step the user can undo; a run's appended text is not;
+    // a run starting forgets what could be undone.
+    void clearingAndRunsInTheHistory() {
+        PaneWindow view;
+        mirvex::AppendBlock(*view.pane, "开始同步");
+        mirvex::AppendBlock(*view.pane, "第一行");
+        view.pane->Flush();
+        QVERIFY(!view.pane->CanUndo());
+        QTest::keyClick(view.pane, Qt::Key_End, Qt::ControlModifier);
+        Perform(view.pane, {Type(u"注"_s)});
+        const QString typed = view.pane->Text();
+        // More of the run, while the user's text waits to be undone.
+        mirvex::AppendBlock(*view.pane, "第二行");
+        const QString appended = view.pane->Text();
+
+        view.pane->ClearByUser();
+        QCOMPARE(view.pane->Text(), QString());
+        QVERIFY(view.pane->CanUndo());
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view.pane->Text(), appended);
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view.pane->Text(), QStringLiteral("开始同步\n第一行\n\n第二行"));
+        QVERIFY(!view.pane->CanUndo());
+        QTest::keyClick(view.pane, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(view.pane->Text(), appended);
+        QVERIFY(typed.size() < appended.size());
+
+        // An empty pane cleared again is no step.
+        view.pane->ClearByUser();
+        view.pane->ClearByUser();
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view.pane->Text(), appended);
+
+        // A run starts: nothing before it can be undone or redone.
+        view.pane->ClearByUser();
+        view.pane->ClearLog();
+        mirvex::AppendBlock(*view.pane, "开始同步");
+        QVERIFY(!view.pane->CanUndo());
+        QVERIFY(!view.pane->CanRedo());
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view.pane->Text(), QStringLiteral("开始同步\n"));
+    }
+
+    // Replacing or clearing a 100,000-line log keeps its text once, in the
+    // history, however often it is undone and done again.
+    void historyHoldsTheReplacedTextOnce() {
+        PaneWindow view;
+        std::string line = "找到文件名:/some/folder/file_000000.txt";
+        for (int i = 0; i < 100000; ++i)
+            mirvex::AppendBlock(*view.pane, line);
+        view.pane->Flush();
+        const std::string whole = view.pane->Utf8Text();
+        const auto size = whole.size();
+        const auto heldOnce = [&] {
+            const std::size_t held = view.pane->HistoryBytes() + view.pane->HeldBytes();
+            return held < size + size / 4 + 100000 * 4 * 2;
+        };
+        QTest::keyClick(view.pane, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(view.pane, QStringLiteral("x"));
+        QVERIFY(view.pane->HistoryBytes() >= size);
+        QVERIFY2(heldOnce(), qPrintable(QString::number(view.pane->HistoryBytes())));
+        for (int round = 0; round < 3; ++round) {
+            QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(view.pane->Utf8Text() == whole);
+            QVERIFY(heldOnce());
+            QTest::keyClick(view.pane, Qt::Key_Y, Qt::ControlModifier);
+            QCOMPARE(view.pane->Text(), QStringLiteral("x"));
+            QVERIFY(heldOnce());
+        }
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        view.pane->ClearByUser();
+        QVERIFY(heldOnce());
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(view.pane->Utf8Text() == whole);
+        view.pane->ClearLog();
+        QCOMPARE(view.pane->HistoryBytes(), std::size_t{0});
+    }
+
     // A selection over several lines, by keys and by mouse, copies as the
     // text it covers, line breaks included.
     void selectionAcrossLines() {
@@ -380,7 +608,7 @@ private slots:
             return menu.findChild<QAction*>(QString::fromLatin1(name));
         };
         std::unique_ptr<QMenu> menu(view.pane->CreateContextMenu());
-        for (const char* name : {"edit-cut", "edit-copy", "edit-delete"})
+        for (const char* name : {"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-delete"})
             QVERIFY2(!action(*menu, name)->isEnabled(), name);
         QVERIFY(action(*menu, "select-all")->isEnabled());
 
@@ -396,6 +624,38 @@ private slots:
         QCOMPARE(view.pane->Text(), QStringLiteral("keep cut"));
         action(*menu, "select-all")->trigger();
         QCOMPARE(view.pane->SelectedText(), QStringLiteral("keep cut"));
+
+        // Undo and redo as the history allows.
+        menu.reset(view.pane->CreateContextMenu());
+        QVERIFY(action(*menu, "edit-undo")->isEnabled());
+        QVERIFY(!action(*menu, "edit-redo")->isEnabled());
+        action(*menu, "edit-undo")->trigger();
+        QCOMPARE(view.pane->Text(), QStringLiteral("keep"));
+        menu.reset(view.pane->CreateContextMenu());
+        QVERIFY(action(*menu, "edit-redo")->isEnabled());
+        action(*menu, "edit-redo")->trigger();
+        QCOMPARE(view.pane->Text(), QStringLiteral("keep cut"));
+    }
+
+    // The menu's texts are Qt's own editors', in Qt's Chinese.
+    void contextMenuInChinese() {
+        QTranslator translator;
+        if (!translator.load(QStringLiteral("qtbase_zh_CN"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QSKIP("Qt's Chinese translation is not installed");
+        QCoreApplication::installTranslator(&translator);
+        PaneWindow view;
+        std::unique_ptr<QMenu> menu(view.pane->CreateContextMenu());
+        QStringList texts;
+        for (const QAction* item : menu->actions()) {
+            if (!item->isSeparator())
+                texts << item->text().section(u'\t', 0, 0);
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(texts, (QStringList{QStringLiteral("撤消(&U)"), QStringLiteral("重做(&R)"),
+                                     QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"),
+                                     QStringLiteral("粘贴(&P)"), QStringLiteral("删除"),
+                                     QStringLiteral("全选")}));
     }
 };
 
