@@ -8,6 +8,7 @@
 #include <QTextLine>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,8 @@ QString PaneString(const TextStore::Pieces& pieces) {
     return text;
 }
 
+LogPaneAccessible::EventSink eventSink = nullptr;
+
 int ToInt(TextStore::Offset position) {
     return static_cast<int>(std::min<TextStore::Offset>(position, INT_MAX));
 }
@@ -46,6 +49,21 @@ void LogPaneAccessible::Install() {
         return true;
     }();
     (void)installed;
+}
+
+bool LogPaneAccessible::Listening() {
+    return eventSink != nullptr || QAccessible::isActive();
+}
+
+void LogPaneAccessible::Tell(QAccessibleEvent& event) {
+    if (eventSink != nullptr)
+        eventSink(&event);
+    else
+        LogPaneAccessible::Tell(event);
+}
+
+LogPaneAccessible::EventSink LogPaneAccessible::SetEventSink(EventSink sink) {
+    return std::exchange(eventSink, sink);
 }
 
 LogPane* LogPaneAccessible::Pane() const {
@@ -269,51 +287,51 @@ void LogPaneAccessible::replaceText(int startOffset, int endOffset, const QStrin
 
 void LogPane::NotifyTextChanged(Offset at, const TextStore::Pieces& removed,
                                 const TextStore::Pieces& inserted) {
-    if (!QAccessible::isActive())
+    if (!LogPaneAccessible::Listening())
         return;
     const int position = ToInt(text_.Utf16At(at));
     const QString oldText = PaneString(removed);
     const QString newText = PaneString(inserted);
     if (!oldText.isEmpty() && !newText.isEmpty()) {
         QAccessibleTextUpdateEvent event(this, position, oldText, newText);
-        QAccessible::updateAccessibility(&event);
+        LogPaneAccessible::Tell(event);
     } else if (!oldText.isEmpty()) {
         QAccessibleTextRemoveEvent event(this, position, oldText);
-        QAccessible::updateAccessibility(&event);
+        LogPaneAccessible::Tell(event);
     } else if (!newText.isEmpty()) {
         QAccessibleTextInsertEvent event(this, position, newText);
-        QAccessible::updateAccessibility(&event);
+        LogPaneAccessible::Tell(event);
     }
 }
 
 void LogPane::NotifyAppended() {
     const Offset from = appendedFrom_;
     appendedFrom_ = -1;
-    if (from < 0 || from >= text_.Size() || !QAccessible::isActive())
+    if (from < 0 || from >= text_.Size() || !LogPaneAccessible::Listening())
         return;
     QAccessibleTextInsertEvent event(this, ToInt(text_.Utf16At(from)),
                                      PaneString(text_.Slice(from, text_.Size() - from)));
-    QAccessible::updateAccessibility(&event);
+    LogPaneAccessible::Tell(event);
 }
 
 void LogPane::NotifyAllRemoved() {
-    if (text_.Empty() || !QAccessible::isActive())
+    if (text_.Empty() || !LogPaneAccessible::Listening())
         return;
     QAccessibleTextRemoveEvent event(this, 0, PaneString(text_.ToString()));
-    QAccessible::updateAccessibility(&event);
+    LogPaneAccessible::Tell(event);
 }
 
 void LogPane::NotifyCaretMoved() {
     const EditHistory::Selection now{anchor_, caret_};
-    if (now == toldSelection_ || !QAccessible::isActive())
+    if (now == toldSelection_ || !LogPaneAccessible::Listening())
         return;
     const bool hadSelection = toldSelection_.anchor != toldSelection_.caret;
     toldSelection_ = now;
     if (hadSelection || HasSelection()) {
         QAccessibleTextSelectionEvent event(this, ToInt(text_.Utf16At(std::min(anchor_, caret_))),
                                             ToInt(text_.Utf16At(std::max(anchor_, caret_))));
-        QAccessible::updateAccessibility(&event);
+        LogPaneAccessible::Tell(event);
     }
     QAccessibleTextCursorEvent event(this, ToInt(text_.Utf16At(caret_)));
-    QAccessible::updateAccessibility(&event);
+    LogPaneAccessible::Tell(event);
 }

@@ -45,6 +45,15 @@ public:
 
     // Makes Qt ask this class for every pane's interface.
     static void Install();
+    // Whether a screen reader listens: only then does the pane tell of its
+    // changes, so that a run's text costs nothing more without one.
+    static bool Listening();
+    // Tells Qt's accessibility of a change, or the sink in its place: a
+    // program that checks what a screen reader would hear takes the events
+    // there, as though one listened. Gives back the sink it replaces.
+    using EventSink = void (*)(QAccessibleEvent* event);
+    static void Tell(QAccessibleEvent& event);
+    static EventSink SetEventSink(EventSink sink);
 
 private:
     LogPane* Pane() const;

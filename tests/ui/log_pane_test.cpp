@@ -3,9 +3,11 @@
 // by keys, mouse and input method, the clipboard and the selection.
 
 #include "log_pane.h"
+#include "log_pane_accessible.h"
 #include "run_log.h"
 #include "ui_test_support.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -117,6 +119,63 @@ QString ManyLines(int count) {
         text += QStringLiteral("找到文件名:/some/folder/file_%1.txt\n").arg(i);
     return text;
 }
+
+// What screen readers were told while a test listened.
+struct HeardEvent {
+    QAccessible::Event type;
+    int position = -1;
+    QString text;
+};
+QList<HeardEvent> heard;
+
+void Hear(QAccessibleEvent* event) {
+    HeardEvent entry{event->type(), -1, {}};
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        entry.position = inserted->changePosition();
+        entry.text = inserted->textInserted();
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        entry.position = removed->changePosition();
+        entry.text = removed->textRemoved();
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
+        entry.position = updated->changePosition();
+        entry.text = updated->textRemoved() + u'>' + updated->textInserted();
+        break;
+    }
+    case QAccessible::TextCaretMoved:
+        entry.position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+        break;
+    default:
+        return;
+    }
+    heard.append(entry);
+}
+
+// Listens to what the pane tells screen readers, as if one were running
+// (the offscreen platform has no accessibility of its own).
+struct ScreenReader {
+    LogPaneAccessible::EventSink previous;
+    ScreenReader() {
+        heard.clear();
+        previous = LogPaneAccessible::SetEventSink(Hear);
+    }
+    ~ScreenReader() { LogPaneAccessible::SetEventSink(previous); }
+    QList<HeardEvent> Of(QAccessible::Event type) const {
+        QList<HeardEvent> found;
+        for (const HeardEvent& entry : heard) {
+            if (entry.type == type)
+                found.append(entry);
+        }
+        return found;
+    }
+};
 
 } // namespace
 
@@ -635,6 +694,125 @@ private slots:
         QVERIFY(action(*menu, "edit-redo")->isEnabled());
         action(*menu, "edit-redo")->trigger();
         QCOMPARE(view.pane->Text(), QStringLiteral("keep cut"));
+    }
+
+    // Through Qt's accessibility, the pane is an editable multi-line text
+    // with its caret, its selection and its text by unit, as a screen
+    // reader reads it. Positions count UTF-16 units, as Qt does.
+    void readByScreenReaders() {
+        PaneWindow view;
+        // A second line wider than the pane wraps into rows.
+        const QString wide = Repeated(u"wrapped words "_s, 8);
+        view.pane->setPlainText(u"第一行 名字\n"_s + wide + u"\nab😀c\n"_s);
+        view.pane->AppendText("\xff末");
+        view.pane->Flush();
+        QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(view.pane);
+        QVERIFY(pane != nullptr);
+        QCOMPARE(pane->role(), QAccessible::EditableText);
+        QVERIFY(pane->state().multiLine && pane->state().editable && pane->state().focusable);
+        QAccessibleTextInterface* text = pane->textInterface();
+        QVERIFY(text != nullptr);
+        QVERIFY(pane->editableTextInterface() != nullptr);
+
+        const QString whole = u"第一行 名字\n"_s + wide + u"\nab😀c\n\ufffd末"_s;
+        QCOMPARE(text->characterCount(), whole.size());
+        QCOMPARE(text->text(0, text->characterCount()), whole);
+        const int emoji = static_cast<int>(whole.indexOf(u"😀"_s));
+        QCOMPARE(text->text(emoji, emoji + 3), u"😀c"_s);
+
+        // The caret and the selection, both ways.
+        view.pane->Select(0, QStringLiteral("第一行").toUtf8().size());
+        QCOMPARE(text->cursorPosition(), 3);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(0, 3));
+        text->setSelection(0, emoji, emoji + 2);
+        QCOMPARE(view.pane->SelectedText(), u"😀"_s);
+        text->setCursorPosition(emoji + 3);
+        QCOMPARE(text->selectionCount(), 0);
+        QCOMPARE(view.pane->CaretOffset(), LogPane::Offset(view.pane->Utf8Text().find("\n\xff")));
+
+        // Text by unit: the line, the word, the character at an offset.
+        const auto at = [&](int offset, QAccessible::TextBoundaryType unit) {
+            return text->textAtOffset(offset, unit, &start, &end);
+        };
+        QCOMPARE(at(emoji, QAccessible::LineBoundary), u"ab😀c\n"_s);
+        QCOMPARE(at(emoji, QAccessible::CharBoundary), u"😀"_s);
+        QCOMPARE(at(1, QAccessible::ParagraphBoundary), u"第一行 名字\n"_s);
+        QCOMPARE(at(static_cast<int>(whole.indexOf(u"words"_s)) + 2, QAccessible::WordBoundary),
+                 u"words"_s);
+        QCOMPARE(text->textAfterOffset(1, QAccessible::LineBoundary, &start, &end).left(8),
+                 u"wrapped "_s);
+        const QString firstRow = text->textAfterOffset(1, QAccessible::LineBoundary, &start, &end);
+        QVERIFY2(firstRow.size() < wide.size(), qPrintable(firstRow));
+        const QString rowBefore =
+            text->textBeforeOffset(emoji, QAccessible::LineBoundary, &start, &end);
+        QCOMPARE(rowBefore, text->text(start, end));
+        QVERIFY(rowBefore.endsWith(u"words \n"_s));
+        QCOMPARE(end, emoji - 2);
+        QCOMPARE(at(text->characterCount(), QAccessible::LineBoundary), u"\ufffd末"_s);
+
+        // Where characters stand on screen, and back.
+        const QRect box = text->characterRect(2);
+        QVERIFY(!box.isEmpty());
+        QVERIFY(QRect(view.Viewport()->mapToGlobal(QPoint()), view.Viewport()->size())
+                    .contains(box.center()));
+        QCOMPARE(text->offsetAtPoint(box.center() - QPoint(box.width() / 4, 0)), 2);
+        QVERIFY(text->characterRect(3).left() >= box.right() - 1);
+
+        // Changes through it are the user's, and may be undone.
+        pane->editableTextInterface()->insertText(0, u"新"_s);
+        pane->editableTextInterface()->deleteText(emoji + 1, emoji + 3);
+        QVERIFY(view.pane->Text().startsWith(u"新第一行"_s));
+        QVERIFY(view.pane->Text().contains(u"abc\n"_s));
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text->text(0, text->characterCount()), whole);
+    }
+
+    // While a screen reader listens, it hears each edit, each caret move and
+    // a run's appended text in a few batches.
+    void screenReadersHearChanges() {
+        PaneWindow view;
+        view.pane->setPlainText(u"第一行\n"_s);
+        {
+            ScreenReader reader;
+            view.pane->Select(10, 10);
+            Perform(view.pane, {Type(u"x"_s), Type(u"😀"_s), Key(Qt::Key_Backspace)});
+            const QList<HeardEvent> inserted = reader.Of(QAccessible::TextInserted);
+            QCOMPARE(inserted.size(), 2);
+            QCOMPARE(inserted[0].position, 4);
+            QCOMPARE(inserted[0].text, u"x"_s);
+            QCOMPARE(inserted[1].text, u"😀"_s);
+            const QList<HeardEvent> removed = reader.Of(QAccessible::TextRemoved);
+            QCOMPARE(removed.size(), 1);
+            QCOMPARE(removed[0].position, 5);
+            QCOMPARE(removed[0].text, u"😀"_s);
+            QCOMPARE(reader.Of(QAccessible::TextCaretMoved).last().position, 5);
+
+            heard.clear();
+            for (int i = 0; i < 1000; ++i)
+                mirvex::AppendBlock(*view.pane, "行" + std::to_string(i));
+            QTRY_VERIFY(!reader.Of(QAccessible::TextInserted).isEmpty());
+            view.pane->Flush();
+            QString told;
+            int position = 5;
+            for (const HeardEvent& event : reader.Of(QAccessible::TextInserted)) {
+                QCOMPARE(event.position, position);
+                told += event.text;
+                position += static_cast<int>(event.text.size());
+            }
+            QCOMPARE(u"第一行\nx"_s + told, view.pane->Text());
+            QVERIFY(reader.Of(QAccessible::TextInserted).size() < 10);
+
+            heard.clear();
+            view.pane->ClearByUser();
+            QCOMPARE(reader.Of(QAccessible::TextRemoved).size(), 1);
+            QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(reader.Of(QAccessible::TextInserted).last().text, view.pane->Text());
+        }
     }
 
     // The menu's texts are Qt's own editors', in Qt's Chinese.
