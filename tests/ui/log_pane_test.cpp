@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -646,6 +647,114 @@ private slots:
         view.other->setFocus();
         QTRY_VERIFY(!view.pane->hasFocus());
         QCOMPARE(highlighted(), 0);
+    }
+
+    // Selected text keeps every pixel of its glyphs, in the selected text's
+    // colour: underscores and descenders too, at any device pixel ratio.
+    void selectionKeepsEveryGlyph_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("text");
+        // The window's 宋体 as Linux has it (its underscore reaches below
+        // the font's descent), and a font whose glyphs stay within it.
+        for (const QString& family : {u"AR PL UMing CN"_s, u"DejaVu Sans"_s}) {
+            for (const qreal ratio : {1.0, 1.5, 2.0}) {
+                for (const QString& text : {u"会议记录_14.jpg"_s, u"gjpqy_(|)"_s}) {
+                    QTest::addRow("%s in %s at %.1f", qPrintable(text), qPrintable(family), ratio)
+                        << family << ratio << text;
+                }
+            }
+        }
+    }
+
+    void selectionKeepsEveryGlyph() {
+        QFETCH(QString, family);
+        QFETCH(qreal, ratio);
+        QFETCH(QString, text);
+        PaneWindow view;
+        QFont font(family);
+        font.setPixelSize(12);
+        if (QFontInfo(font).family() != family)
+            QSKIP("The font is not installed");
+        view.pane->setFont(font);
+        view.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view.window));
+        view.pane->setFocus();
+        QTRY_VERIFY(view.pane->hasFocus());
+        // Three lines alike, so that selected lines lie above and below.
+        // Colours apart from one another, the selected text's from the paper's too.
+        const QColor base(255, 255, 255);
+        const QColor ink(0, 0, 0);
+        const QColor highlight(40, 80, 200);
+        const QColor highlighted(255, 230, 0);
+        QPalette colours = view.pane->palette();
+        colours.setColor(QPalette::Base, base);
+        colours.setColor(QPalette::Text, ink);
+        colours.setColor(QPalette::Highlight, highlight);
+        colours.setColor(QPalette::HighlightedText, highlighted);
+        view.pane->setPalette(colours);
+        const auto render = [&] {
+            QImage image((QSizeF(view.Viewport()->size()) * ratio).toSize(),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            view.Viewport()->render(&image);
+            return image;
+        };
+        const auto distance = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+
+        // Selected lines one under another; a selected line over one that
+        // is not (an empty line, so that every glyph there is the first's).
+        for (const bool under : {true, false}) {
+            view.pane->setPlainText(under ? text + u'\n' + text + u'\n' + text
+                                          : text + u"\n\n"_s + text);
+            const auto selectedEnd = static_cast<LogPane::Offset>(
+                under ? view.pane->Utf8Text().size() : text.toUtf8().size());
+            const int checkedBottom = static_cast<int>(
+                (under ? view.ViewportHeight() : view.pane->LineRect(2).top()) * ratio);
+            // The caret stays at the start, left of where the glyphs are looked at.
+            view.pane->Select(0, 0);
+            const QImage plain = render();
+            view.pane->Select(selectedEnd, 0);
+            const QImage selected = render();
+            // The selection alone, its text drawn in no colour.
+            colours.setColor(QPalette::HighlightedText, Qt::transparent);
+            view.pane->setPalette(colours);
+            const QImage background = render();
+            colours.setColor(QPalette::HighlightedText, highlighted);
+            view.pane->setPalette(colours);
+
+            const int textLeft =
+                static_cast<int>(std::ceil((LineLayouts::kTextMargin + 2) * ratio));
+            int inked = 0;
+            int lost = 0;
+            QPoint firstLost;
+            for (int y = 0; y < std::min(plain.height(), checkedBottom); ++y) {
+                for (int x = textLeft; x < plain.width(); ++x) {
+                    // A pixel of a glyph, more ink than paper.
+                    const QColor before = plain.pixelColor(x, y);
+                    if (distance(before, ink) >= distance(before, base))
+                        continue;
+                    ++inked;
+                    // It shows in the selected text's colour, on the selection.
+                    const QColor shown = selected.pixelColor(x, y);
+                    const QColor behind = background.pixelColor(x, y);
+                    if ((distance(shown, highlighted) >= distance(shown, highlight) ||
+                         distance(behind, highlight) >= distance(behind, base)) &&
+                        lost++ == 0)
+                        firstLost = QPoint(x, y);
+                }
+            }
+            QVERIFY(inked > 20);
+            QVERIFY2(lost == 0,
+                     qPrintable(u"%1 of %2 glyph pixels lost, the first at %3, %4%5"_s.arg(lost)
+                                    .arg(inked)
+                                    .arg(firstLost.x())
+                                    .arg(firstLost.y())
+                                    .arg(under ? u" (lines under lines)"_s : QString())));
+        }
     }
 
     // A larger font lays the lines out again, taller.
