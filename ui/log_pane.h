@@ -168,6 +168,9 @@ private:
     Offset NextCharacter(Offset from);
     Offset PreviousCharacter(Offset from);
     Offset PreviousCodePoint(Offset from);
+    // A character to the right or the left, as the text shows.
+    Offset VisualMove(Offset from, bool right);
+    bool CaretLineIsRightToLeft();
     Offset NextWord(Offset from);
     Offset PreviousWord(Offset from);
     std::pair<Offset, Offset> WordAt(Offset at);

@@ -183,6 +183,36 @@ TextStore::Offset LogPane::PreviousCharacter(Offset from) {
     return start + laid.text.ByteAt(std::clamp(previous, 0, at - 1));
 }
 
+TextStore::Offset LogPane::VisualMove(Offset from, bool right) {
+    const LineNumber line = text_.LineOf(from);
+    const LineLayouts::Line& laid = Layout(line);
+    const Offset start = text_.LineStart(line);
+    const int at = laid.ToLayout(laid.text.PositionAt(static_cast<int>(from - start)));
+    // As the text shows, right-to-left runs included, over whole
+    // characters as the reader sees them (a base and its marks).
+    int moved = at;
+    for (int tries = 0; tries < 32; ++tries) {
+        const int next =
+            right ? laid.layout.rightCursorPosition(moved) : laid.layout.leftCursorPosition(moved);
+        if (next == moved)
+            break;
+        moved = next;
+        if (laid.layout.isValidCursorPosition(moved))
+            break;
+    }
+    if (moved != at)
+        return start + laid.text.ByteAt(std::clamp(laid.FromLayout(moved), 0, laid.text.Length()));
+    // At the line's edge: on to the next line, or back to the one before,
+    // as the line's own direction goes.
+    if (right != laid.text.Text().isRightToLeft())
+        return line + 1 < text_.LineCount() ? text_.LineStart(line + 1) : from;
+    return line > 0 ? text_.LineEnd(line - 1) : from;
+}
+
+bool LogPane::CaretLineIsRightToLeft() {
+    return Layout(text_.LineOf(caret_)).text.Text().isRightToLeft();
+}
+
 TextStore::Offset LogPane::PreviousCodePoint(Offset from) {
     // Backspace takes one code point back, so that a mark can be taken off
     // its base.
@@ -480,12 +510,17 @@ bool LogPane::HandleMovementKey(QKeyEvent* event) {
     Offset to = caret_;
     switch (binding->what) {
     case Move::NextCharacter:
-        // Without Shift, a selection collapses to its end.
-        to = HasSelection() && !select ? std::max(caret_, anchor_) : NextCharacter(caret_);
+    case Move::PreviousCharacter: {
+        // Right and Left move as the text shows. Without Shift, a selection
+        // collapses to its side.
+        const bool right = binding->what == Move::NextCharacter;
+        const bool forward = right != CaretLineIsRightToLeft();
+        if (HasSelection() && !select)
+            to = forward ? std::max(caret_, anchor_) : std::min(caret_, anchor_);
+        else
+            to = VisualMove(caret_, right);
         break;
-    case Move::PreviousCharacter:
-        to = HasSelection() && !select ? std::min(caret_, anchor_) : PreviousCharacter(caret_);
-        break;
+    }
     case Move::NextWord:
         to = NextWord(caret_);
         break;

@@ -234,6 +234,10 @@ void LogPane::dropEvent(QDropEvent* event) {
 }
 
 void LogPane::inputMethodEvent(QInputMethodEvent* event) {
+    // Composing starts in place of the selection.
+    if (HasSelection() && !event->preeditString().isEmpty() && event->commitString().isEmpty() &&
+        event->replacementLength() == 0)
+        DeleteSelection();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
             // The part of the caret's line the input method replaces.
@@ -252,7 +256,17 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
     preeditCaret_ = static_cast<int>(preedit_.size());
     preeditFormats_.clear();
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) {
+        if (attribute.type == QInputMethodEvent::Selection) {
+            // The input method selects within the caret's line.
+            const LineNumber line = text_.LineOf(caret_);
+            const Offset start = text_.LineStart(line);
+            const LineText text(text_.Line(line));
+            const int from = std::clamp(attribute.start, 0, text.Length());
+            const int to = std::clamp(attribute.start + attribute.length, 0, text.Length());
+            anchor_ = start + text.ByteAt(from);
+            caret_ = start + text.ByteAt(to);
+            desiredX_ = -1;
+        } else if (attribute.type == QInputMethodEvent::Cursor) {
             preeditCaret_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
         } else if (attribute.type == QInputMethodEvent::TextFormat) {
             const QTextCharFormat format =

@@ -597,6 +597,65 @@ private slots:
         QCOMPARE(view.pane->SelectedText(), QStringLiteral("two"));
     }
 
+    // Right and Left move the caret as the text shows, one character as
+    // the reader sees it at a time: across right-to-left names in a Chinese
+    // line, in a right-to-left line, over emoji and marks.
+    void visualMovement_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("steps"); // from one edge of the line to the other
+        QTest::newRow("a Hebrew name in a Chinese line") << u"文件 שלום.txt 完成"_s << 14;
+        QTest::newRow("an Arabic name in a Chinese line") << u"找到 مرحبا_1.jpg 了"_s << 16;
+        QTest::newRow("an Arabic line with Chinese") << u"ملف مرحبا 文件 ٣"_s << 13;
+        QTest::newRow("a Hebrew line with a number") << u"קובץ 12 שלום"_s << 12;
+        QTest::newRow("emoji") << u"a😀b👍🏽c🇨🇳"_s << 6;
+        QTest::newRow("combining marks") << u"e\u0301a\u0308 ת\u05b4"_s << 4;
+    }
+
+    void visualMovement() {
+        QFETCH(QString, text);
+        QFETCH(int, steps);
+        PaneWindow view;
+        // The middle line of three alike.
+        view.pane->setPlainText(text + u'\n' + text + u'\n' + text);
+        const auto lineLength = static_cast<LogPane::Offset>(text.toUtf8().size());
+        const LogPane::Offset lineStart = lineLength + 1;
+        const LogPane::Offset lineEnd = lineStart + lineLength;
+        // From its left edge: its start, or for a right-to-left line, its end.
+        const bool rightToLeft = text.isRightToLeft();
+        const LogPane::Offset leftEdge = rightToLeft ? lineEnd : lineStart;
+        view.pane->Select(leftEdge, leftEdge);
+        QList<int> xs{view.pane->CaretRect().x()};
+        QList<LogPane::Offset> visited{view.pane->CaretOffset()};
+        for (int step = 0; step < steps; ++step) {
+            QTest::keyClick(view.pane, Qt::Key_Right);
+            xs.append(view.pane->CaretRect().x());
+            visited.append(view.pane->CaretOffset());
+        }
+        QString trace;
+        for (qsizetype i = 0; i < xs.size(); ++i)
+            trace += u"%1@%2 "_s.arg(visited[i]).arg(xs[i]);
+        // Each step goes right, to a place not visited before.
+        for (qsizetype i = 1; i < xs.size(); ++i)
+            QVERIFY2(xs[i] > xs[i - 1], qPrintable(trace));
+        QCOMPARE(QSet<LogPane::Offset>(visited.begin(), visited.end()).size(), visited.size());
+        // The last was the line's right edge: one more goes on to the line
+        // after it, or for a right-to-left line, back to the one before.
+        QTest::keyClick(view.pane, Qt::Key_Right);
+        QCOMPARE(view.pane->CaretOffset(), rightToLeft ? lineStart - 1 : lineEnd + 1);
+        // And back from the right edge, through the same places.
+        view.pane->Select(visited.back(), visited.back());
+        for (qsizetype step = steps - 1; step >= 0; --step) {
+            QTest::keyClick(view.pane, Qt::Key_Left);
+            QCOMPARE(view.pane->CaretOffset(), visited[step]);
+        }
+        // A selection made with Shift collapses to the side Left or Right
+        // points to.
+        QTest::keyClick(view.pane, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(view.pane, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(view.pane, Qt::Key_Left);
+        QCOMPARE(view.pane->CaretOffset(), visited[0]);
+    }
+
     // Text composed by an input method shows at the caret and is typed
     // when committed.
     void inputMethod() {
@@ -622,6 +681,65 @@ private slots:
         QCOMPARE(view.pane->Text(), QStringLiteral("a中文b"));
         QCOMPARE(view.pane->CaretOffset(), LogPane::Offset{7});
         QCOMPARE(Query(view.pane, Qt::ImCursorPosition).toInt(), 3);
+    }
+
+    // What an input method sends: composing starts in place of the
+    // selection, a commit replaces it, and the method's own selection
+    // (within the caret's line) is applied.
+    void inputMethodEdits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor"); // byte offsets
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("preedit");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<int>("selectionStart"); // -1: no selection attribute
+        QTest::addColumn<int>("selectionLength");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("composing over a selection")
+            << u"abc"_s << 1 << 2 << u"zh"_s << QString() << -1 << 0 << u"ac"_s << QString();
+        QTest::newRow("composing over a selection across lines")
+            << u"第一行\n第二行"_s << 3 << 13 << u"zh"_s << QString() << -1 << 0 << u"第二行"_s
+            << QString();
+        QTest::newRow("committed over a selection")
+            << u"abc"_s << 2 << 1 << QString() << u"中"_s << -1 << 0 << u"a中c"_s << QString();
+        QTest::newRow("the method selects")
+            << u"第一行\nhello"_s << 15 << 15 << QString() << QString() << 1 << 3
+            << u"第一行\nhello"_s << u"ell"_s;
+        QTest::newRow("the method selects in Arabic")
+            << u"ملف\nمرحبا"_s << 17 << 17 << QString() << QString() << 0 << 2 << u"ملف\nمرحبا"_s
+            << u"مر"_s;
+        QTest::newRow("the method selects an emoji among Chinese")
+            << u"文😀件"_s << 0 << 0 << QString() << QString() << 1 << 2 << u"文😀件"_s << u"😀"_s;
+        QTest::newRow("the method selects what was just committed")
+            << u"ab"_s << 2 << 2 << QString() << u"中文"_s << 2 << 2 << u"ab中文"_s << u"中文"_s;
+    }
+
+    void inputMethodEdits() {
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(QString, preedit);
+        QFETCH(QString, commit);
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionLength);
+        QFETCH(QString, after);
+        QFETCH(QString, selected);
+        PaneWindow view;
+        view.pane->setPlainText(text);
+        view.pane->Select(anchor, caret);
+        QList<QInputMethodEvent::Attribute> attributes;
+        if (selectionStart >= 0)
+            attributes.append({QInputMethodEvent::Selection, selectionStart, selectionLength, {}});
+        QInputMethodEvent event(preedit, attributes);
+        event.setCommitString(commit);
+        QApplication::sendEvent(view.pane, &event);
+        QCOMPARE(view.pane->Text(), after);
+        QCOMPARE(view.pane->SelectedText(), selected);
+        // Whatever it changed is undone in one step or two.
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view.pane->Text(), text);
     }
 
     // The selection shows while the pane has the focus, and only then.
