@@ -192,10 +192,11 @@ private slots:
         PaneWindow view;
         for (int i = 0; i < 300; ++i)
             mirvex::AppendBlock(*view.pane, "第" + std::to_string(i) + "行");
-        // Shown a moment later, without being asked.
-        QTRY_VERIFY(view.pane->ShowsEnd() && view.EndShown(view.pane->LineCount() - 1));
+        // Shown a moment later, without being asked. The scroll bar shows
+        // once Qt has handled its range's change, before the next repaint.
         QScrollBar* bar = view.pane->verticalScrollBar();
-        QVERIFY(bar->isVisible());
+        QTRY_VERIFY(bar->isVisible() && view.pane->ShowsEnd() &&
+                    view.EndShown(view.pane->LineCount() - 1));
         QCOMPARE(bar->value(), bar->maximum());
 
         Wheel(view.Viewport(), 1);
