@@ -59,7 +59,7 @@ void LogPaneAccessible::Tell(QAccessibleEvent& event) {
     if (eventSink != nullptr)
         eventSink(&event);
     else
-        LogPaneAccessible::Tell(event);
+        QAccessible::updateAccessibility(&event);
 }
 
 LogPaneAccessible::EventSink LogPaneAccessible::SetEventSink(EventSink sink) {
