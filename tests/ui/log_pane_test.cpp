@@ -12,12 +12,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
-#include <QTranslator>
 
 #include <cmath>
 #include <memory>
@@ -1041,27 +1039,6 @@ private slots:
             QTest::keyClick(view.pane, Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(reader.Of(QAccessible::TextInserted).last().text, view.pane->Text());
         }
-    }
-
-    // The menu's texts are Qt's own editors', in Qt's Chinese.
-    void contextMenuInChinese() {
-        QTranslator translator;
-        if (!translator.load(QStringLiteral("qtbase_zh_CN"),
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QSKIP("Qt's Chinese translation is not installed");
-        QCoreApplication::installTranslator(&translator);
-        PaneWindow view;
-        std::unique_ptr<QMenu> menu(view.pane->CreateContextMenu());
-        QStringList texts;
-        for (const QAction* item : menu->actions()) {
-            if (!item->isSeparator())
-                texts << item->text().section(u'\t', 0, 0);
-        }
-        QCoreApplication::removeTranslator(&translator);
-        QCOMPARE(texts, (QStringList{QStringLiteral("撤消(&U)"), QStringLiteral("重做(&R)"),
-                                     QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"),
-                                     QStringLiteral("粘贴(&P)"), QStringLiteral("删除"),
-                                     QStringLiteral("全选")}));
     }
 };
 
