@@ -29,6 +29,10 @@ class QMimeData;
 //
 // The view scrolls by rows: its top is a row of a logical line, and the
 // scroll bar counts logical lines. Lines wrap at the pane's width.
+//
+// The user's edits, not a run's text, go into an undo history (EditHistory)
+// that a run starting forgets. Screen readers read the pane through
+// LogPaneAccessible.
 class LogPane : public QAbstractScrollArea, public mirvex::RunLog {
     Q_OBJECT
 
