@@ -65,6 +65,9 @@ const LineLayouts::Line& LineLayouts::Get(const TextStore& text, TextStore::Line
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
+    // The caret moves and stands as the text shows, right-to-left runs
+    // included.
+    layout.setCursorMoveStyle(Qt::VisualMoveStyle);
     if (line == preeditLine_) {
         laid.preeditAt = preeditPosition_;
         laid.preeditLength = static_cast<int>(preeditText_.size());

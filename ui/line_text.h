@@ -20,6 +20,12 @@ public:
     // The UTF-16 position of the character at (or after) a byte offset.
     int PositionAt(int byte) const;
 
+    // How many UTF-16 units `bytes` show as, and the offset in `bytes` of
+    // the character that holds UTF-16 position `units` (bytes.size() past
+    // the end), counted as the constructor converts.
+    static std::size_t Utf16Length(std::string_view bytes);
+    static std::size_t ByteOfUtf16(std::string_view bytes, std::size_t units);
+
 private:
     QString text_;
     std::vector<int> bytes_; // Length() + 1 entries

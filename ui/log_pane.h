@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit_history.h"
 #include "line_layouts.h"
 #include "run_host.h"
 #include "text_store.h"
@@ -28,6 +29,10 @@ class QMimeData;
 //
 // The view scrolls by rows: its top is a row of a logical line, and the
 // scroll bar counts logical lines. Lines wrap at the pane's width.
+//
+// The user's edits, not a run's text, go into an undo history (EditHistory)
+// that a run starting forgets. Screen readers read the pane through
+// LogPaneAccessible.
 class LogPane : public QAbstractScrollArea, public mirvex::RunLog {
     Q_OBJECT
 
@@ -38,8 +43,22 @@ public:
     explicit LogPane(QWidget* parent = nullptr);
 
     bool AtLineStart() const override;
+    // A run's own text, added at the end: not a step the user can undo.
     void AppendText(const std::string& text) override;
+    // Empties the pane as a run or an undo starts: the edits before it can
+    // no longer be undone.
     void ClearLog() override;
+    // Empties the pane at the user's word (清空记录): one step the user can
+    // undo, until the next run starts.
+    void ClearByUser();
+
+    // The user's edits, undone and done again, newest first.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    // The memory the undo history takes up for its text.
+    std::size_t HistoryBytes() const { return history_.HeldBytes(); }
 
     // Shows the appended text now, scrolled as it would be a moment later.
     void Flush();
@@ -137,8 +156,15 @@ private:
     void EnsureCaretVisible();
 
     // Editing (log_pane_editing.cpp).
-    void Replace(Offset at, Offset length, std::string_view bytes);
-    void InsertText(const QString& text);
+    TextStore::Pieces Replace(Offset at, Offset length, const TextStore::Pieces& text);
+    // An edit of the user's: a step of the undo history.
+    void Edit(Offset at, Offset length, TextStore::Pieces text, bool typing);
+    // Puts `text` in place of the selection.
+    void InsertText(const QString& text, bool typing = false);
+    // Deletes from the caret to `other`.
+    void DeleteTo(Offset other);
+    void ApplyHistoryStep(EditHistory::Step& step);
+    void ResetView();
     void MoveCaret(Offset to, bool keepAnchor);
     static bool OverridesShortcut(const QKeyEvent* event);
     bool HandleEditingKey(QKeyEvent* event);
@@ -146,6 +172,9 @@ private:
     Offset NextCharacter(Offset from);
     Offset PreviousCharacter(Offset from);
     Offset PreviousCodePoint(Offset from);
+    // A character to the right or the left, as the text shows.
+    Offset VisualMove(Offset from, bool right);
+    bool CaretLineIsRightToLeft();
     Offset NextWord(Offset from);
     Offset PreviousWord(Offset from);
     std::pair<Offset, Offset> WordAt(Offset at);
@@ -156,6 +185,16 @@ private:
     qreal CaretX();
     void CaretMoved();
 
+    // What screen readers are told (log_pane_accessible.cpp): every change
+    // of the text and of the caret, while one listens. A run's appended text
+    // is told once it shows, as one insertion.
+    friend class LogPaneAccessible;
+    void NotifyTextChanged(Offset at, const TextStore::Pieces& removed,
+                           const TextStore::Pieces& inserted);
+    void NotifyAppended();
+    void NotifyAllRemoved();
+    void NotifyCaretMoved();
+
     // Mouse, clipboard and menu (log_pane_input.cpp).
     void ExtendMouseSelection(QPointF point);
     void InsertFromMimeData(const QMimeData* source);
@@ -164,6 +203,7 @@ private:
     void SyncPreedit();
 
     TextStore text_;
+    EditHistory history_;
     LineLayouts layouts_;
     Offset caret_ = 0;
     Offset anchor_ = 0;
@@ -177,6 +217,8 @@ private:
     bool tabChangesFocus_ = false;
     int wheelRemainder_ = 0;
     QTimer showTimer_;
+    Offset appendedFrom_ = -1;             // where the text appended since it last showed starts
+    EditHistory::Selection toldSelection_; // as screen readers last heard of it
 
     bool caretShown_ = false;
     QBasicTimer blinkTimer_;

@@ -22,31 +22,98 @@ QByteArray PaneBytes(QString text) {
 
 } // namespace
 
-void LogPane::Replace(Offset at, Offset length, std::string_view bytes) {
+TextStore::Pieces LogPane::Replace(Offset at, Offset length, const TextStore::Pieces& text) {
     const LineNumber firstLine = text_.LineOf(at);
     const LineNumber lastLine = text_.LineOf(at + length);
     const LineNumber linesBefore = text_.LineCount();
-    text_.Replace(at, length, bytes);
+    TextStore::Pieces removed = text_.Replace(at, length, text);
     // Only the line changed needs laying out again, unless lines came or went.
     if (firstLine == lastLine && text_.LineCount() == linesBefore)
         layouts_.Forget(firstLine);
     else
         layouts_.ForgetFrom(firstLine);
-    const Offset grown = static_cast<Offset>(bytes.size()) - length;
+    Offset inserted = 0;
+    for (const std::string& piece : text)
+        inserted += static_cast<Offset>(piece.size());
+    const Offset grown = inserted - length;
     for (Offset* position : {&caret_, &anchor_}) {
         if (*position >= at + length)
             *position += grown;
         else if (*position > at)
             *position = at;
     }
+    if (appendedFrom_ >= at + length)
+        appendedFrom_ += grown;
+    else if (appendedFrom_ > at)
+        appendedFrom_ = at;
+    NotifyTextChanged(at, removed, text);
     UpdateScrollRange();
+    return removed;
 }
 
-void LogPane::InsertText(const QString& text) {
+void LogPane::Edit(Offset at, Offset length, TextStore::Pieces text, bool typing) {
+    Offset inserted = 0;
+    for (const std::string& piece : text)
+        inserted += static_cast<Offset>(piece.size());
+    if (length == 0 && inserted == 0)
+        return;
+    EditHistory::Step step;
+    step.at = at;
+    step.length = inserted;
+    step.before = {anchor_, caret_};
+    step.other = Replace(at, length, text);
+    caret_ = anchor_ = at + inserted;
+    step.after = {anchor_, caret_};
+    step.typing = typing;
+    history_.Record(std::move(step));
+}
+
+void LogPane::InsertText(const QString& text, bool typing) {
     const QByteArray bytes = PaneBytes(text);
     const Offset from = std::min(caret_, anchor_);
-    Replace(from, std::max(caret_, anchor_) - from, std::string_view(bytes.data(), bytes.size()));
+    TextStore::Pieces pieces;
+    if (!bytes.isEmpty())
+        pieces.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    Edit(from, std::max(caret_, anchor_) - from, std::move(pieces), typing);
     caret_ = anchor_ = from + bytes.size();
+    desiredX_ = -1;
+    CaretMoved();
+    EnsureCaretVisible();
+}
+
+void LogPane::DeleteTo(Offset other) {
+    const Offset from = std::min(caret_, other);
+    Edit(from, std::max(caret_, other) - from, {}, false);
+    caret_ = anchor_ = from;
+    desiredX_ = -1;
+    CaretMoved();
+    EnsureCaretVisible();
+}
+
+void LogPane::Undo() {
+    std::optional<EditHistory::Step> step = history_.TakeUndo();
+    if (!step)
+        return;
+    ApplyHistoryStep(*step);
+    history_.Undone(std::move(*step));
+}
+
+void LogPane::Redo() {
+    std::optional<EditHistory::Step> step = history_.TakeRedo();
+    if (!step)
+        return;
+    ApplyHistoryStep(*step);
+    history_.Redone(std::move(*step));
+}
+
+void LogPane::ApplyHistoryStep(EditHistory::Step& step) {
+    Flush();
+    ApplyStep(step, [this](Offset at, Offset length, const TextStore::Pieces& text) {
+        return Replace(at, length, text);
+    });
+    // The selection as it stood before the edit, or after it.
+    anchor_ = std::clamp<Offset>(step.after.anchor, 0, text_.Size());
+    caret_ = std::clamp<Offset>(step.after.caret, 0, text_.Size());
     desiredX_ = -1;
     CaretMoved();
     EnsureCaretVisible();
@@ -84,6 +151,7 @@ void LogPane::MoveCaret(Offset to, bool keepAnchor) {
 }
 
 void LogPane::CaretMoved() {
+    NotifyCaretMoved();
     SyncPreedit();
     ShowCaret(true);
     viewport()->update();
@@ -113,6 +181,36 @@ TextStore::Offset LogPane::PreviousCharacter(Offset from) {
     const int previous = laid.FromLayout(
         laid.layout.previousCursorPosition(laid.ToLayout(at), QTextLayout::SkipCharacters));
     return start + laid.text.ByteAt(std::clamp(previous, 0, at - 1));
+}
+
+TextStore::Offset LogPane::VisualMove(Offset from, bool right) {
+    const LineNumber line = text_.LineOf(from);
+    const LineLayouts::Line& laid = Layout(line);
+    const Offset start = text_.LineStart(line);
+    const int at = laid.ToLayout(laid.text.PositionAt(static_cast<int>(from - start)));
+    // As the text shows, right-to-left runs included, over whole
+    // characters as the reader sees them (a base and its marks).
+    int moved = at;
+    for (int tries = 0; tries < 32; ++tries) {
+        const int next =
+            right ? laid.layout.rightCursorPosition(moved) : laid.layout.leftCursorPosition(moved);
+        if (next == moved)
+            break;
+        moved = next;
+        if (laid.layout.isValidCursorPosition(moved))
+            break;
+    }
+    if (moved != at)
+        return start + laid.text.ByteAt(std::clamp(laid.FromLayout(moved), 0, laid.text.Length()));
+    // At the line's edge: on to the next line, or back to the one before,
+    // as the line's own direction goes.
+    if (right != laid.text.Text().isRightToLeft())
+        return line + 1 < text_.LineCount() ? text_.LineStart(line + 1) : from;
+    return line > 0 ? text_.LineEnd(line - 1) : from;
+}
+
+bool LogPane::CaretLineIsRightToLeft() {
+    return Layout(text_.LineOf(caret_)).text.Text().isRightToLeft();
 }
 
 TextStore::Offset LogPane::PreviousCodePoint(Offset from) {
@@ -266,7 +364,25 @@ void LogPane::PageMove(bool down, bool keepAnchor) {
     MoveCaret(target, keepAnchor);
 }
 
+namespace {
+
+// Ctrl+Z undoes; Ctrl+Y and Ctrl+Shift+Z redo, whatever the desktop's own
+// choice among them.
+bool IsUndoKey(const QKeyEvent* event) {
+    return event->matches(QKeySequence::Undo);
+}
+
+bool IsRedoKey(const QKeyEvent* event) {
+    const QKeyCombination key = event->keyCombination();
+    return event->matches(QKeySequence::Redo) || key == (Qt::CTRL | Qt::Key_Y) ||
+           key == (Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+}
+
+} // namespace
+
 bool LogPane::OverridesShortcut(const QKeyEvent* event) {
+    if (IsUndoKey(event) || IsRedoKey(event))
+        return true;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier ||
         modifiers == Qt::KeypadModifier) {
@@ -306,7 +422,11 @@ bool LogPane::OverridesShortcut(const QKeyEvent* event) {
 }
 
 bool LogPane::HandleEditingKey(QKeyEvent* event) {
-    if (event->matches(QKeySequence::SelectAll)) {
+    if (IsUndoKey(event)) {
+        Undo();
+    } else if (IsRedoKey(event)) {
+        Redo();
+    } else if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
     } else if (event->matches(QKeySequence::Copy)) {
         Copy();
@@ -316,21 +436,13 @@ bool LogPane::HandleEditingKey(QKeyEvent* event) {
         Paste();
     } else if (event->key() == Qt::Key_Backspace &&
                !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        if (!HasSelection())
-            anchor_ = PreviousCodePoint(caret_);
-        InsertText(QString());
+        DeleteTo(HasSelection() ? anchor_ : PreviousCodePoint(caret_));
     } else if (event->matches(QKeySequence::Delete)) {
-        if (!HasSelection())
-            anchor_ = NextCharacter(caret_);
-        InsertText(QString());
+        DeleteTo(HasSelection() ? anchor_ : NextCharacter(caret_));
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        if (!HasSelection())
-            anchor_ = NextWord(caret_);
-        InsertText(QString());
+        DeleteTo(HasSelection() ? anchor_ : NextWord(caret_));
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (!HasSelection())
-            anchor_ = PreviousWord(caret_);
-        InsertText(QString());
+        DeleteTo(HasSelection() ? anchor_ : PreviousWord(caret_));
     } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
                event->matches(QKeySequence::InsertLineSeparator)) {
         InsertText(QStringLiteral("\n"));
@@ -398,12 +510,17 @@ bool LogPane::HandleMovementKey(QKeyEvent* event) {
     Offset to = caret_;
     switch (binding->what) {
     case Move::NextCharacter:
-        // Without Shift, a selection collapses to its end.
-        to = HasSelection() && !select ? std::max(caret_, anchor_) : NextCharacter(caret_);
+    case Move::PreviousCharacter: {
+        // Right and Left move as the text shows. Without Shift, a selection
+        // collapses to its side.
+        const bool right = binding->what == Move::NextCharacter;
+        const bool forward = right != CaretLineIsRightToLeft();
+        if (HasSelection() && !select)
+            to = forward ? std::max(caret_, anchor_) : std::min(caret_, anchor_);
+        else
+            to = VisualMove(caret_, right);
         break;
-    case Move::PreviousCharacter:
-        to = HasSelection() && !select ? std::min(caret_, anchor_) : PreviousCharacter(caret_);
-        break;
+    }
     case Move::NextWord:
         to = NextWord(caret_);
         break;
@@ -451,8 +568,10 @@ void LogPane::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QString text = event->text();
-    if (!text.isEmpty() && (text.front().isPrint() || text.front() == u'\t')) {
-        InsertText(text);
+    // A character beyond the 16-bit range comes as a surrogate pair.
+    const char32_t first = text.isEmpty() ? 0 : QStringView(text).toUcs4().front();
+    if (!text.isEmpty() && (QChar::isPrint(first) || first == u'\t')) {
+        InsertText(text, true);
         event->accept();
         return;
     }

@@ -72,6 +72,9 @@ QMenu* LogPane::CreateContextMenu() {
         action->setObjectName(QString::fromLatin1(name));
     };
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    add("&Undo", ShortcutSuffix(QKeySequence::Undo), "edit-undo", CanUndo(), &LogPane::Undo);
+    add("&Redo", ShortcutSuffix(QKeySequence::Redo), "edit-redo", CanRedo(), &LogPane::Redo);
+    menu->addSeparator();
     add("Cu&t", ShortcutSuffix(QKeySequence::Cut), "edit-cut", selection, &LogPane::Cut);
     add("&Copy", ShortcutSuffix(QKeySequence::Copy), "edit-copy", selection, &LogPane::Copy);
     add("&Paste", ShortcutSuffix(QKeySequence::Paste), "edit-paste",
@@ -231,6 +234,10 @@ void LogPane::dropEvent(QDropEvent* event) {
 }
 
 void LogPane::inputMethodEvent(QInputMethodEvent* event) {
+    // Composing starts in place of the selection.
+    if (HasSelection() && !event->preeditString().isEmpty() && event->commitString().isEmpty() &&
+        event->replacementLength() == 0)
+        DeleteSelection();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
             // The part of the caret's line the input method replaces.
@@ -243,13 +250,23 @@ void LogPane::inputMethodEvent(QInputMethodEvent* event) {
             anchor_ = start + text.ByteAt(from);
             caret_ = start + text.ByteAt(to);
         }
-        InsertText(event->commitString());
+        InsertText(event->commitString(), true);
     }
     preedit_ = event->preeditString();
     preeditCaret_ = static_cast<int>(preedit_.size());
     preeditFormats_.clear();
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) {
+        if (attribute.type == QInputMethodEvent::Selection) {
+            // The input method selects within the caret's line.
+            const LineNumber line = text_.LineOf(caret_);
+            const Offset start = text_.LineStart(line);
+            const LineText text(text_.Line(line));
+            const int from = std::clamp(attribute.start, 0, text.Length());
+            const int to = std::clamp(attribute.start + attribute.length, 0, text.Length());
+            anchor_ = start + text.ByteAt(from);
+            caret_ = start + text.ByteAt(to);
+            desiredX_ = -1;
+        } else if (attribute.type == QInputMethodEvent::Cursor) {
             preeditCaret_ = std::clamp(attribute.start, 0, static_cast<int>(preedit_.size()));
         } else if (attribute.type == QInputMethodEvent::TextFormat) {
             const QTextCharFormat format =

@@ -1,5 +1,7 @@
 #include "text_store.h"
 
+#include "line_text.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -60,23 +62,57 @@ void TextStore::Append(std::string_view text) {
     }
 }
 
-void TextStore::Replace(Offset at, Offset length, std::string_view text) {
+TextStore::Pieces TextStore::Replace(Offset at, Offset length, std::string_view text) {
+    return ReplaceParts(at, length, {text});
+}
+
+TextStore::Pieces TextStore::Replace(Offset at, Offset length, const Pieces& text) {
+    return ReplaceParts(at, length, std::vector<std::string_view>(text.begin(), text.end()));
+}
+
+TextStore::Pieces TextStore::ReplaceParts(Offset at, Offset length,
+                                          const std::vector<std::string_view>& parts) {
     assert(at >= 0 && length >= 0 && at + length <= size_);
-    if (length == 0 && text.empty())
-        return;
+    std::size_t textSize = 0;
+    for (std::string_view part : parts)
+        textSize += part.size();
+    if (length == 0 && textSize == 0)
+        return {};
     if (length == 0 && at == size_) {
-        Append(text);
-        return;
+        for (std::string_view part : parts)
+            Append(part);
+        return {};
     }
     const std::size_t first = ChunkAt(at);
     std::size_t last = length > 0 ? ChunkAt(at + length - 1) : first;
     const auto keptFront = static_cast<std::size_t>(at - chunks_[first].firstByte);
     const auto cutEnd = static_cast<std::size_t>(at + length - chunks_[last].firstByte);
     std::string merged;
-    merged.reserve(keptFront + text.size() + chunks_[last].bytes.size() - cutEnd);
+    merged.reserve(keptFront + textSize + chunks_[last].bytes.size() - cutEnd);
     merged.append(chunks_[first].bytes, 0, keptFront);
-    merged.append(text);
+    for (std::string_view part : parts)
+        merged.append(part);
     merged.append(chunks_[last].bytes, cutEnd);
+
+    // What goes: a chunk removed whole is moved out as it is.
+    Pieces removed;
+    if (length > 0) {
+        const auto take = [&](std::size_t index, std::size_t from, std::size_t to) {
+            std::string& bytes = chunks_[index].bytes;
+            if (from == 0 && to == bytes.size())
+                removed.push_back(std::move(bytes));
+            else
+                removed.emplace_back(bytes, from, to - from);
+        };
+        if (first == last) {
+            take(first, keptFront, cutEnd);
+        } else {
+            take(first, keptFront, chunks_[first].bytes.size());
+            for (std::size_t c = first + 1; c < last; ++c)
+                take(c, 0, chunks_[c].bytes.size());
+            take(last, 0, cutEnd);
+        }
+    }
     // A chunk before the last must end in a line break: the one after joins
     // it when the edit took that away.
     if (!merged.empty() && merged.back() != '\n' && last + 1 < chunks_.size()) {
@@ -84,6 +120,7 @@ void TextStore::Replace(Offset at, Offset length, std::string_view text) {
         merged += chunks_[last].bytes;
     }
     ReplaceChunks(first, last, merged);
+    return removed;
 }
 
 void TextStore::Clear() {
@@ -148,6 +185,44 @@ std::string TextStore::ToString() const {
     return out;
 }
 
+TextStore::Offset TextStore::Utf16Size() const {
+    return Utf16Before(chunks_.size());
+}
+
+TextStore::Offset TextStore::Utf16At(Offset at) const {
+    at = std::clamp<Offset>(at, 0, size_);
+    const std::size_t index = ChunkAt(at);
+    const Chunk& chunk = chunks_[index];
+    const auto local = static_cast<std::size_t>(at - chunk.firstByte);
+    return Utf16Before(index) + static_cast<Offset>(LineText::Utf16Length(
+                                    std::string_view(chunk.bytes).substr(0, local)));
+}
+
+TextStore::Offset TextStore::ByteAtUtf16(Offset position) const {
+    position = std::max<Offset>(position, 0);
+    Offset before = 0;
+    for (const Chunk& chunk : chunks_) {
+        if (position < before + Utf16Of(chunk))
+            return chunk.firstByte + static_cast<Offset>(LineText::ByteOfUtf16(
+                                         chunk.bytes, static_cast<std::size_t>(position - before)));
+        before += chunk.utf16;
+    }
+    return size_;
+}
+
+TextStore::Offset TextStore::Utf16Before(std::size_t index) const {
+    Offset units = 0;
+    for (std::size_t c = 0; c < index; ++c)
+        units += Utf16Of(chunks_[c]);
+    return units;
+}
+
+TextStore::Offset TextStore::Utf16Of(const Chunk& chunk) {
+    if (chunk.utf16 < 0)
+        chunk.utf16 = static_cast<Offset>(LineText::Utf16Length(chunk.bytes));
+    return chunk.utf16;
+}
+
 std::size_t TextStore::HeldBytes() const {
     std::size_t held = chunks_.capacity() * sizeof(Chunk);
     for (const Chunk& chunk : chunks_)
@@ -172,6 +247,7 @@ std::size_t TextStore::ChunkOfLine(LineNumber line) const {
 
 void TextStore::AppendToChunk(Chunk& chunk, std::string_view piece) {
     const std::size_t base = chunk.bytes.size();
+    chunk.utf16 = -1;
     chunk.bytes.append(piece);
     for (std::size_t at = FindLineBreak(piece, 0); at != std::string_view::npos;
          at = FindLineBreak(piece, at + 1)) {

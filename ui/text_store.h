@@ -18,6 +18,10 @@ class TextStore {
 public:
     using Offset = std::int64_t;
     using LineNumber = std::int64_t;
+    // Text as the store gives it back from an edit: the chunks it removed
+    // whole are moved out rather than copied, and the ends cut from the
+    // chunks it kept are copied.
+    using Pieces = std::vector<std::string>;
 
     // Chunks hold about `chunkBytes` bytes each (more when a single line is
     // longer); the tests use small chunks to reach their boundaries.
@@ -29,8 +33,10 @@ public:
     bool EndsWithLineBreak() const;
 
     void Append(std::string_view text);
-    // Replaces `length` bytes at `at` with `text`.
-    void Replace(Offset at, Offset length, std::string_view text);
+    // Replaces `length` bytes at `at` with `text`, and gives back the bytes
+    // it removed.
+    Pieces Replace(Offset at, Offset length, std::string_view text);
+    Pieces Replace(Offset at, Offset length, const Pieces& text);
     void Clear();
 
     // Where a line starts, and where it ends before its line break.
@@ -43,6 +49,13 @@ public:
 
     std::string Slice(Offset at, Offset length) const;
     std::string ToString() const;
+
+    // Positions as Qt counts them, in UTF-16 units of the text as the pane
+    // shows it (see LineText): the position of a byte offset at a character
+    // boundary, and the byte offset of the character at a position.
+    Offset Utf16Size() const;
+    Offset Utf16At(Offset at) const;
+    Offset ByteAtUtf16(Offset position) const;
 
     std::size_t ChunkCount() const { return chunks_.size(); }
     // Bytes held for the text and its index, spare room included.
@@ -58,6 +71,8 @@ private:
         std::vector<std::uint32_t> breaks; // offsets of its '\n' bytes
         Offset firstByte = 0;
         LineNumber firstLine = 0; // the number of line breaks before it
+        // Its length in UTF-16 units, counted when first asked; -1 until then.
+        mutable Offset utf16 = -1;
     };
 
     std::size_t ChunkAt(Offset at) const;
@@ -67,6 +82,10 @@ private:
     // Cuts `text` into chunks that end in a line break (the last piece may
     // not) and puts them in place of chunks [first, last].
     void ReplaceChunks(std::size_t first, std::size_t last, std::string_view text);
+    Pieces ReplaceParts(Offset at, Offset length, const std::vector<std::string_view>& parts);
+    // The UTF-16 position where chunk `index` starts.
+    Offset Utf16Before(std::size_t index) const;
+    static Offset Utf16Of(const Chunk& chunk);
     void Renumber(std::size_t from);
 
     std::size_t chunkBytes_;

@@ -220,7 +220,9 @@ private slots:
             if (!action->isSeparator())
                 texts << action->text().section(u'\t', 0, 0);
         }
-        QCOMPARE(texts, (QStringList{QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"),
+        // Undo's word is Qt's own (撤消), as in the path boxes' menus.
+        QCOMPARE(texts, (QStringList{QStringLiteral("撤消(&U)"), QStringLiteral("重做(&R)"),
+                                     QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"),
                                      QStringLiteral("粘贴(&P)"), QStringLiteral("删除"),
                                      QStringLiteral("全选")}));
     }

@@ -2,6 +2,7 @@
 // and chunk boundaries, checked against a plain string after every step:
 // the text, every line, the line of every offset and where the text ends.
 
+#include "line_text.h"
 #include "text_store.h"
 
 #include <QObject>
@@ -44,6 +45,14 @@ void CheckAgainst(const TextStore& store, const std::string& expected) {
             QCOMPARE(store.LineOf(static_cast<qint64>(at)), line);
         start = end + 1;
     }
+}
+
+// The bytes an edit gave back, in one string.
+std::string Joined(const TextStore::Pieces& pieces) {
+    std::string joined;
+    for (const std::string& piece : pieces)
+        joined += piece;
+    return joined;
 }
 
 } // namespace
@@ -118,7 +127,9 @@ private slots:
                 store.Append(edit.text);
                 expected += edit.text;
             } else {
-                store.Replace(edit.at, edit.length, edit.text);
+                const TextStore::Pieces removed = store.Replace(edit.at, edit.length, edit.text);
+                QCOMPARE(Joined(removed), expected.substr(static_cast<std::size_t>(edit.at),
+                                                          static_cast<std::size_t>(edit.length)));
                 expected.replace(static_cast<std::size_t>(edit.at),
                                  static_cast<std::size_t>(edit.length), edit.text);
             }
@@ -155,13 +166,63 @@ private slots:
                 const std::size_t length = pick(3) == 0 ? pick(expected.size() - at)
                                                         : std::min(pick(6), expected.size() - at);
                 const std::string text = pick(2) == 0 ? std::string() : someText();
-                store.Replace(static_cast<qint64>(at), static_cast<qint64>(length), text);
+                // Put back in pieces, as an undo does, now and then.
+                const TextStore::Pieces removed =
+                    pick(3) == 0
+                        ? store.Replace(static_cast<qint64>(at), static_cast<qint64>(length),
+                                        TextStore::Pieces{text.substr(0, text.size() / 2),
+                                                          text.substr(text.size() / 2)})
+                        : store.Replace(static_cast<qint64>(at), static_cast<qint64>(length), text);
+                QCOMPARE(Joined(removed), expected.substr(at, length));
                 expected.replace(at, length, text);
             }
             CheckAgainst(store, expected);
             if (QTest::currentTestFailed())
                 QFAIL(qPrintable(QStringLiteral("at step %1").arg(step)));
         }
+    }
+
+    // Positions in UTF-16 units, as Qt's accessibility counts them, over
+    // chunks: ASCII, Chinese, characters beyond the 16-bit range and bytes
+    // of no character (one U+FFFD each), before and after an edit.
+    void utf16Positions() {
+        TextStore store(8);
+        store.Append("ab\n中文\n");
+        store.Append("😀x\n\xff\xfe好\n");
+        store.Append("e\xcc\x81\nend");
+        for (int round = 0; round < 2; ++round) {
+            const std::string bytes = store.ToString();
+            const LineText whole(bytes);
+            QCOMPARE(store.Utf16Size(), static_cast<qint64>(whole.Length()));
+            for (int position = 0; position <= whole.Length(); ++position) {
+                QCOMPARE(store.ByteAtUtf16(position), static_cast<qint64>(whole.ByteAt(position)));
+                if (position < whole.Length() && whole.Text()[position].isLowSurrogate())
+                    continue;
+                QCOMPARE(store.Utf16At(whole.ByteAt(position)), static_cast<qint64>(position));
+            }
+            QCOMPARE(store.ByteAtUtf16(whole.Length() + 5), store.Size());
+            store.Replace(3, 7, "🙂\n");
+        }
+    }
+
+    // Replacing the whole of a large text gives back its chunks, taking
+    // no more room than the text did, and they go back in as they came.
+    void wholeTextGivenBackAsItsChunks() {
+        TextStore store;
+        for (int i = 0; i < 100000; ++i)
+            store.Append("找到文件名:/some/folder/file_" + std::to_string(i) + ".txt\n");
+        const std::size_t held = store.HeldBytes();
+        const TextStore::Pieces removed = store.Replace(0, store.Size(), "x");
+        std::size_t removedHeld = 0;
+        for (const std::string& piece : removed)
+            removedHeld += piece.capacity();
+        QVERIFY(removed.size() > 1);
+        QVERIFY2(removedHeld <= held,
+                 qPrintable(QStringLiteral("%1 > %2").arg(removedHeld).arg(held)));
+        QCOMPARE(store.ToString(), std::string("x"));
+        store.Replace(0, 1, removed);
+        QCOMPARE(store.LineCount(), 100001);
+        QCOMPARE(std::string(store.Line(99999)), "找到文件名:/some/folder/file_99999.txt");
     }
 
     // Appending a large log keeps the index small and the chunks near their
