@@ -211,7 +211,7 @@ void WindowController::StopClicked() {
 void WindowController::ClearClicked() {
     // What a run in progress holds back goes first, as if told already.
     CommitWaitingCopies(Host());
-    view_.Log().ClearLog();
+    view_.ClearLogByUser();
     status_.LogCleared();
 }
 

@@ -47,6 +47,9 @@ public:
     // The results pane: the run log, its whole text (text still waiting to
     // show included) and its font's size in half points.
     virtual RunLog& Log() = 0;
+    // Empties the pane for 清空记录: a step the user may undo in the pane
+    // where it keeps a history of edits (a run's start clears it for good).
+    virtual void ClearLogByUser() { Log().ClearLog(); }
     virtual std::string LogText() = 0;
     virtual int LogFontHalfPoints() = 0;
 

@@ -284,6 +284,10 @@ bool TFrmMain::IsTicked(mirvex::frontend::CheckBox box) {
     return false;
 }
 
+void TFrmMain::ClearLogByUser() {
+    Memo->ClearByUser();
+}
+
 std::string TFrmMain::LogText() {
     return Memo->Utf8Text();
 }

@@ -109,6 +109,7 @@ public:
     void SetPathText(mirvex::frontend::PathBox box, const std::string& path) override;
     int CheckedItem(mirvex::frontend::RadioGroup group) override;
     bool IsTicked(mirvex::frontend::CheckBox box) override;
+    void ClearLogByUser() override;
     std::string LogText() override;
     int LogFontHalfPoints() override;
     // Handles every input event that is pending, without waiting for more:

@@ -1058,6 +1058,20 @@ private slots:
         QVERIFY(window.BtnRun->isEnabled());
     }
 
+    // 清空记录 can be taken back with Ctrl+Z in the pane, until a run starts.
+    void clearUndoneInThePane() {
+        TFrmMain window;
+        window.show();
+        QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(window.Memo, QStringLiteral("我的笔记"));
+        const std::string before = window.Memo->Utf8Text();
+        QTest::mouseClick(window.BtnClear, Qt::LeftButton);
+        QCOMPARE(window.Memo->Utf8Text(), std::string());
+        window.Memo->setFocus();
+        QTest::keyClick(window.Memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(window.Memo->Utf8Text(), before);
+    }
+
     // Clear leaves no text at all; the next run begins with its own start
     // line.
     void clearThenRun() {
