@@ -71,6 +71,9 @@ struct FormControl {
     // The first item of a radio group.
     bool startsGroup;
     Follows paths;
+    // The name of the icon resource a button shows before its caption, or
+    // null.
+    const char* icon = nullptr;
 };
 
 // The settings column's controls, in the order Tab visits them (a label

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <vector>
 
 namespace mirvex::win32ui {
 
@@ -184,6 +185,8 @@ MainWindow::~MainWindow() {
     }
     if (font_ != nullptr)
         DeleteObject(font_);
+    for (HICON icon : icons_)
+        DestroyIcon(icon);
 }
 
 HMENU MainWindow::CreateMainMenu() {
@@ -238,6 +241,22 @@ void MainWindow::CreateForm() {
 }
 
 void MainWindow::ApplyFont() {
+    // The buttons' pictures, 16 pixels at 96 dots per inch (where the
+    // program carries them).
+    std::vector<HICON> previousIcons = std::move(icons_);
+    icons_.clear();
+    for (const FormControl& control : SettingsControls()) {
+        if (control.icon == nullptr)
+            continue;
+        auto* icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                                   platform::Wide(control.icon).c_str(), IMAGE_ICON,
+                                                   S(16), S(16), 0));
+        if (icon != nullptr)
+            icons_.push_back(icon);
+        SendMessageW(Control(control.id), BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    }
+    for (HICON icon : previousIcons)
+        DestroyIcon(icon);
     HFONT previous = font_;
     font_ = MakeFormFont(dpi_);
     auto apply = [this](HWND control) {

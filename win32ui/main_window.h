@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mirvex::win32ui {
 
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<LogPane> pane_;
     std::unique_ptr<StatusBar> status_;
     HFONT font_ = nullptr;
+    std::vector<HICON> icons_;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     FormPlacement placement_;
     int columnScroll_ = 0;
