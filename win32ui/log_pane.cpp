@@ -114,9 +114,28 @@ void LogPane::Flush() {
     SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     if (followEnd) {
         SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+        ShowTopLineWhole();
         return;
     }
     SendMessageW(edit_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageW(edit_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+}
+
+void LogPane::ShowTopLineWhole() {
+    // Scrolled to its end, the pane may show its top line cut in half. The
+    // text ends in a line break: scrolling back to that line's top cuts only
+    // the empty line the caret stands on.
+    const LRESULT first = SendMessageW(edit_, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const LRESULT start = SendMessageW(edit_, EM_LINEINDEX, static_cast<WPARAM>(first), 0);
+    POINTL at{};
+    SendMessageW(edit_, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), start);
+    RECT format{};
+    SendMessageW(edit_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    if (at.y >= format.top)
+        return;
+    POINT scrolled{};
+    SendMessageW(edit_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
+    scrolled.y -= format.top - at.y;
     SendMessageW(edit_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scrolled));
 }
 

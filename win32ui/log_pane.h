@@ -41,6 +41,7 @@ private:
     // The control's own text as it shows now.
     std::wstring Shown() const;
     long ShownLength() const;
+    void ShowTopLineWhole();
 
     HWND edit_;
     std::string pending_;
