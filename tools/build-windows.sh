@@ -40,8 +40,13 @@ if ! tools/wine-run.sh wineboot --init </dev/null >>build-win/wine.log 2>&1; the
     echo "build-windows.sh: wineboot reported a problem (build-win/wine.log); going on" >&2
 fi
 # The window's tests open real windows in a prefix with no display: wine's
-# display-less graphics driver gives them windows that are never shown.
+# display-less graphics driver gives them windows that are never shown. The
+# desktop that wineboot started keeps the driver it started with, so the
+# server starts again, and the desktop with it on its first use.
 tools/wine-run.sh reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
     </dev/null >>build-win/wine.log 2>&1
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w
+/usr/lib/wine/wineserver -p </dev/null >>build-win/wine.log 2>&1
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure --timeout 300 -j "$(nproc)"
