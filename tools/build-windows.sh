@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # Cross-builds Mirvex for 64-bit Windows with mingw-w64 (build-win), installing
-# the toolchain and wine when missing. Without arguments it builds
-# mirvex.exe and mirvex-cli.exe; with --test it builds everything and runs the tests
-# under wine. The window is mirvex.exe, drawn with the system's own controls
-# (win32ui/; see docs/windows.md).
+# the toolchain and wine when missing. Without arguments it builds mirvex.exe
+# (the window, drawn with the system's own controls: win32ui/, see
+# docs/windows.md) and mirvex-cli.exe; with --test it builds everything and
+# runs the tests under wine; with --package it makes the installer and the
+# portable zip (tools/package-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 test=false
+package=false
 [[ ${1:-} == --test ]] && test=true
+[[ ${1:-} == --package ]] && package=true
 
 tools/install-deps.sh windows
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVEX_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
     -DMIRVEX_BUILD_TESTS="$($test && echo ON || echo OFF)"
+if $package; then
+    cmake --build build-win --target mirvex mirvex-cli
+    tools/package-windows.sh build-win
+    exit 0
+fi
 if ! $test; then
     cmake --build build-win --target mirvex mirvex-cli
     echo "build-win/win32ui/mirvex.exe"
