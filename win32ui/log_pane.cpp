@@ -97,9 +97,24 @@ void LogPane::ClearLog() {
     SetWindowTextW(edit_, L"");
 }
 
+void LogPane::FlushWhenDue() {
+    if (!pending_.empty() && std::chrono::steady_clock::now() >= nextShow_)
+        Flush();
+}
+
 void LogPane::Flush() {
     if (pending_.empty())
         return;
+    const auto start = std::chrono::steady_clock::now();
+    ShowPending();
+    // However long the control takes to show a batch (it grows with the
+    // text it holds), showing takes at most a fifth of a run's time.
+    const auto end = std::chrono::steady_clock::now();
+    nextShow_ =
+        end + std::max<std::chrono::steady_clock::duration>(kShowInterval, (end - start) * 4);
+}
+
+void LogPane::ShowPending() {
     const std::wstring text = ForControl(pending_);
     pending_.clear();
     CHARRANGE selection{};

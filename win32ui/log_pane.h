@@ -4,6 +4,7 @@
 
 #include "windows_api.h"
 
+#include <chrono>
 #include <string>
 
 namespace mirvex::win32ui {
@@ -11,9 +12,10 @@ namespace mirvex::win32ui {
 // The results pane: a multi-line, word-wrapped RichEdit control in plain
 // text mode that the user may edit, and the run log the engine writes to.
 // Appending to the control costs far more than the engine spends on a
-// line, so appended text waits and shows at the next Flush (the window
-// flushes on a short timer and whenever it handles input during a run).
-// Tab leaves the pane for the next control, as elsewhere on the form.
+// line, and mostly by the append rather than by its length: appended text
+// waits and shows in batches (the window shows it when a run handles input,
+// at most ten times a second, and when a command ends). Tab leaves the pane
+// for the next control, as elsewhere on the form.
 class LogPane : public RunLog {
 public:
     // Creates the control as a child of `parent`, saying "就绪" as the form
@@ -32,6 +34,10 @@ public:
     // Shows the text waiting, keeping the user's selection unless the caret
     // stood at the end, where it stays, in view.
     void Flush();
+    // The same, once kShowInterval has passed since the text was last
+    // shown, or four times as long as showing it took if that is longer.
+    void FlushWhenDue();
+    static constexpr std::chrono::milliseconds kShowInterval{100};
     bool Pending() const { return !pending_.empty(); }
     // The whole text, the text waiting included, with '\n' for each line
     // break.
@@ -41,10 +47,12 @@ private:
     // The control's own text as it shows now.
     std::wstring Shown() const;
     long ShownLength() const;
+    void ShowPending();
     void ShowTopLineWhole();
 
     HWND edit_;
     std::string pending_;
+    std::chrono::steady_clock::time_point nextShow_;
 };
 
 } // namespace mirvex::win32ui

@@ -689,8 +689,8 @@ int MainWindow::LogFontHalfPoints() {
 }
 
 void MainWindow::HandlePendingInput() {
-    // What the run has written so far shows first.
-    pane_->Flush();
+    // What the run has written so far shows first, in batches.
+    pane_->FlushWhenDue();
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
