@@ -115,6 +115,15 @@ void LogPane::Flush() {
 }
 
 void LogPane::ShowPending() {
+    // Drawn once, when the text is in and scrolled.
+    SendMessageW(edit_, WM_SETREDRAW, FALSE, 0);
+    ShowPendingUndrawn();
+    SendMessageW(edit_, WM_SETREDRAW, TRUE, 0);
+    // The scroll bar, in the frame, too.
+    RedrawWindow(edit_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+}
+
+void LogPane::ShowPendingUndrawn() {
     const std::wstring text = ForControl(pending_);
     pending_.clear();
     CHARRANGE selection{};

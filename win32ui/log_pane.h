@@ -35,7 +35,7 @@ public:
     // stood at the end, where it stays, in view.
     void Flush();
     // The same, once kShowInterval has passed since the text was last
-    // shown, or four times as long as showing it took if that is longer.
+    // shown.
     void FlushWhenDue();
     static constexpr std::chrono::milliseconds kShowInterval{100};
     bool Pending() const { return !pending_.empty(); }
@@ -48,6 +48,7 @@ private:
     std::wstring Shown() const;
     long ShownLength() const;
     void ShowPending();
+    void ShowPendingUndrawn();
     void ShowTopLineWhole();
 
     HWND edit_;
