@@ -216,6 +216,13 @@ TEST_F(NativeWindow, TabFollowsTheFormsOrderAndEnterPressesTheFocusedButton) {
     EXPECT_EQ(GetNextDlgTabItem(window->Handle(), window->Control(kSave), FALSE),
               window->Control(kFileScope));
 
+    // Tab leaves the pane, which takes no tab character.
+    SetFocus(window->Control(kPane));
+    MSG tab{window->Control(kPane), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    window->Dispatch(tab);
+    EXPECT_EQ(GetFocus(), window->Control(kPath1));
+    EXPECT_EQ(window->Pane().Text(), "就绪\n");
+
     window->Pane().AppendText("a line to clear\n");
     window->Pane().Flush();
     SetFocus(window->Control(kClear));
@@ -223,6 +230,63 @@ TEST_F(NativeWindow, TabFollowsTheFormsOrderAndEnterPressesTheFocusedButton) {
     MSG enter{window->Control(kClear), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
     window->Dispatch(enter);
     EXPECT_EQ(window->Pane().Text(), "");
+}
+
+// A control's place in its parent's client area.
+RECT PlaceOf(HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+int Width(const RECT& rect) {
+    return rect.right - rect.left;
+}
+int Height(const RECT& rect) {
+    return rect.bottom - rect.top;
+}
+
+// Resizes the window's client area by the amounts given.
+void GrowClient(HWND window, int dw, int dh) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    SetWindowPos(window, nullptr, 0, 0, Width(frame) + dw, Height(frame) + dh,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The form at its own size grows as the Qt one does: two fifths of the
+// extra width to the path boxes, the rest and the extra height to the pane;
+// shorter than the form, the settings column scrolls what has the focus
+// into view.
+TEST_F(NativeWindow, ExtraSizeGoesToThePathBoxesAndThePaneAndTheSettingsScroll) {
+    ASSERT_EQ(GetDpiForWindow(window->Handle()), USER_DEFAULT_SCREEN_DPI);
+    EXPECT_EQ(Width(PlaceOf(window->Control(kPath1))), 177);
+    EXPECT_EQ(PlaceOf(window->Control(kRun)).top, 336);
+    const RECT path = PlaceOf(window->Control(kPath1));
+    const RECT browse = PlaceOf(window->Control(kBrowse1));
+    const RECT pane = PlaceOf(window->Control(kPane));
+
+    GrowClient(window->Handle(), 100, 60);
+    EXPECT_EQ(Width(PlaceOf(window->Control(kPath1))), Width(path) + 40);
+    EXPECT_EQ(PlaceOf(window->Control(kBrowse1)).left, browse.left + 40);
+    const RECT grown = PlaceOf(window->Control(kPane));
+    EXPECT_EQ(grown.left, pane.left + 40);
+    EXPECT_EQ(Width(grown), Width(pane) + 60);
+    EXPECT_EQ(Height(grown), Height(pane) + 60);
+    EXPECT_EQ(PlaceOf(window->Control(kRun)).top, 336);
+
+    GrowClient(window->Handle(), -100, -160);
+    HWND column = GetParent(window->Control(kSave));
+    EXPECT_TRUE(GetWindowLongPtrW(column, GWL_STYLE) & WS_VSCROLL);
+    RECT shown{};
+    GetClientRect(column, &shown);
+    EXPECT_GT(PlaceOf(window->Control(kSave)).bottom, shown.bottom);
+    SetFocus(window->Control(kSave));
+    MSG nothing{window->Handle(), WM_NULL, 0, 0, 0, {}};
+    window->Dispatch(nothing);
+    EXPECT_LE(PlaceOf(window->Control(kSave)).bottom, shown.bottom);
+    EXPECT_GE(PlaceOf(window->Control(kSave)).top, 0);
 }
 
 } // namespace
