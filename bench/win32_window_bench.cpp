@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
         return Pane(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])));
     if (mode == "append" && argc == 5)
         return Append(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])), argv[4]);
-    std::fprintf(stderr, "usage: %s run PATH1 PATH2 LOG | pane LINES BATCH | append LINES BATCH CLASS\n",
+    std::fprintf(stderr,
+                 "usage: %s run PATH1 PATH2 LOG | pane LINES BATCH | append LINES BATCH CLASS\n",
                  argv[0]);
     return 2;
 }
