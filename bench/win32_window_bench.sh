@@ -9,11 +9,11 @@
 #     Prints both whole processes' times, their ratio (goal: at most 1.5, as
 #     for the Linux window), the window's run alone and its longest time
 #     between two handlings of input (goal: under 50 ms).
-#  2. 100,000 log lines appended to a RichEdit and to an EDIT control, 100
-#     and 1,000 lines at a time: why the results pane is a RichEdit that
-#     shows its text in batches.
+#  2. 100,000 log lines (--lines) appended to a RichEdit and to an EDIT
+#     control, 100 and 1,000 lines at a time, and to the window's own pane:
+#     why the results pane is a RichEdit that shows its text in batches.
 #
-# Usage: bench/win32_window_bench.sh [--runs N] [--files N]... [--no-append]
+# Usage: bench/win32_window_bench.sh [--runs N] [--files N]... [--lines N] [--no-append]
 #   --files may be given more than once; by default 10,000.
 # Release cross-build in build-win-bench/; trees and logs in
 # build-win-bench/bench/. Ends with status 1 when a log differs.
@@ -23,13 +23,15 @@ root="$(dirname "$here")"
 build="$root/build-win-bench"
 runs=3
 append=true
+lines=100000
 sizes=()
 while [[ $# -gt 0 ]]; do
     case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --files) sizes+=("$2"); shift 2 ;;
+    --lines) lines="$2"; shift 2 ;;
     --no-append) append=false; shift ;;
-    *) echo "usage: $0 [--runs N] [--files N]... [--no-append]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--runs N] [--files N]... [--lines N] [--no-append]" >&2; exit 2 ;;
     esac
 done
 [[ ${#sizes[@]} -gt 0 ]] || sizes=(10000)
@@ -54,6 +56,7 @@ if [[ ! -d $WINEPREFIX ]]; then
     $wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
     /usr/lib/wine/wineserver -k 2>/dev/null || true
 fi
+/usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w
 # One server for the whole benchmark, so that no run pays for its start.
 /usr/lib/wine/wineserver -p
@@ -98,11 +101,13 @@ for files in "${sizes[@]}"; do
 done
 
 if $append; then
-    for control in RICHEDIT50W EDIT; do
-        for batch in 100 1000; do
-            seconds=$($wine "$driver" append 100000 "$batch" "$control" |
+    for batch in 100 1000; do
+        for control in RICHEDIT50W EDIT; do
+            seconds=$($wine "$driver" append "$lines" "$batch" "$control" |
                 awk '$1 == "append_seconds" {print $2}')
-            echo "append 100,000 lines to $control, $batch at a time: $seconds s"
+            echo "append $lines lines to $control, $batch at a time: $seconds s"
         done
+        seconds=$($wine "$driver" pane "$lines" "$batch" | awk '$1 == "pane_seconds" {print $2}')
+        echo "append $lines lines to the results pane, $batch at a time: $seconds s"
     done
 fi
