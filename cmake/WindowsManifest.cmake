@@ -2,7 +2,10 @@
 # cmake/windows/mirvex.manifest on Windows: its narrow text is UTF-8 (so a
 # path given to the C and C++ libraries, or an argument, keeps its Chinese),
 # and it is long-path aware. One resource object, compiled once by the
-# toolchain's resource compiler, is linked into each program.
+# toolchain's resource compiler, is linked into each program. A program
+# that draws a window (the property MIRVEX_WINDOW_MANIFEST set on it) takes
+# cmake/windows/mirvex-window.manifest instead: the same, with the common
+# controls of version 6 and per-monitor DPI awareness besides.
 
 # The resource object itself; call once, before the executables are given it.
 function(mirvex_add_windows_manifest)
@@ -12,11 +15,23 @@ function(mirvex_add_windows_manifest)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/mirvex.rc.in ${rc} @ONLY)
     set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${manifest})
     add_library(mirvex_windows_manifest OBJECT ${rc})
+
+    set(window_manifest ${PROJECT_SOURCE_DIR}/cmake/windows/mirvex-window.manifest)
+    set(window_rc ${PROJECT_BINARY_DIR}/windows/mirvex-window.rc)
+    set(MIRVEX_WINDOW_MANIFEST ${window_manifest})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/mirvex-window.rc.in ${window_rc} @ONLY)
+    set_source_files_properties(${window_rc} PROPERTIES OBJECT_DEPENDS ${window_manifest})
+    add_library(mirvex_windows_window_manifest OBJECT ${window_rc})
 endfunction()
 
 # Links the manifest into the executable `target`.
 function(mirvex_embed_windows_manifest target)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:mirvex_windows_manifest>)
+    get_target_property(window ${target} MIRVEX_WINDOW_MANIFEST)
+    if(window)
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:mirvex_windows_window_manifest>)
+    else()
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:mirvex_windows_manifest>)
+    endif()
 endfunction()
 
 # Links the manifest into every executable defined in `dir` and the

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Cross-builds Mirvex for 64-bit Windows with mingw-w64 (build-win), installing
-# the toolchain and wine when missing. Without arguments it builds
-# mirvex-cli.exe alone; with --test it builds everything and runs the tests
-# under wine. The window is not built: Debian has no Qt for Windows (see
-# docs/windows.md).
+# the toolchain and wine when missing. Without arguments it builds mirvex.exe
+# (the window, drawn with the system's own controls: win32ui/, see
+# docs/windows.md) and mirvex-cli.exe; with --test it builds everything and
+# runs the tests under wine; with --package it makes the installer and the
+# portable zip (tools/package-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 test=false
+package=false
 [[ ${1:-} == --test ]] && test=true
+[[ ${1:-} == --package ]] && package=true
 
 tools/install-deps.sh windows
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVEX_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
     -DMIRVEX_BUILD_TESTS="$($test && echo ON || echo OFF)"
+if $package; then
+    cmake --build build-win --target mirvex mirvex-cli
+    tools/package-windows.sh build-win
+    exit 0
+fi
 if ! $test; then
-    cmake --build build-win --target mirvex-cli
+    cmake --build build-win --target mirvex mirvex-cli
+    echo "build-win/win32ui/mirvex.exe"
     echo "build-win/cli/mirvex-cli.exe"
     exit 0
 fi
@@ -38,5 +47,14 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 if ! tools/wine-run.sh wineboot --init </dev/null >>build-win/wine.log 2>&1; then
     echo "build-windows.sh: wineboot reported a problem (build-win/wine.log); going on" >&2
 fi
+# The window's tests open real windows in a prefix with no display: wine's
+# display-less graphics driver gives them windows that are never shown. The
+# desktop that wineboot started keeps the driver it started with, so the
+# server starts again, and the desktop with it on its first use.
+tools/wine-run.sh reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+    </dev/null >>build-win/wine.log 2>&1
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w
+/usr/lib/wine/wineserver -p </dev/null >>build-win/wine.log 2>&1
 cmake --build build-win
 ctest --test-dir build-win --output-on-failure --timeout 300 -j "$(nproc)"

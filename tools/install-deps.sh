@@ -15,7 +15,7 @@ packages=(
 # and wine to run its tests.
 for extra in "$@"; do
     case $extra in
-    windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis zip) ;;
     *) packages+=("$extra") ;;
     esac
 done

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures as small PNG files (and the Windows icon).
+"""Draws the program's pictures as small PNG files (and the Windows icons).
 
 The pictures are pixel art in a 16-colour palette; run this script again
 after changing a drawing. Only the Python standard library is used.
@@ -147,11 +147,11 @@ def brush():
     return img
 
 
-def ico_bytes(png):
+def ico_bytes(png, size=32):
     # One image, stored as PNG (readable by the resource compiler and by
     # every Windows since Vista).
     header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", 32, 32, 0, 0, 1, 32, len(png), 6 + 16)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(png), 6 + 16)
     return header + entry + png
 
 
@@ -167,6 +167,11 @@ def main():
     for name, img in pictures.items():
         (HERE / name).write_bytes(png_bytes(img))
     (HERE.parent / "mirvex.ico").write_bytes(ico_bytes(png_bytes(pictures["mirvex.png"])))
+    # The buttons' pictures as icons too, for the window on Windows.
+    for name, img in pictures.items():
+        if name != "mirvex.png":
+            ico = HERE / name.replace(".png", ".ico")
+            ico.write_bytes(ico_bytes(png_bytes(img), 16))
 
 
 if __name__ == "__main__":
