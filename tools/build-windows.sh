@@ -11,9 +11,9 @@ test=false
 [[ ${1:-} == --test ]] && test=true
 
 tools/install-deps.sh windows
-cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVEX_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-    -DMIRVEX_BUILD_TESTS="$($test && echo ON || echo OFF)"
+# The windows preset (CMakePresets.json): build-win, Release, the mingw-w64
+# toolchain, warnings as errors.
+cmake --preset windows -DMIRVEX_BUILD_TESTS="$($test && echo ON || echo OFF)"
 if ! $test; then
     cmake --build build-win --target mirvex-cli
     echo "build-win/cli/mirvex-cli.exe"
@@ -38,5 +38,5 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 if ! tools/wine-run.sh wineboot --init </dev/null >>build-win/wine.log 2>&1; then
     echo "build-windows.sh: wineboot reported a problem (build-win/wine.log); going on" >&2
 fi
-cmake --build build-win
-ctest --test-dir build-win --output-on-failure --timeout 300 -j "$(nproc)"
+cmake --build --preset windows
+ctest --preset windows -j "$(nproc)"
