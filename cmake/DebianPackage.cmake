@@ -4,7 +4,7 @@
 # libraries among them). tools/build-deb.sh makes it from a Release build.
 include(GNUInstallDirs)
 
-set(MIRVEX_PACKAGE_MAINTAINER "The Mirvex developers <mirvex@invalid>" CACHE STRING
+set(MIRVEX_PACKAGE_MAINTAINER "The Mirvex developers <developers@mirvex.org>" CACHE STRING
     "The Debian package's Maintainer field: a name and an e-mail address")
 
 # The documents Debian's policy asks of every package: the copyright and
