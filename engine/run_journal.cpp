@@ -241,7 +241,7 @@ RunJournal::CreateFolder(const platform::FolderHandle& parent, const std::string
     return platform::FolderCreation(notCreated(renamed.error().words));
 }
 
-void RunJournal::Made(std::size_t) {
+void RunJournal::Made(std::size_t /*index*/) {
     anyMade_ = true;
 }
 
