@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# LibreOffice reads saved logs back in the tests, as a word processor would.
-tools/install-deps.sh libreoffice-writer-nogui
+# LibreOffice reads saved logs back in the tests, as a word processor would;
+# the packaging tools make the manual page and validate the desktop files.
+tools/install-deps.sh libreoffice-writer-nogui packaging
 # The asan preset (CMakePresets.json): build-test, Debug, warnings as errors.
 cmake --preset asan
 cmake --build --preset asan
