@@ -59,7 +59,7 @@ public:
     bool StopRequested() override;
     void SetStopRequested(bool requested) override;
     void Yield() override { log_.FlushNowAndThen(); }
-    void SetRunEnabled(bool) override {}
+    void SetRunEnabled(bool /*enabled*/) override {}
     void CopyFinished(bool tookPlace) override;
     void StepFailed() override { ++failures_; }
 

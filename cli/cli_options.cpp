@@ -204,7 +204,7 @@ std::string StatusLines(const std::string& status, const std::string& meaning) {
 std::string UsageText() {
     std::string text =
         "Usage: mirvex-cli [OPTIONS] PATH1 PATH2\n"
-        "       mirvex-cli --undo\n"
+        "   or: mirvex-cli --undo\n"
         "Compare two files or two folders and bring them into step.\n"
         "\n"
         "  --scope=file|folder   compare the two files, or the two folders (default\n"

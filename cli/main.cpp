@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     mirvex::platform::PrepareStandardStreams();
     const std::vector<std::string> arguments = mirvex::platform::ProgramArguments(argc, argv);
     std::vector<const char*> argumentTexts;
+    argumentTexts.reserve(arguments.size());
     for (const std::string& argument : arguments)
         argumentTexts.push_back(argument.c_str());
     const ParsedCommandLine parsed =

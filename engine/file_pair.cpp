@@ -142,7 +142,7 @@ CopyOutcome CopyNoted(RunHost& host, const FileRef& to, const FileRef& from,
     if (journal == nullptr)
         return CopyFileContent(to, from, replaced);
     std::optional<std::size_t> index;
-    const CopyOutcome outcome = CopyFileContent(
+    CopyOutcome outcome = CopyFileContent(
         to, from, replaced, [&](const platform::PlannedCopy& planned) -> platform::Noted {
             std::string detail;
             index = journal->NoteCopy(to.folder, to.name, planned, detail);

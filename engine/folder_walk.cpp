@@ -179,7 +179,7 @@ Level Walker::OpenTop(const std::string& folder1, const std::string& folder2) {
 
 void Walker::WalkLevel(bool includeSubfolders, bool autoCreate) {
     platform::Listing own;
-    const platform::Listing& listing = Current().ahead
+    const platform::Listing& listing = Current().ahead != nullptr
                                            ? lookAhead_->ListingOf(Current().ahead)
                                            : (own = platform::ListFolder(Current().handle1));
     if (listing.error)

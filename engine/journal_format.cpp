@@ -3,6 +3,7 @@
 #include "hex_text.h"
 
 #include <charconv>
+#include <cstddef>
 
 namespace mirvex::journal {
 
@@ -82,7 +83,8 @@ std::optional<FileIdentity> FileIn(std::string_view field) {
     const bool withBirth = parts.size() == keyFields + 6;
     if (parts.size() != keyFields + 4 && !withBirth)
         return std::nullopt;
-    const auto key = platform::FileKeyFrom({parts.begin(), parts.begin() + keyFields});
+    const auto key = platform::FileKeyFrom(
+        {parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(keyFields)});
     const auto size = NumberIn<std::int64_t>(parts[keyFields]);
     const auto seconds = NumberIn<std::int64_t>(parts[keyFields + 1]);
     const auto nanoseconds = NumberIn<std::int32_t>(parts[keyFields + 2]);

@@ -23,7 +23,7 @@ namespace mirvex {
 class RtfDocumentWriter {
 public:
     RtfDocumentWriter(std::string& out, int fontHalfPoints = 18);
-    void Add(std::string_view text);
+    void Add(std::string_view piece);
     void Finish();
 
 private:

@@ -256,7 +256,7 @@ RunJournal::CommitCopies(std::vector<platform::PendingCopy>& copies,
     return outcomes;
 }
 
-void RunJournal::Made(std::size_t) {
+void RunJournal::Made(std::size_t /*index*/) {
     anyMade_ = true;
 }
 

@@ -14,9 +14,9 @@ package=false
 [[ ${1:-} == --package ]] && package=true
 
 tools/install-deps.sh windows
-cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVEX_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-    -DMIRVEX_BUILD_TESTS="$($test && echo ON || echo OFF)"
+# The windows preset (CMakePresets.json): build-win, Release, the mingw-w64
+# toolchain, warnings as errors.
+cmake --preset windows -DMIRVEX_BUILD_TESTS="$($test && echo ON || echo OFF)"
 if $package; then
     cmake --build build-win --target mirvex mirvex-cli
     tools/package-windows.sh build-win
@@ -56,5 +56,5 @@ tools/wine-run.sh reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w
 /usr/lib/wine/wineserver -p </dev/null >>build-win/wine.log 2>&1
-cmake --build build-win
-ctest --test-dir build-win --output-on-failure --timeout 300 -j "$(nproc)"
+cmake --build --preset windows
+ctest --preset windows -j "$(nproc)"

@@ -12,10 +12,13 @@ packages=(
     qt6-translations-l10n   # Qt's own texts (dialogs, buttons, menus) in Chinese
 )
 # Extra packages by name; "windows" stands for the cross-build for Windows
-# and wine to run its tests.
+# and wine to run its tests, "packaging" for what the Debian package needs
+# (the manual page's help2man, dpkg-shlibdeps) and what checks it and its
+# desktop files.
 for extra in "$@"; do
     case $extra in
     windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis zip) ;;
+    packaging) packages+=(help2man dpkg-dev lintian appstream desktop-file-utils) ;;
     *) packages+=("$extra") ;;
     esac
 done

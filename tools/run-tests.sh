@@ -4,10 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# LibreOffice reads saved logs back in the tests, as a word processor would.
-tools/install-deps.sh libreoffice-writer-nogui
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DMIRVEX_SANITIZE=ON -DMIRVEX_WERROR=ON
-cmake --build build-test
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-test --output-on-failure --timeout 300 -j "$(nproc)"
+# LibreOffice reads saved logs back in the tests, as a word processor would;
+# the packaging tools make the manual page and validate the desktop files.
+tools/install-deps.sh libreoffice-writer-nogui packaging
+# The asan preset (CMakePresets.json): build-test, Debug, warnings as errors.
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan -j "$(nproc)"

@@ -19,7 +19,8 @@ MirvexApplication::MirvexApplication(int& argc, char** argv) : QApplication(argc
     InitResources();
     setApplicationName(QStringLiteral("Mirvex"));
     setApplicationVersion(QStringLiteral(MIRVEX_VERSION));
-    setDesktopFileName(QStringLiteral("mirvex"));
+    // The desktop entry's name, so that a desktop groups the window under it.
+    setDesktopFileName(QStringLiteral(MIRVEX_APP_ID));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mirvex.png")));
     // Closing the main window ends the program (the window asks for it), and
     // nothing else does: a message box left open must not end it.

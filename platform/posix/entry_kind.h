@@ -46,7 +46,8 @@ inline FileIdentity IdentityFrom(const struct stat& st) {
 inline std::optional<BirthTime> BirthTimeAt(int dirFd, const char* name, const struct stat& st) {
 #ifdef STATX_BTIME
     struct statx sx {};
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT | (*name ? 0 : AT_EMPTY_PATH);
+    const int flags =
+        AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT | (*name != '\0' ? 0 : AT_EMPTY_PATH);
     if (::statx(dirFd, name, flags, STATX_INO | STATX_BTIME, &sx) != 0 ||
         (sx.stx_mask & STATX_BTIME) == 0 || sx.stx_ino != st.st_ino ||
         makedev(sx.stx_dev_major, sx.stx_dev_minor) != st.st_dev)

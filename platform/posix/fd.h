@@ -46,10 +46,10 @@ private:
 
 // The system's words for an error, safe on any thread: strerror_r gives
 // them in a buffer (the XSI form) or as its result (the GNU form).
-inline const char* ErrorWords(int, const char* buffer) {
+inline const char* ErrorWords(int /*status*/, const char* buffer) {
     return buffer;
 }
-inline const char* ErrorWords(const char* words, const char*) {
+inline const char* ErrorWords(const char* words, const char* /*buffer*/) {
     return words;
 }
 inline std::string ErrnoText(int error) {

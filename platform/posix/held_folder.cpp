@@ -7,6 +7,7 @@
 #include "fd_path.h"
 #include "native_handle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -127,9 +128,11 @@ std::optional<std::string> PathByClimbing(int fd) {
         names.push_back(std::move(*name));
         current = std::move(parent);
     }
+    // The names were gathered from the innermost folder out.
+    std::reverse(names.begin(), names.end());
     std::string path;
-    for (auto name = names.rbegin(); name != names.rend(); ++name)
-        path.append("/").append(*name);
+    for (const std::string& name : names)
+        path.append("/").append(name);
     return path.empty() ? std::string("/") : path;
 }
 

@@ -8,7 +8,7 @@
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
+#include <locale.h> // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX's
 
 #include <cstdlib>
 #include <string_view>

@@ -17,7 +17,7 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <stdio.h> // NOLINT(modernize-deprecated-headers): renameat is POSIX's
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -86,7 +86,7 @@ extern "C" void OnTerminationSignal(int signal) {
 // The front end's own handling of an interrupt, when it has one.
 volatile InterruptHandler gOnInterrupt = nullptr;
 
-extern "C" void OnInterruptSignal(int) {
+extern "C" void OnInterruptSignal(int /*signal*/) {
     if (const InterruptHandler handler = gOnInterrupt)
         handler();
 }

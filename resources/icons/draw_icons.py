@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures as small PNG files (and the Windows icons).
+"""Draws the program's pictures as PNG files, the application icon at every
+size and as an SVG too (and the Windows icons).
 
 The pictures are pixel art in a 16-colour palette; run this script again
 after changing a drawing. Only the Python standard library is used.
@@ -63,16 +64,59 @@ def frame(img, x0, y0, x1, y1, colour, width=1):
         rect(img, x1 - i, y0 + i, x1 - i, y1 - i, colour)
 
 
-def app_icon():
-    # A yellow square, overlapped at its lower right by a white square with a
-    # broad blue border.
-    img = canvas(32)
-    rect(img, 1, 1, 19, 19, YELLOW)
-    frame(img, 1, 1, 19, 19, OLIVE)
-    rect(img, 11, 11, 30, 30, WHITE)
-    frame(img, 11, 11, 30, 30, BLUE, width=4)
-    frame(img, 11, 11, 30, 30, NAVY)
+# The application icon: a yellow square, overlapped at its lower right by a
+# white square with a broad blue border. Drawn on a grid of 32 cells, each
+# square as (corner, width, outlines from the outside in, fill), the second
+# over the first, so that every size and the SVG come from one design.
+APP_ICON_GRID = 32
+APP_ICON_SQUARES = [
+    (1, 19, [(OLIVE, 1)], YELLOW),
+    (11, 20, [(NAVY, 1), (BLUE, 3)], WHITE),
+]
+APP_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def app_icon_layers(size):
+    """The icon's squares at `size` pixels as (corner, width, colour), each over
+    the one before. Corners and edges scale down to whole pixels, and each
+    outline is scaled and rounded on its own, at least one pixel wide, so that
+    a small icon keeps every outline and both sides of a border alike; at 32
+    pixels every cell is one pixel."""
+    def edge(cell):
+        return cell * size // APP_ICON_GRID
+
+    def thickness(cells):
+        return max(1, (2 * cells * size + APP_ICON_GRID) // (2 * APP_ICON_GRID))
+
+    layers = []
+    for corner, width, outlines, fill in APP_ICON_SQUARES:
+        start, end = edge(corner), edge(corner + width)
+        for colour, cells in outlines:
+            layers.append((start, end - start, colour))
+            inset = thickness(cells)
+            start, end = start + inset, end - inset
+        layers.append((start, end - start, fill))
+    return layers
+
+
+def app_icon(size=APP_ICON_GRID):
+    img = canvas(size)
+    for corner, width, colour in app_icon_layers(size):
+        rect(img, corner, corner, corner + width - 1, corner + width - 1, colour)
     return img
+
+
+def app_icon_svg():
+    def hex_colour(colour):
+        return "#%02x%02x%02x" % colour
+
+    squares = "".join(
+        f'  <rect x="{corner}" y="{corner}" width="{width}" height="{width}" '
+        f'fill="{hex_colour(colour)}"/>\n'
+        for corner, width, colour in app_icon_layers(APP_ICON_GRID))
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{APP_ICON_GRID}" '
+            f'height="{APP_ICON_GRID}" viewBox="0 0 {APP_ICON_GRID} {APP_ICON_GRID}" '
+            f'shape-rendering="crispEdges">\n{squares}</svg>\n')
 
 
 def open_folder():
@@ -166,6 +210,14 @@ def main():
     }
     for name, img in pictures.items():
         (HERE / name).write_bytes(png_bytes(img))
+    # The application icon at the sizes a desktop's icon theme asks for (the
+    # 32-pixel one is mirvex.png above), and as an SVG.
+    app_folder = HERE / "app"
+    app_folder.mkdir(exist_ok=True)
+    for size in APP_ICON_SIZES:
+        if size != APP_ICON_GRID:
+            (app_folder / f"mirvex-{size}.png").write_bytes(png_bytes(app_icon(size)))
+    (app_folder / "mirvex.svg").write_text(app_icon_svg(), encoding="ascii")
     (HERE.parent / "mirvex.ico").write_bytes(ico_bytes(png_bytes(pictures["mirvex.png"])))
     # The buttons' pictures as icons too, for the window on Windows.
     for name, img in pictures.items():
