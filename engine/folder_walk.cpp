@@ -70,9 +70,12 @@ private:
     bool MayWriteSide(Pass sideOfPass) const;
     bool MayCreateOnSide2(bool autoCreate) const;
     bool CreateTopFolder2(const std::string& folder2);
+    // Makes the folder `name` of side 2, noted in the journal; a failure is
+    // said and counted, and `failed` (when given) tells it.
     FolderHandle CreateFolder(const FolderHandle& parent, const std::string& name,
                               const std::string& shown,
-                              unsigned permissions = platform::kNewFolderPermissions);
+                              unsigned permissions = platform::kNewFolderPermissions,
+                              bool* failed = nullptr);
     platform::TopFolderKind KindOfFolder(const std::string& name);
     bool IsWalked(const std::optional<FolderId>& id) const;
     bool IsOtherTop(const std::optional<FolderId>& id, const std::string& real) const;
@@ -359,10 +362,21 @@ void Walker::Descend(const std::string& name, std::size_t index, bool autoCreate
     }
     // It takes the permission bits of its namesake on side 1, as a copy
     // would.
-    if (!sub.handle2.Valid() && MayCreateOnSide2(autoCreate))
+    if (!sub.handle2.Valid() && MayCreateOnSide2(autoCreate)) {
+        bool failed = false;
         sub.handle2 = CreateFolder(
             Current().handle2, name, sub.folder2,
-            platform::PermissionBitsOf(sub.handle1).value_or(platform::kNewFolderPermissions));
+            platform::PermissionBitsOf(sub.handle1).value_or(platform::kNewFolderPermissions),
+            &failed);
+        // A folder that could not be made takes no copy either: its one
+        // failure, said already, stands for every file it would have held,
+        // and the walk does not go in to fail each of them again.
+        if (failed) {
+            if (Current().ahead != nullptr)
+                lookAhead_->Skip(Current().ahead, index);
+            return;
+        }
+    }
     sub.id2 = platform::IdentityOf(sub.handle2);
     LookAheadInto(sub, index);
 
@@ -446,7 +460,7 @@ bool Walker::CreateTopFolder2(const std::string& folder2) {
 // The run's journal notes the folder before it is made, and which folder
 // it is before it takes its name.
 FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string& name,
-                                  const std::string& shown, unsigned permissions) {
+                                  const std::string& shown, unsigned permissions, bool* failed) {
     RunJournal* journal = parent.Valid() ? host_.Journal() : nullptr;
     std::string detail;
     const auto noted = journal != nullptr
@@ -455,12 +469,17 @@ FolderHandle Walker::CreateFolder(const FolderHandle& parent, const std::string&
     if (!noted) {
         Fail(WithCause(texts::kFolderNotCreated, shown,
                        std::string(texts::kNotNoted) + "：" + detail));
+        if (failed != nullptr)
+            *failed = true;
         return FolderHandle();
     }
     const platform::FolderCreation& creation = *noted;
     FolderHandle made = creation ? platform::OpenSubfolder(parent, name) : FolderHandle();
-    if (!creation)
+    if (!creation) {
         Fail(WithCause(texts::kFolderNotCreated, shown, creation.error().words));
+        if (failed != nullptr)
+            *failed = true;
+    }
     return made;
 }
 

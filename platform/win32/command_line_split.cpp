@@ -35,6 +35,11 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& line) {
             }
             if (at >= line.size() || line[at] != L'"') {
                 argument.append(backslashes, L'\\');
+                // The character after them, if it belongs to the argument.
+                if (backslashes == 0) {
+                    argument.push_back(line[at]);
+                    ++at;
+                }
                 continue;
             }
             // A quote after the backslashes.

@@ -224,6 +224,23 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingTopCase{"NotMadeInADryRun", "B", true, false, true, "\n", nullptr, 0}),
     [](const ::testing::TestParamInfo<MissingTopCase>& row) { return row.param.name; });
 
+// A sub-folder that cannot be made on side 2 (a file has its name there) is
+// one failure: the walk does not go in to fail each of its files again.
+TEST_F(FolderWalk, ASubfolderNotMadeIsOneFailureForAllItsFiles) {
+    for (const char* name : {"a", "b", "c"})
+        tree.Write(std::string("A/sub/") + name, "side 1");
+    tree.Write("B/sub", "a file of that name");
+    host.twoWay = false;
+    RunCommand(host);
+    EXPECT_EQ(host.stepsFailed + host.copiesFailed, 1) << host.log.text;
+    EXPECT_NE(host.log.text.find("文件夹创建失败！" + b + "sub" + test::Separator()),
+              std::string::npos)
+        << host.log.text;
+    EXPECT_EQ(host.log.text.find(Header(a + "sub/", b + "sub/")), std::string::npos)
+        << host.log.text;
+    EXPECT_EQ(ReadFile(b + "sub"), "a file of that name");
+}
+
 // A two-way run whose side 2 the first pass did not make has no second
 // pass: the first has said why, and one cause counts as one failure.
 TEST_F(FolderWalk, ASide2NotMadeIsNotWalkedBack) {
