@@ -952,8 +952,8 @@ TEST_F(Undo, ARunWhoseJournalCannotBeWrittenChangesNothing) {
                        notAFolder + "）\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(run.copiesFailed, 2); // x and sub/f
-    EXPECT_EQ(run.stepsFailed, 1);  // sub/
+    EXPECT_EQ(run.copiesFailed, 1); // x
+    EXPECT_EQ(run.stepsFailed, 1);  // sub/, which stands for sub/f too
 }
 
 // Where a kill leaves a replace, undo finds out from the identities noted

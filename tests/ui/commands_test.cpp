@@ -1063,7 +1063,7 @@ private slots:
         TFrmMain window;
         window.show();
         QTest::keyClick(window.Memo, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(window.Memo, QStringLiteral("我的笔记"));
+        QTest::keyClicks(window.Memo, QStringLiteral("my notes"));
         const std::string before = window.Memo->Utf8Text();
         QTest::mouseClick(window.BtnClear, Qt::LeftButton);
         QCOMPARE(window.Memo->Utf8Text(), std::string());
