@@ -17,6 +17,9 @@ public:
     void* interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
 
+    // The pane's name and the like, as for any widget; its text below.
+    using QAccessibleWidget::text;
+
     // QAccessibleTextInterface.
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
     int selectionCount() const override;
