@@ -1,6 +1,8 @@
 // The version record that Explorer's Properties and installers read from
 // mirvex-cli.exe.
 
+#include "wide_text.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,14 +12,7 @@
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    const int units =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          units);
-    return wide;
-}
+using mirvex::platform::Wide;
 
 // The value `name` of the record's block for `language` (as "080404B0").
 std::wstring RecordValue(const std::vector<char>& record, const std::wstring& language,
