@@ -711,13 +711,14 @@ TEST_F(CliKeep, ReplacedFilesGoToTheTrashAndUndoBringsThemBack) {
 
     const Result undo = Run({"--undo"});
     EXPECT_EQ(undo.status, 0) << undo.err;
-    // The run it takes, described first: its start, its folders as given,
-    // and what it undoes; then each step.
+    // The run it takes, described first: its start, its folders as given
+    // (with the system's separator), and what it undoes; then each step.
     const std::string head = "开始撤销上次同步......\n撤销这次同步，它开始于：";
     EXPECT_EQ(undo.out.rfind(head, 0), 0u) << undo.out;
     EXPECT_EQ(undo.out.substr(undo.out.find('\n', head.size()) + 1),
-              "路径1：" + root + "A/\n路径2：" + root +
-                  "B/\n被替换的文件：1个\n新建的文件：1个\n新建的文件夹：0个\n"
+              "路径1：" + test::SystemPath(root + "A/") + "\n路径2：" +
+                  test::SystemPath(root + "B/") +
+                  "\n被替换的文件：1个\n新建的文件：1个\n新建的文件夹：0个\n"
                   "已把同步新建的文件移到回收站：" +
                   b + "y\n已恢复被替换的原文件：" + b + "x\n撤销上次同步结束！\n");
     EXPECT_EQ(ReadFile(b + "x"), "old x");

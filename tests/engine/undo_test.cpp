@@ -182,7 +182,7 @@ TEST_F(Undo, AfterATwoWayRunEveryFileIsBackByteForByteAndDateForDate) {
 // once what was copied into it has gone to the trash.
 TEST_F(Undo, AFolder2TheRunMadeIsRemovedOnceEmpty) {
     tree.Write("A/f", "f");
-    b = root + "new/";
+    b = test::SystemPath(root + "new/");
     Run();
     ASSERT_EQ(ReadFile(b + "f"), "f");
     EXPECT_EQ(UndoSteps(), test::SystemPath("已把同步新建的文件移到回收站：" + b + "f\n" +
