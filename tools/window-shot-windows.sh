@@ -13,49 +13,21 @@ program="${1:-build-win/win32ui/mirvex.exe}"
 output="$(realpath -m "${2:-docs/window-windows.png}")"
 [[ -f "$program" ]] || { echo "no program at $program" >&2; exit 2; }
 
-tools/install-deps.sh windows xvfb openbox xdotool xclip imagemagick
+tools/install-deps.sh windows xvfb x11-utils openbox xdotool xclip imagemagick
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
+# wine's server of the sample's prefix goes first.
+before_cleanup() {
     WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
 }
-trap cleanup EXIT
+source tools/virtual-screen.sh
+start_virtual_screen
 
-# A free display number.
-display=90
-while [[ -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-# Windows are managed (and can be activated) once openbox has said it runs.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
-    sleep 0.1
-done
-
-# The sample: side 2 lacks one file, has an older copy of another, and a
-# sub-folder of side 1 is missing on it.
-mkdir -p "$work/照片/2023" "$work/备份"
-printf 'a%.0s' {1..2048} >"$work/照片/旅行.jpg"
-printf 'b%.0s' {1..512} >"$work/照片/家人.jpg"
-printf 'c%.0s' {1..100} >"$work/照片/2023/春节.jpg"
-printf 'b%.0s' {1..300} >"$work/备份/家人.jpg"
+make_sample_tree
 
 # Nothing of the user's own: wine's prefix, and the user folders it links
 # to, are the sample's.
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+use_private_home
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-mkdir -p "$HOME"
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
 # The system's own texts (the menu bar, the title) are in wine's Tahoma,
 # which has no Chinese: Windows links a Chinese face to it, so here it is

@@ -13,41 +13,14 @@ program="${1:-build/ui/mirvex}"
 output="$(realpath -m "${2:-docs/window.png}")"
 [[ -x "$program" ]] || { echo "no program at $program" >&2; exit 2; }
 
-tools/install-deps.sh xvfb openbox xdotool xclip imagemagick
+tools/install-deps.sh xvfb x11-utils openbox xdotool xclip imagemagick
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source tools/virtual-screen.sh
+start_virtual_screen
 
-# A free display number.
-display=90
-while [[ -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+make_sample_tree
 
-# The sample: side 2 lacks one file, has an older copy of another, and a
-# sub-folder of side 1 is missing on it.
-mkdir -p "$work/照片/2023" "$work/备份"
-printf 'a%.0s' {1..2048} >"$work/照片/旅行.jpg"
-printf 'b%.0s' {1..512} >"$work/照片/家人.jpg"
-printf 'c%.0s' {1..100} >"$work/照片/2023/春节.jpg"
-printf 'b%.0s' {1..300} >"$work/备份/家人.jpg"
-
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-mkdir -p "$HOME"
+use_private_home
 program="$(realpath "$program")"
 # Started in the sample's folder, so that the paths (and the log) are short.
 (cd "$work" && LANG=zh_CN.UTF-8 exec "$program" >/dev/null 2>&1) &
