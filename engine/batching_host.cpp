@@ -3,7 +3,7 @@
 namespace mirvex {
 
 BatchingHost::BatchingHost(RunHost& host, std::size_t copiesPerFlush)
-    : host_(host), batch_(host, copiesPerFlush), log_(host, batch_) {
+    : ForwardingHost(host), host_(host), batch_(host, copiesPerFlush), log_(host, batch_) {
     SetJournal(host.Journal());
     SetDryRun(host.DryRun());
     SetBatch(&batch_);

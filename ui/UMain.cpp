@@ -152,7 +152,10 @@ int CheckedIndex(const QList<QRadioButton*>& items) {
 
 } // namespace
 
-TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), controller_(*this, this) {
+// The controller is made after the forwarding base that names it, which
+// holds only the reference until the window is whole.
+TFrmMain::TFrmMain(QWidget* parent)
+    : QMainWindow(parent), mirvex::ForwardingHost(controller_), controller_(*this, this) {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

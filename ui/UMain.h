@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run_host.h"
+#include "forwarding_host.h"
 #include "run_status.h"
 #include "ui_UMain.h"
 #include "window_controller.h"
@@ -32,7 +32,7 @@ using mirvex::frontend::HelpFileName;
 // asks for it, and the results pane is the run log.
 class TFrmMain : public QMainWindow,
                  public Ui::TFrmMain,
-                 public mirvex::RunHost,
+                 public mirvex::ForwardingHost,
                  public mirvex::frontend::WindowView {
     Q_OBJECT
 
@@ -78,31 +78,8 @@ public:
     // build was given (MIRVEX_WEB_PAGE), none by default.
     void SetWebPage(const QString& address);
 
-    // mirvex::RunHost, forwarded to the controller.
-    std::string Path1() override { return controller_.Path1(); }
-    std::string Path2() override { return controller_.Path2(); }
-    std::optional<mirvex::RunScope> RunScope() override { return controller_.RunScope(); }
-    bool TwoWay() override { return controller_.TwoWay(); }
-    bool IncludeSubfolders() override { return controller_.IncludeSubfolders(); }
-    bool AutoCreateFolders() override { return controller_.AutoCreateFolders(); }
-    std::optional<mirvex::ComparisonMethod> ComparisonMethod() override {
-        return controller_.ComparisonMethod();
-    }
-    std::optional<mirvex::SyncMethod> SyncMethod() override { return controller_.SyncMethod(); }
-    bool AutoSync() override { return controller_.AutoSync(); }
-    bool ChangesAllowed() override { return controller_.ChangesAllowed(); }
-    bool KeepReplacedFiles() override { return controller_.KeepReplacedFiles(); }
-    const mirvex::DateTextSettings& RegionalSettings() override {
-        return controller_.RegionalSettings();
-    }
+    // The results pane: the run log the engine writes to, and the view's.
     mirvex::RunLog& Log() override;
-    bool StopRequested() override { return controller_.StopRequested(); }
-    void SetStopRequested(bool requested) override { controller_.SetStopRequested(requested); }
-    void Yield() override { controller_.Yield(); }
-    void SetRunEnabled(bool enabled) override { controller_.SetRunEnabled(enabled); }
-    void PairCompared() override { controller_.PairCompared(); }
-    void CopyFinished(bool tookPlace) override { controller_.CopyFinished(tookPlace); }
-    void StepFailed() override { controller_.StepFailed(); }
 
     // mirvex::frontend::WindowView
     std::string PathText(mirvex::frontend::PathBox box) override;
